@@ -1,0 +1,24 @@
+#include <string>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "entry/mode.h"
+#include "entry/modes.h"
+
+int main(int argc, char** argv) {
+    using namespace tarvenix::Entry;
+    const std::vector<std::string> arguments(argv, argv + argc);
+    return std::visit(
+        [&](const auto& mode) -> int {
+            using M = std::decay_t<decltype(mode)>;
+            if constexpr (std::is_same_v<M, CheckMode>) {
+                return runCheckMode();
+            } else if constexpr (std::is_same_v<M, SnapshotMode>) {
+                return runSnapshotMode(argc, argv, mode.path);
+            } else {
+                return runAppMode(argc, argv);
+            }
+        },
+        selectMode(arguments));
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/instant.h"
+
+namespace tarvenix {
+
+// One usage limit of a service, built once and never changed.
+struct LimitRow {
+    std::string id;
+    std::string title;
+    double usedPercent = 0;  // as received: not clamped
+    std::optional<Instant> resetsAt;
+    std::optional<std::string> detail;
+};
+
+// 100 − usedPercent, limited to at most 100 and then to at least 0.
+double leftPercent(const LimitRow& row);
+
+// One service's state after a fetch; a default-made record is the empty one.
+struct ServiceUsage {
+    std::optional<std::string> planBadge;
+    std::vector<LimitRow> rows;
+    std::optional<std::string> error;
+    std::optional<Instant> updatedAt;
+};
+
+}  // namespace tarvenix

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string_view>
+
+namespace tarvenix::settings_keys {
+
+inline constexpr std::string_view kRefreshIntervalMinutes = "refreshIntervalMinutes";
+inline constexpr std::string_view kShowClaude = "showClaude";
+inline constexpr std::string_view kShowCodex = "showCodex";
+inline constexpr std::string_view kMenuBarStyle = "menuBarStyle";
+inline constexpr std::string_view kPercentMode = "percentMode";
+inline constexpr std::string_view kHasShownWelcome = "hasShownWelcome";
+inline constexpr std::string_view kLastUpdateCheck = "lastUpdateCheck";
+
+}  // namespace tarvenix::settings_keys

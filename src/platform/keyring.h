@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tarvenix {
+
+struct KeyringItem {
+    std::string account;  // empty when the item has none
+    std::string data;     // the secret bytes, unchanged
+};
+
+// Generic-password items addressed by service and account. Every call blocks until the backend
+// answers; failures are "nothing" or false, never exceptions.
+class Keyring {
+public:
+    virtual ~Keyring() = default;
+    // The first item of the service, whatever its account.
+    virtual std::optional<KeyringItem> find(const std::string& service) = 0;
+    // Replaces the secret of the item matching service and account; never creates one.
+    virtual bool update(const std::string& service, const std::string& account,
+                        const std::string& data) = 0;
+    // Adds a new item.
+    virtual bool add(const std::string& service, const std::string& account,
+                     const std::string& data) = 0;
+};
+
+}  // namespace tarvenix

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tarvenix {
+
+// The settings file: one JSON object. Every read goes to the file, so a change made by another
+// process or by hand is seen at the next read. Thread-safe.
+class Settings {
+public:
+    using Observer = std::function<void(std::string_view key)>;
+
+    explicit Settings(std::filesystem::path file);
+
+    // $XDG_CONFIG_HOME/tarvenix/settings.json, or ~/.config/tarvenix/settings.json.
+    static std::filesystem::path defaultPath();
+
+    const std::filesystem::path& path() const { return file_; }
+
+    // Absent for a missing key, a value of another JSON type, or a file that is not an object.
+    std::optional<bool> readBool(std::string_view key) const;
+    std::optional<std::int64_t> readInt(std::string_view key) const;  // integers only, 64-bit
+    std::optional<double> readDouble(std::string_view key) const;      // any number
+    std::optional<std::string> readString(std::string_view key) const;
+
+    // Atomic; creates the folder; keeps every other key. A file that is not a JSON object is
+    // kept beside as settings.json.bad before it is overwritten. Observers hear of a success.
+    bool write(std::string_view key, const nlohmann::json& value);
+    bool remove(std::string_view key);
+
+    // Observers are called on the writing thread, after the file has changed.
+    int subscribe(Observer observer);
+    void unsubscribe(int token);
+
+private:
+    std::optional<nlohmann::json> readValue(std::string_view key) const;
+    bool change(std::string_view key, const std::function<void(nlohmann::json&)>& edit);
+    void notify(std::string_view key);
+
+    std::filesystem::path file_;
+    mutable std::mutex writeMutex_;
+    std::mutex observersMutex_;
+    std::vector<std::pair<int, Observer>> observers_;
+    int nextToken_ = 1;
+};
+
+}  // namespace tarvenix

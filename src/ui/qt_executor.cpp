@@ -1,0 +1,26 @@
+#include "ui/qt_executor.h"
+
+#include <QMetaObject>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace tarvenix::ui {
+
+QtExecutor::QtExecutor(QObject* parent) : QObject(parent) {}
+
+void QtExecutor::post(std::function<void()> job) {
+    QMetaObject::invokeMethod(this, std::move(job), Qt::QueuedConnection);
+}
+
+void QtExecutor::startRepeatingTimer(double seconds, std::function<void()> job) {
+    auto* timer = new QTimer(this);
+    timer->setInterval(static_cast<int>(seconds * 1000));
+    connect(timer, &QTimer::timeout, this, std::move(job));
+    timer->start();
+}
+
+void QtExecutor::runInBackground(std::function<void()> job) {
+    QThreadPool::globalInstance()->start(std::move(job));
+}
+
+}  // namespace tarvenix::ui
