@@ -23,6 +23,8 @@ public:
     // Adds a new item.
     virtual bool add(const std::string& service, const std::string& account,
                      const std::string& data) = 0;
+    // Whether an item of the service exists, without unlocking anything or reading its secret.
+    virtual bool contains(const std::string& service) = 0;
 };
 
 }  // namespace tarvenix

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/instant.h"
+#include "model/service_usage.h"
+#include "update/update_info.h"
+
+namespace tarvenix {
+
+class Clock;
+class Executor;
+class Settings;
+
+// The one observable object between the providers and the views. Its state is touched only on
+// the thread that owns its executor; fetches run in the background and post their results back.
+class UsageStore {
+public:
+    struct Dependencies {
+        std::function<ServiceUsage()> fetchClaude;  // blocking, run in the background
+        std::function<ServiceUsage()> fetchCodex;
+        std::function<std::optional<UpdateInfo>()> checkUpdateIfDue;
+        Settings& settings;
+        const Clock& clock;
+        Executor& executor;
+    };
+    using Observer = std::function<void()>;
+
+    // Starts the 30-second timer, registers the store and starts the first refresh.
+    explicit UsageStore(Dependencies dependencies);
+    UsageStore(const UsageStore&) = delete;
+    UsageStore& operator=(const UsageStore&) = delete;
+
+    const ServiceUsage& claude() const { return claude_; }
+    const ServiceUsage& codex() const { return codex_; }
+    bool isRefreshing() const { return isRefreshing_; }
+    const std::optional<UpdateInfo>& updateAvailable() const { return updateAvailable_; }
+    Instant now() const { return now_; }
+    Instant lastRefresh() const { return lastRefresh_; }
+
+    // One refresh cycle; `done` runs on the owning thread when the cycle, update check
+    // included, is over (at once when the call is dropped because a refresh is running).
+    void refresh(std::function<void()> done = {});
+
+    // The short text beside the tray icon; computed afresh on every read.
+    std::string menuBarText() const;
+
+    // Told after every assignment of a published field, on the owning thread.
+    int subscribe(Observer observer);
+    void unsubscribe(int token);
+
+private:
+    void tick();
+    void publish();
+
+    Dependencies deps_;
+    ServiceUsage claude_;
+    ServiceUsage codex_;
+    bool isRefreshing_ = false;
+    std::optional<UpdateInfo> updateAvailable_;
+    Instant now_;
+    Instant lastRefresh_;
+    std::vector<std::pair<int, Observer>> observers_;
+    int nextToken_ = 1;
+};
+
+// The process's store, for the timer's handler; the last one created wins, nothing clears it.
+namespace UsageStoreRegistry {
+UsageStore* shared();
+void setShared(UsageStore* store);
+}  // namespace UsageStoreRegistry
+
+}  // namespace tarvenix
