@@ -1,0 +1,48 @@
+#include "platform/endpoints.h"
+
+#include "build_config.h"
+#include "platform/settings.h"
+
+namespace tarvenix::endpoints {
+
+namespace {
+
+std::string url(std::string_view host, std::string_view path) {
+    std::string result = "https://";
+    result += host;
+    result += path;
+    return result;
+}
+
+// The configured host, or the vendor's own when the setting is missing, empty or not a text.
+std::string hostOrDefault(const Settings& settings, std::string_view key, std::string_view fallback) {
+    auto host = settings.readString(key);
+    return host && !host->empty() ? *host : std::string(fallback);
+}
+
+}  // namespace
+
+std::string codexTokenURL(const Settings& settings) {
+    return url(hostOrDefault(settings, kCodexTokenHostKey, "auth.openai.com"), "/oauth/token");
+}
+
+std::string codexUsageURL(const Settings& settings) {
+    return url(hostOrDefault(settings, kCodexUsageHostKey, "chatgpt.com"), "/backend-api/wham/usage");
+}
+
+std::string claudeTokenURL(const Settings& settings) {
+    return url(hostOrDefault(settings, kClaudeTokenHostKey, "platform.claude.com"), "/v1/oauth/token");
+}
+
+std::string claudeUsageURL(const Settings& settings) {
+    return url(hostOrDefault(settings, kClaudeUsageHostKey, "api.anthropic.com"), "/api/oauth/usage");
+}
+
+std::optional<std::string> updateFeedURL(const Settings& settings) {
+    // An explicit empty text turns the check off even when the build names a feed.
+    std::string host = settings.readString(kUpdateFeedHostKey).value_or(build::kUpdateFeedHost);
+    if (host.empty()) return std::nullopt;
+    return url(host, "/api/version.json");
+}
+
+}  // namespace tarvenix::endpoints

@@ -1,0 +1,139 @@
+#include "platform/settings.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/files.h"
+#include "platform/json.h"
+
+namespace tarvenix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Creates the missing folders of a path, each one owner-only; folders that exist keep their mode.
+bool ensureDirectory(const fs::path& directory) {
+    std::error_code ec;
+    if (directory.empty() || fs::is_directory(directory, ec)) return true;
+    if (directory.has_parent_path() && directory.parent_path() != directory &&
+        !ensureDirectory(directory.parent_path())) {
+        return false;
+    }
+    return ::mkdir(directory.c_str(), S_IRWXU) == 0 || (errno == EEXIST && fs::is_directory(directory, ec));
+}
+
+}  // namespace
+
+Settings::Settings(fs::path file) : file_(std::move(file)) {}
+
+fs::path Settings::defaultPath() {
+    fs::path base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) {
+        base = xdg;
+    } else {
+        base = files::homeDirectory() / ".config";
+    }
+    return base / "tarvenix" / "settings.json";
+}
+
+std::optional<nlohmann::json> Settings::readValue(std::string_view key) const {
+    auto bytes = files::readWholeFile(file_);
+    if (!bytes) return std::nullopt;
+    auto document = json::parseObject(*bytes);
+    if (!document) return std::nullopt;
+    const nlohmann::json* value = json::member(*document, key);
+    if (!value) return std::nullopt;
+    return *value;
+}
+
+std::optional<bool> Settings::readBool(std::string_view key) const {
+    auto value = readValue(key);
+    if (!value || !value->is_boolean()) return std::nullopt;
+    return value->get<bool>();
+}
+
+std::optional<std::int64_t> Settings::readInt(std::string_view key) const {
+    auto value = readValue(key);
+    if (!value) return std::nullopt;
+    return json::int64Value(*value);
+}
+
+std::optional<double> Settings::readDouble(std::string_view key) const {
+    auto value = readValue(key);
+    if (!value || !value->is_number()) return std::nullopt;
+    return value->get<double>();
+}
+
+std::optional<std::string> Settings::readString(std::string_view key) const {
+    auto value = readValue(key);
+    if (!value || !value->is_string()) return std::nullopt;
+    return value->get<std::string>();
+}
+
+bool Settings::write(std::string_view key, const nlohmann::json& value) {
+    return change(key, [&](nlohmann::json& document) { document[std::string(key)] = value; });
+}
+
+bool Settings::remove(std::string_view key) {
+    return change(key, [&](nlohmann::json& document) { document.erase(std::string(key)); });
+}
+
+bool Settings::change(std::string_view key, const std::function<void(nlohmann::json&)>& edit) {
+    {
+        std::lock_guard lock(writeMutex_);
+        nlohmann::json document = nlohmann::json::object();
+        auto bytes = files::readWholeFile(file_);
+        if (bytes) {
+            if (auto parsed = json::parseObject(*bytes)) {
+                document = std::move(*parsed);
+            } else if (!bytes->empty()) {
+                // A file we cannot read as settings may still be someone's hand edit: keep it.
+                fs::path kept = file_;
+                kept += ".bad";
+                if (!files::replaceAtomicallyOwnerOnly(kept, *bytes)) return false;
+            }
+        } else if (files::exists(file_)) {
+            // There but unreadable: overwriting it would lose what it holds.
+            return false;
+        }
+
+        nlohmann::json before = document;
+        edit(document);
+        if (document == before) return true;
+
+        if (!ensureDirectory(file_.parent_path())) return false;
+        if (!files::replaceAtomicallyOwnerOnly(file_, json::dumpPretty(document) + "\n")) {
+            return false;
+        }
+    }
+    notify(key);
+    return true;
+}
+
+int Settings::subscribe(Observer observer) {
+    std::lock_guard lock(observersMutex_);
+    int token = nextToken_++;
+    observers_.emplace_back(token, std::move(observer));
+    return token;
+}
+
+void Settings::unsubscribe(int token) {
+    std::lock_guard lock(observersMutex_);
+    std::erase_if(observers_, [token](const auto& entry) { return entry.first == token; });
+}
+
+void Settings::notify(std::string_view key) {
+    // Called without the lock held, so an observer may read, write or subscribe.
+    std::vector<std::pair<int, Observer>> current;
+    {
+        std::lock_guard lock(observersMutex_);
+        current = observers_;
+    }
+    for (const auto& [token, observer] : current) observer(key);
+}
+
+}  // namespace tarvenix
