@@ -1,0 +1,52 @@
+#include "codex/codex_rows.h"
+
+#include <charconv>
+#include <optional>
+
+namespace tarvenix::CodexProvider {
+
+namespace {
+
+constexpr double kSessionBound = 21600;  // six hours: every window up to it is the 5 h session
+constexpr double kWeekBound = 518400;    // six days: from here on the window is the week
+
+std::optional<LimitRow> row(const json::Json* window, std::string_view key, Instant now) {
+    if (!window) return std::nullopt;
+    LimitRow result;
+    result.id = "codex-" + std::string(key);
+    result.usedPercent = json::numberMember(*window, "used_percent").value_or(0);
+    result.title = windowTitle(json::numberMember(*window, "limit_window_seconds").value_or(0), key);
+    if (auto at = json::numberMember(*window, "reset_at")) {
+        result.resetsAt = *at;
+    } else if (auto after = json::numberMember(*window, "reset_after_seconds")) {
+        result.resetsAt = now + *after;
+    }
+    return result;
+}
+
+}  // namespace
+
+std::string windowTitle(double windowSeconds, std::string_view key) {
+    if (windowSeconds > 0 && windowSeconds <= kSessionBound) return "Sesión de 5 h";
+    if (windowSeconds >= kWeekBound) return "Semanal";
+    if (windowSeconds > kSessionBound) {
+        // Bounded by the branches above: the hours lie between 6 and 143.
+        char digits[8];
+        auto hours = static_cast<int>(windowSeconds / 3600);
+        auto end = std::to_chars(digits, digits + sizeof digits, hours).ptr;
+        return "Ventana de " + std::string(digits, end) + " h";
+    }
+    return key == "primary_window" ? "Ventana principal" : "Ventana secundaria";
+}
+
+std::vector<LimitRow> parseRows(const json::Json& answer, Instant now) {
+    std::vector<LimitRow> rows;
+    const json::Json* rateLimit = json::objectMember(answer, "rate_limit");
+    if (!rateLimit) return rows;
+    for (std::string_view key : {"primary_window", "secondary_window"}) {
+        if (auto r = row(json::objectMember(*rateLimit, key), key, now)) rows.push_back(*r);
+    }
+    return rows;
+}
+
+}  // namespace tarvenix::CodexProvider
