@@ -1,0 +1,104 @@
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "claude/claude_provider.h"
+#include "model/format_util.h"
+
+namespace tarvenix::ClaudeProvider {
+
+namespace {
+
+constexpr const char* kSessionTitle = "Sesión de 5 h";
+constexpr const char* kWeeklyAllTitle = "Semanal · Todos los modelos";
+constexpr const char* kWeeklyPrefix = "Semanal · ";
+
+std::optional<Instant> resetOf(const json::Json& object) {
+    return FormatUtil::parseISODate(json::stringMember(object, "resets_at"));
+}
+
+bool isArrayOfObjects(const json::Json* value) {
+    if (!value || !value->is_array()) return false;
+    for (const auto& element : *value) {
+        if (!element.is_object()) return false;
+    }
+    return true;
+}
+
+std::string limitTitle(const std::string& kind, const json::Json& limit) {
+    if (kind == "session") return kSessionTitle;
+    if (kind == "weekly_all") return kWeeklyAllTitle;
+    if (kind == "weekly_scoped") {
+        std::optional<std::string> name;
+        if (const json::Json* scope = json::objectMember(limit, "scope")) {
+            if (const json::Json* model = json::objectMember(*scope, "model")) {
+                name = json::stringMember(*model, "display_name");
+            }
+        }
+        return kWeeklyPrefix + name.value_or("Modelo");
+    }
+    return kind;
+}
+
+LimitRow limitRow(const json::Json& limit) {
+    std::string kind = json::stringMember(limit, "kind").value_or("");
+    std::string title = limitTitle(kind, limit);
+    std::string id = "claude-" + kind + "-" + title;
+    return LimitRow{std::move(id), std::move(title),
+                    json::numberMember(limit, "percent").value_or(0.0), resetOf(limit),
+                    std::nullopt};
+}
+
+LimitRow windowRow(const char* id, const char* title, const json::Json& window) {
+    return LimitRow{id, title, json::numberMember(window, "utilization").value_or(0.0),
+                    resetOf(window), std::nullopt};
+}
+
+// Two decimals, "." as separator, rounded as printf's %.2f rounds, whatever the locale. The
+// largest double takes 313 characters this way, so the buffer always suffices.
+std::string twoDecimals(double value) {
+    char buffer[512];
+    auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    return std::string(buffer, result.ptr);
+}
+
+std::optional<LimitRow> extraUsageRow(const json::Json& answer) {
+    const json::Json* spend = json::objectMember(answer, "spend");
+    if (!spend || json::boolMember(*spend, "enabled") != true) return std::nullopt;
+    const json::Json* used = json::objectMember(*spend, "used");
+    const json::Json* limit = json::objectMember(*spend, "limit");
+    if (!used || !limit) return std::nullopt;
+    std::optional<double> usedAmount = json::numberMember(*used, "amount_minor");
+    std::optional<double> limitAmount = json::numberMember(*limit, "amount_minor");
+    if (!usedAmount || !limitAmount || !(*limitAmount > 0)) return std::nullopt;
+
+    const double scale = std::pow(10.0, json::numberMember(*used, "exponent").value_or(2.0));
+    const double percent =
+        json::numberMember(*spend, "percent").value_or(*usedAmount / *limitAmount * 100.0);
+    std::string detail = "$" + twoDecimals(*usedAmount / scale) + " / $" +
+                         twoDecimals(*limitAmount / scale) + " USD";
+    return LimitRow{"claude-extra", "Créditos extra", percent, std::nullopt, std::move(detail)};
+}
+
+}  // namespace
+
+std::vector<LimitRow> parseRows(const json::Json& answer) {
+    std::vector<LimitRow> rows;
+    const json::Json* limits = json::member(answer, "limits");
+    if (isArrayOfObjects(limits)) {
+        for (const auto& limit : *limits) rows.push_back(limitRow(limit));
+    } else {
+        if (const json::Json* window = json::objectMember(answer, "five_hour")) {
+            rows.push_back(windowRow("claude-5h", kSessionTitle, *window));
+        }
+        if (const json::Json* window = json::objectMember(answer, "seven_day")) {
+            rows.push_back(windowRow("claude-7d", kWeeklyAllTitle, *window));
+        }
+    }
+    if (auto extra = extraUsageRow(answer)) rows.push_back(std::move(*extra));
+    return rows;
+}
+
+}  // namespace tarvenix::ClaudeProvider
