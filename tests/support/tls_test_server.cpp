@@ -135,6 +135,7 @@ struct TlsTestServer::Impl {
     std::map<std::string, Route> routes;
     std::vector<ReceivedRequest> received;
     std::atomic<int> handshakes{0};
+    std::atomic<int> accepted{0};
 
     bool start(const Options& options);
     void stop();
@@ -256,6 +257,7 @@ void TlsTestServer::Impl::acceptLoop() {
         if ((fds[0].revents & POLLIN) == 0) continue;
         int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
+        ++accepted;
         std::lock_guard lock(mutex);
         if (stopping) {
             close(fd);
@@ -451,6 +453,8 @@ std::vector<ReceivedRequest> TlsTestServer::requestsTo(const std::string& path) 
 }
 
 int TlsTestServer::handshakes() const { return impl_->handshakes.load(); }
+
+int TlsTestServer::connections() const { return impl_->accepted.load(); }
 
 std::filesystem::path TlsTestServer::caBundle() {
     return std::filesystem::path(TARVENIX_TEST_PKI_DIR) / "ca.pem";

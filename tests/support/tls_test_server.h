@@ -67,6 +67,8 @@ public:
     std::vector<ReceivedRequest> requestsTo(const std::string& path) const;
     // Connections that completed a TLS handshake (an untrusted server should see none).
     int handshakes() const;
+    // TCP connections accepted, with or without a handshake (a refused scheme should make none).
+    int connections() const;
 
     // The PEM file of the test authority, for the caBundle setting.
     static std::filesystem::path caBundle();

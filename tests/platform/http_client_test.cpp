@@ -1,0 +1,241 @@
+#include "platform/http_client.h"
+
+#include "support/tls_test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <set>
+
+namespace tarvenix {
+namespace {
+
+using testing::ReceivedRequest;
+using testing::ScriptedResponse;
+using testing::TlsTestServer;
+using namespace std::chrono_literals;
+
+CurlHttpClient trustingTestAuthority() {
+    return CurlHttpClient({TlsTestServer::caBundle(), "Tarvenix/test"});
+}
+
+HttpRequest get(const TlsTestServer& server, const std::string& path) {
+    HttpRequest request;
+    request.url = "https://" + server.host() + path;
+    request.timeout = 10s;
+    return request;
+}
+
+std::vector<std::string> namesOf(const ReceivedRequest& request) {
+    std::vector<std::string> names;
+    for (const auto& header : request.headers) names.push_back(header.first);
+    return names;
+}
+
+TEST(CurlHttpClient, SendsTheRequestAsGiven) {
+    TlsTestServer server;
+    server.script("POST", "/oauth/token", {ScriptedResponse::json(200, "{}")});
+    auto client = trustingTestAuthority();
+
+    HttpRequest request = get(server, "/oauth/token?x=1");
+    request.method = "POST";
+    request.headers = {{"Content-Type", "application/json"}, {"X-Second", "b"}, {"Accept-Language", "es"},
+                       {"X-Empty", ""}};
+    request.body = R"({"grant_type":"refresh_token"})";
+    ASSERT_TRUE(client.send(request));
+
+    ASSERT_EQ(server.requests().size(), 1u);
+    const ReceivedRequest seen = server.requests().front();
+    EXPECT_EQ(seen.method, "POST");
+    EXPECT_EQ(seen.target, "/oauth/token?x=1");
+    EXPECT_EQ(seen.body, request.body);
+    EXPECT_EQ(seen.header("User-Agent"), "Tarvenix/test");
+    EXPECT_EQ(seen.header("Content-Length"), std::to_string(request.body.size()));
+
+    // The request's own headers arrive in their order, with their values.
+    std::vector<std::pair<std::string, std::string>> own;
+    for (const auto& header : seen.headers) {
+        bool isOwn = std::any_of(request.headers.begin(), request.headers.end(),
+                                 [&](const auto& given) { return given.first == header.first; });
+        if (isOwn) own.push_back(header);
+    }
+    EXPECT_EQ(own, request.headers);
+
+    // Besides them, only what any client must send: no Expect, no Accept-Encoding.
+    auto names = namesOf(seen);
+    std::set<std::string> added(names.begin(), names.end());
+    for (const auto& header : request.headers) added.erase(header.first);
+    EXPECT_EQ(added, (std::set<std::string>{"Host", "User-Agent", "Accept", "Content-Length"}));
+}
+
+TEST(CurlHttpClient, SendsALargeBodyAtOnceWithoutAskingToContinue) {
+    TlsTestServer server;
+    HttpRequest request = get(server, "/upload");
+    request.method = "PUT";
+    request.body = std::string(2 * 1024 * 1024, 'b');
+    ASSERT_TRUE(trustingTestAuthority().send(request));
+
+    ASSERT_EQ(server.requests().size(), 1u);
+    const ReceivedRequest seen = server.requests().front();
+    EXPECT_EQ(seen.method, "PUT");
+    EXPECT_FALSE(seen.header("Expect"));
+    EXPECT_TRUE(seen.body == request.body);
+}
+
+TEST(CurlHttpClient, KeepsTheRequestsOwnUserAgent) {
+    TlsTestServer server;
+    auto client = trustingTestAuthority();
+    HttpRequest request = get(server, "/api/version.json");
+    request.headers = {{"user-agent", "Custom/2"}};
+    ASSERT_TRUE(client.send(request));
+
+    ASSERT_EQ(server.requests().size(), 1u);
+    const auto names = namesOf(server.requests().front());
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& name) { return name == "User-Agent" || name == "user-agent"; }),
+              1);
+    EXPECT_EQ(server.requests().front().header("User-Agent"), "Custom/2");
+}
+
+struct AnswerCase {
+    std::string name;
+    ScriptedResponse answer;
+};
+
+ScriptedResponse chunked(ScriptedResponse response) {
+    response.announceLength = false;
+    return response;
+}
+
+ScriptedResponse plain(int status, std::string body) {
+    ScriptedResponse response;
+    response.status = status;
+    response.body = std::move(body);
+    return response;
+}
+
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
+
+class Answers : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(Answers, ComeBackAsStatusAndBody) {
+    TlsTestServer server;
+    server.script("GET", "/usage", {GetParam().answer});
+    auto response = trustingTestAuthority().send(get(server, "/usage"));
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, GetParam().answer.status);
+    EXPECT_TRUE(response->body == GetParam().answer.body) << "body of " << response->body.size() << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CurlHttpClient, Answers,
+    ::testing::Values(AnswerCase{"json", ScriptedResponse::json(200, R"({"plan_type":"plus"})")},
+                      AnswerCase{"error_status_keeps_its_body", plain(503, "<html>down</html>")},
+                      AnswerCase{"refusal", ScriptedResponse::json(401, R"({"error":"expired"})")},
+                      AnswerCase{"empty", plain(204, "")},
+                      AnswerCase{"chunked", chunked(plain(200, std::string(300'000, 'c')))},
+                      AnswerCase{"exactly_the_limit_announced",
+                                 plain(200, std::string(CurlHttpClient::kMaxBodyBytes, 'a'))},
+                      AnswerCase{"exactly_the_limit_chunked",
+                                 chunked(plain(200, std::string(CurlHttpClient::kMaxBodyBytes, 'a')))}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CurlHttpClient, ReturnsARedirectWithoutFollowingIt) {
+    TlsTestServer elsewhere;
+    elsewhere.script("POST", "/oauth/token", {ScriptedResponse::json(200, "{}")});
+    TlsTestServer server;
+    ScriptedResponse redirect = plain(307, "");
+    redirect.headers = {{"Location", "https://" + elsewhere.host() + "/oauth/token"}};
+    server.script("POST", "/oauth/token", {redirect});
+
+    HttpRequest request = get(server, "/oauth/token");
+    request.method = "POST";
+    request.body = "refresh_token=do-not-forward";
+    auto response = trustingTestAuthority().send(request);
+
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 307);
+    EXPECT_EQ(elsewhere.connections(), 0);
+    EXPECT_TRUE(elsewhere.requests().empty());
+}
+
+struct NothingCase {
+    std::string name;
+    std::optional<ScriptedResponse> answer;  // scripted for GET /usage
+    bool untrustedServer = false;
+    bool trustTestAuthority = true;
+    std::string scheme = "https";
+    std::chrono::milliseconds timeout = 10s;
+    bool requestReachesServer = true;
+};
+
+ScriptedResponse ofKind(ScriptedResponse::Kind kind) {
+    ScriptedResponse response = plain(200, "0123456789abcdef");
+    response.kind = kind;
+    return response;
+}
+
+void PrintTo(const NothingCase& c, std::ostream* out) { *out << c.name; }
+
+class NoAnswer : public ::testing::TestWithParam<NothingCase> {};
+
+TEST_P(NoAnswer, GivesNothing) {
+    const NothingCase& c = GetParam();
+    TlsTestServer server(TlsTestServer::Options{c.untrustedServer});
+    if (c.answer) server.script("GET", "/usage", {*c.answer});
+    CurlHttpClient client({c.trustTestAuthority ? std::optional(TlsTestServer::caBundle()) : std::nullopt,
+                           "Tarvenix/test"});
+
+    HttpRequest request = get(server, "/usage");
+    request.url = c.scheme + "://" + server.host() + "/usage";
+    request.timeout = c.timeout;
+    EXPECT_FALSE(client.send(request));
+
+    if (c.requestReachesServer) {
+        EXPECT_EQ(server.requests().size(), 1u);
+    } else {
+        // Refused before any byte of the request left: no token can leak.
+        EXPECT_EQ(server.handshakes(), 0);
+        EXPECT_TRUE(server.requests().empty());
+    }
+    if (c.scheme != "https") {
+        EXPECT_EQ(server.connections(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CurlHttpClient, NoAnswer,
+    ::testing::Values(
+        NothingCase{.name = "server_never_answers",
+                    .answer = ofKind(ScriptedResponse::Kind::neverAnswer),
+                    .timeout = 300ms},
+        NothingCase{.name = "connection_dropped_mid_answer", .answer = ofKind(ScriptedResponse::Kind::dropMidAnswer)},
+        NothingCase{.name = "body_over_the_limit_announced",
+                    .answer = plain(200, std::string(CurlHttpClient::kMaxBodyBytes + 1, 'a'))},
+        NothingCase{.name = "body_over_the_limit_chunked",
+                    .answer = chunked(plain(200, std::string(CurlHttpClient::kMaxBodyBytes + 1, 'a')))},
+        NothingCase{.name = "untrusted_certificate", .answer = std::nullopt, .untrustedServer = true, .requestReachesServer = false},
+        NothingCase{.name = "test_authority_not_in_the_system_store",
+                    .answer = std::nullopt,
+                    .trustTestAuthority = false,
+                    .requestReachesServer = false},
+        NothingCase{.name = "plain_http_url", .answer = std::nullopt, .scheme = "http", .requestReachesServer = false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CurlHttpClient, RefusesRequestsThatCouldRewriteThemselves) {
+    TlsTestServer server;
+    auto client = trustingTestAuthority();
+    HttpRequest lineBreakInValue = get(server, "/usage");
+    lineBreakInValue.headers = {{"Authorization", "Bearer abc\r\nX-Injected: 1"}};
+    HttpRequest badMethod = get(server, "/usage");
+    badMethod.method = "GET /other HTTP/1.1\r\n";
+    HttpRequest ftp = get(server, "/usage");
+    ftp.url = "ftp://" + server.host() + "/usage";
+
+    for (const auto& request : {lineBreakInValue, badMethod, ftp}) EXPECT_FALSE(client.send(request));
+    EXPECT_EQ(server.connections(), 0);
+}
+
+}  // namespace
+}  // namespace tarvenix
