@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -32,6 +33,8 @@ public:
 
     // Starts the 30-second timer, registers the store and starts the first refresh.
     explicit UsageStore(Dependencies dependencies);
+    // Leaves the registry if it still names this store; jobs that arrive later do nothing.
+    ~UsageStore();
     UsageStore(const UsageStore&) = delete;
     UsageStore& operator=(const UsageStore&) = delete;
 
@@ -54,8 +57,14 @@ public:
     void unsubscribe(int token);
 
 private:
+    struct Cycle;
+
     void tick();
     void publish();
+    void fetchInBackground(const std::function<ServiceUsage()>& fetch, bool forClaude,
+                           std::shared_ptr<Cycle> cycle);
+    void finishFetches(Cycle& cycle);
+    void checkForUpdate(std::function<void()> done);
 
     Dependencies deps_;
     ServiceUsage claude_;
@@ -66,6 +75,8 @@ private:
     Instant lastRefresh_;
     std::vector<std::pair<int, Observer>> observers_;
     int nextToken_ = 1;
+    // Jobs posted back hold a weak copy, so one that arrives after the store is gone is dropped.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // The process's store, for the timer's handler; the last one created wins, nothing clears it.

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+#include "model/instant.h"
+#include "model/menu_bar_style.h"
+#include "model/percent_mode.h"
+
+namespace tarvenix {
+class LoginItem;
+class Settings;
+}  // namespace tarvenix
+
+// The user's choices, read from the settings file at each use with the default supplied here.
+// Nothing writes defaults: a fresh installation has no file until a setter runs.
+namespace tarvenix::AppSettings {
+
+inline constexpr std::int64_t kDefaultRefreshIntervalMinutes = 5;
+// A year. Larger stored values behave as this, so the interval in seconds always fits.
+inline constexpr std::int64_t kMaxRefreshIntervalMinutes = 525'600;
+
+// The interval the store uses: a stored value of 0 or less (or none) means 5.
+std::int64_t refreshIntervalMinutes(const Settings& settings);
+bool showClaude(const Settings& settings);  // true unless stored as the boolean false
+bool showCodex(const Settings& settings);
+MenuBarStyle menuBarStyle(const Settings& settings);  // unknown text: iconAndPercents
+PercentMode percentMode(const Settings& settings);    // used only for the exact text "used"
+bool hasShownWelcome(const Settings& settings);
+Instant lastUpdateCheck(const Settings& settings);  // 0 when never written
+
+// Each setter writes its key at once and reports whether the file was written.
+bool setRefreshIntervalMinutes(Settings& settings, std::int64_t minutes);
+bool setShowClaude(Settings& settings, bool shown);
+bool setShowCodex(Settings& settings, bool shown);
+bool setMenuBarStyle(Settings& settings, MenuBarStyle style);
+bool setPercentMode(Settings& settings, PercentMode mode);
+bool setHasShownWelcome(Settings& settings, bool shown);
+bool setLastUpdateCheck(Settings& settings, Instant when);
+
+// Registers or removes the login item; false when that failed, and then nothing has changed.
+bool setLaunchAtLogin(LoginItem& item, bool enable);
+
+}  // namespace tarvenix::AppSettings

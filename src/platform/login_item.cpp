@@ -1,0 +1,149 @@
+#include "platform/login_item.h"
+
+#include <cstdlib>
+#include <system_error>
+#include <utility>
+
+#include "platform/files.h"
+
+namespace tarvenix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kEntryGroup = "[Desktop Entry]";
+
+// Characters that force an Exec argument into double quotes. The backslash and control
+// characters are added: unquoted, a reader would take them as escapes or separators.
+bool needsQuoting(char c) {
+    static constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
+    return kReserved.find(c) != std::string_view::npos || static_cast<unsigned char>(c) < 0x20 ||
+           c == 0x7f;
+}
+
+// Escapes of a desktop-file string value, applied to the whole value after the Exec quoting.
+std::string escapeStringValue(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string_view trim(std::string_view text) {
+    constexpr std::string_view kSpace = " \t\r";
+    auto first = text.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) return {};
+    auto last = text.find_last_not_of(kSpace);
+    return text.substr(first, last - first + 1);
+}
+
+// Whether the entry's own group switches it off.
+bool switchedOff(std::string_view document) {
+    bool inEntryGroup = false;
+    while (!document.empty()) {
+        auto end = document.find('\n');
+        std::string_view line = trim(document.substr(0, end));
+        document = end == std::string_view::npos ? std::string_view{} : document.substr(end + 1);
+
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            inEntryGroup = line == kEntryGroup;
+            continue;
+        }
+        auto equals = line.find('=');
+        if (!inEntryGroup || equals == std::string_view::npos) continue;
+        std::string_view key = trim(line.substr(0, equals));
+        std::string_view value = trim(line.substr(equals + 1));
+        if (key == "Hidden" && value == "true") return true;
+        if (key == "X-GNOME-Autostart-enabled" && value == "false") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+LoginItem::LoginItem(fs::path entryFile, fs::path executable)
+    : entryFile_(std::move(entryFile)), executable_(std::move(executable)) {}
+
+LoginItem LoginItem::forRunningProgram() {
+    return LoginItem(defaultEntryFile(), runningExecutable());
+}
+
+fs::path LoginItem::entryFileFor(std::optional<std::string_view> xdgConfigHome, const fs::path& home) {
+    fs::path base;
+    if (xdgConfigHome && !xdgConfigHome->empty() && fs::path(*xdgConfigHome).is_absolute()) {
+        base = fs::path(*xdgConfigHome);
+    } else {
+        base = home / ".config";
+    }
+    return base / "autostart" / "tarvenix.desktop";
+}
+
+fs::path LoginItem::defaultEntryFile() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    return entryFileFor(xdg ? std::optional<std::string_view>(xdg) : std::nullopt,
+                        files::homeDirectory());
+}
+
+fs::path LoginItem::runningExecutable() {
+    std::error_code ec;
+    fs::path target = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path{} : target;
+}
+
+std::string LoginItem::execArgument(std::string_view executable) {
+    bool quoted = false;
+    for (char c : executable) quoted = quoted || needsQuoting(c);
+
+    std::string argument;
+    if (quoted) argument += '"';
+    for (char c : executable) {
+        if (c == '%') {
+            argument += "%%";  // a lone % would start a field code
+            continue;
+        }
+        if (quoted && (c == '"' || c == '`' || c == '$' || c == '\\')) argument += '\\';
+        argument += c;
+    }
+    if (quoted) argument += '"';
+    return escapeStringValue(argument);
+}
+
+std::string LoginItem::desktopEntry(const fs::path& executable) {
+    std::string entry;
+    entry += kEntryGroup;
+    entry += "\nType=Application\nName=Tarvenix\nExec=";
+    entry += execArgument(executable.native());
+    entry += "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
+    return entry;
+}
+
+bool LoginItem::isEnabled() const {
+    auto document = files::readWholeFile(entryFile_);
+    return document && !switchedOff(*document);
+}
+
+bool LoginItem::enable() {
+    if (executable_.empty() || !executable_.is_absolute()) return false;
+    std::error_code ec;
+    fs::create_directories(entryFile_.parent_path(), ec);
+    if (ec) return false;
+    return files::replaceAtomicallyOwnerOnly(entryFile_, desktopEntry(executable_));
+}
+
+bool LoginItem::disable() {
+    std::error_code ec;
+    fs::remove(entryFile_, ec);
+    return !ec;
+}
+
+}  // namespace tarvenix

@@ -1,0 +1,163 @@
+#include "store/usage_store.h"
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+
+#include "model/app_settings.h"
+#include "platform/clock.h"
+#include "platform/executor.h"
+#include "platform/settings.h"
+#include "store/menu_bar_text.h"
+
+namespace tarvenix {
+
+namespace {
+
+constexpr double kTickSeconds = 30;
+
+std::atomic<UsageStore*> sharedStore{nullptr};
+
+}  // namespace
+
+namespace UsageStoreRegistry {
+
+UsageStore* shared() { return sharedStore.load(); }
+
+void setShared(UsageStore* store) { sharedStore.store(store); }
+
+}  // namespace UsageStoreRegistry
+
+// The results of one refresh's fetches, gathered on the owning thread.
+struct UsageStore::Cycle {
+    bool expectClaude = false;
+    bool expectCodex = false;
+    std::optional<ServiceUsage> claude;
+    std::optional<ServiceUsage> codex;
+    std::function<void()> done;
+
+    bool complete() const {
+        return (!expectClaude || claude.has_value()) && (!expectCodex || codex.has_value());
+    }
+};
+
+UsageStore::UsageStore(Dependencies dependencies)
+    : deps_(std::move(dependencies)),
+      now_(deps_.clock.now()),
+      lastRefresh_(-std::numeric_limits<double>::infinity()) {
+    // The handler serves the registered store, the one the process keeps.
+    deps_.executor.startRepeatingTimer(kTickSeconds, [] {
+        if (UsageStore* store = UsageStoreRegistry::shared()) store->tick();
+    });
+    UsageStoreRegistry::setShared(this);
+    deps_.executor.post([this, alive = std::weak_ptr<int>(alive_)] {
+        if (!alive.expired()) refresh();
+    });
+}
+
+UsageStore::~UsageStore() {
+    if (UsageStoreRegistry::shared() == this) UsageStoreRegistry::setShared(nullptr);
+}
+
+void UsageStore::tick() {
+    Instant t = deps_.clock.now();
+    now_ = t;
+    publish();
+    double interval = static_cast<double>(AppSettings::refreshIntervalMinutes(deps_.settings)) * 60.0;
+    if (t - lastRefresh_ >= interval) refresh();
+}
+
+void UsageStore::refresh(std::function<void()> done) {
+    if (isRefreshing_) {
+        if (done) done();
+        return;
+    }
+    isRefreshing_ = true;
+    publish();
+    lastRefresh_ = deps_.clock.now();
+
+    auto cycle = std::make_shared<Cycle>();
+    cycle->expectClaude = AppSettings::showClaude(deps_.settings);
+    cycle->expectCodex = AppSettings::showCodex(deps_.settings);
+    cycle->done = std::move(done);
+    if (!cycle->expectClaude && !cycle->expectCodex) {
+        finishFetches(*cycle);
+        return;
+    }
+    if (cycle->expectClaude) fetchInBackground(deps_.fetchClaude, true, cycle);
+    if (cycle->expectCodex) fetchInBackground(deps_.fetchCodex, false, cycle);
+}
+
+void UsageStore::fetchInBackground(const std::function<ServiceUsage()>& fetch, bool forClaude,
+                                   std::shared_ptr<Cycle> cycle) {
+    // The background job touches nothing of the store: it runs the fetch and posts the result.
+    deps_.executor.runInBackground([this, fetch, forClaude, cycle = std::move(cycle),
+                                    &executor = deps_.executor, alive = std::weak_ptr<int>(alive_)] {
+        ServiceUsage result = fetch();
+        executor.post([this, forClaude, cycle, alive, result = std::move(result)]() mutable {
+            if (alive.expired()) return;
+            (forClaude ? cycle->claude : cycle->codex) = std::move(result);
+            if (cycle->complete()) finishFetches(*cycle);
+        });
+    });
+}
+
+void UsageStore::finishFetches(Cycle& cycle) {
+    // Claude first, then Codex, each replacing the old record whole.
+    if (cycle.claude) {
+        claude_ = std::move(*cycle.claude);
+        publish();
+    }
+    if (cycle.codex) {
+        codex_ = std::move(*cycle.codex);
+        publish();
+    }
+    now_ = deps_.clock.now();
+    publish();
+    isRefreshing_ = false;
+    publish();
+    checkForUpdate(std::move(cycle.done));
+}
+
+void UsageStore::checkForUpdate(std::function<void()> done) {
+    deps_.executor.runInBackground([this, check = deps_.checkUpdateIfDue, done = std::move(done),
+                                    &executor = deps_.executor, alive = std::weak_ptr<int>(alive_)] {
+        std::optional<UpdateInfo> info = check();
+        executor.post([this, alive, info = std::move(info), done]() {
+            if (alive.expired()) return;
+            // Nothing found never clears an earlier announcement.
+            if (info) {
+                updateAvailable_ = *info;
+                publish();
+            }
+            if (done) done();
+        });
+    });
+}
+
+std::string UsageStore::menuBarText() const {
+    return MenuBarText::text(claude_, codex_, deps_.settings);
+}
+
+int UsageStore::subscribe(Observer observer) {
+    int token = nextToken_++;
+    observers_.emplace_back(token, std::move(observer));
+    return token;
+}
+
+void UsageStore::unsubscribe(int token) {
+    std::erase_if(observers_, [token](const auto& entry) { return entry.first == token; });
+}
+
+void UsageStore::publish() {
+    // A copy, so an observer may subscribe or unsubscribe while being told; one removed meanwhile
+    // is not called.
+    auto observers = observers_;
+    for (const auto& [token, observer] : observers) {
+        bool stillSubscribed = std::any_of(observers_.begin(), observers_.end(),
+                                           [token = token](const auto& entry) { return entry.first == token; });
+        if (stillSubscribed) observer();
+    }
+}
+
+}  // namespace tarvenix

@@ -1,0 +1,95 @@
+#include "support/manual_executor.h"
+
+#include <utility>
+
+namespace tarvenix::testing {
+
+ManualExecutor::ManualExecutor(FixedClock& clock) : clock_(clock) {}
+
+ManualExecutor::~ManualExecutor() {
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(mutex_);
+        threads.swap(threads_);
+    }
+    for (std::thread& thread : threads) thread.join();
+}
+
+void ManualExecutor::post(std::function<void()> job) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(job));
+    }
+    changed_.notify_all();
+}
+
+void ManualExecutor::startRepeatingTimer(double seconds, std::function<void()> job) {
+    timers_.push_back(Timer{seconds, clock_.now() + seconds, std::move(job)});
+}
+
+void ManualExecutor::runInBackground(std::function<void()> job) {
+    std::lock_guard lock(mutex_);
+    ++running_;
+    ++started_;
+    threads_.emplace_back([this, job = std::move(job)] {
+        job();
+        {
+            std::lock_guard lock(mutex_);
+            --running_;
+        }
+        changed_.notify_all();
+    });
+}
+
+int ManualExecutor::runPending() {
+    int ran = 0;
+    while (true) {
+        std::function<void()> job;
+        {
+            std::lock_guard lock(mutex_);
+            if (queue_.empty()) return ran;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        job();
+        ++ran;
+    }
+}
+
+bool ManualExecutor::runUntilIdle(std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        runPending();
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_until(lock, deadline, [this] { return running_ == 0 || !queue_.empty(); })) {
+            return false;
+        }
+        if (running_ == 0 && queue_.empty()) return true;
+    }
+}
+
+void ManualExecutor::advance(double seconds) {
+    double target = clock_.now() + seconds;
+    while (true) {
+        Timer* next = nullptr;
+        for (Timer& timer : timers_) {
+            if (timer.due <= target && (!next || timer.due < next->due)) next = &timer;
+        }
+        if (!next) break;
+        clock_.set(next->due);
+        next->due += next->interval;
+        // A copy: the job may start another timer, which moves the vector.
+        std::function<void()> job = next->job;
+        job();
+    }
+    clock_.set(target);
+}
+
+int ManualExecutor::backgroundJobsStarted() const {
+    std::lock_guard lock(mutex_);
+    return started_;
+}
+
+int ManualExecutor::timerCount() const { return static_cast<int>(timers_.size()); }
+
+}  // namespace tarvenix::testing

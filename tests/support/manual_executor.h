@@ -1,0 +1,62 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/executor.h"
+#include "support/fixed_clock.h"
+
+namespace tarvenix::testing {
+
+// An executor whose owning thread is the test's own thread, with time moved by hand.
+// - post() queues a job (from any thread); nothing runs it until runPending() or runUntilIdle().
+// - runInBackground() starts a real thread at once, so blocking work really runs concurrently;
+//   what it posts back waits in the queue, so the owning thread's state changes only when the
+//   test lets it.
+// - advance() moves the fixed clock and fires the repeating timers whose time has come, each at
+//   its exact due time, in due order; it runs no posted job.
+// The destructor waits for the background threads and drops the jobs still queued.
+class ManualExecutor final : public Executor {
+public:
+    explicit ManualExecutor(FixedClock& clock);
+    ~ManualExecutor() override;
+    ManualExecutor(const ManualExecutor&) = delete;
+    ManualExecutor& operator=(const ManualExecutor&) = delete;
+
+    void post(std::function<void()> job) override;
+    void startRepeatingTimer(double seconds, std::function<void()> job) override;
+    void runInBackground(std::function<void()> job) override;
+
+    // Runs the jobs queued now and those they queue, until the queue is empty; returns how many.
+    int runPending();
+    // Waits for every background job to end and runs what they post, until nothing is left.
+    // False when a background job was still running after `limit`.
+    bool runUntilIdle(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    void advance(double seconds);
+
+    int backgroundJobsStarted() const;
+    int timerCount() const;
+
+private:
+    struct Timer {
+        double interval;
+        double due;
+        std::function<void()> job;
+    };
+
+    FixedClock& clock_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::function<void()>> queue_;
+    std::vector<std::thread> threads_;
+    int running_ = 0;
+    int started_ = 0;
+    std::vector<Timer> timers_;  // touched on the owning thread only
+};
+
+}  // namespace tarvenix::testing
