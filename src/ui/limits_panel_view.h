@@ -7,6 +7,7 @@
 
 #include "model/percent_mode.h"
 
+class QLabel;
 class QVBoxLayout;
 
 namespace tarvenix {
@@ -16,12 +17,14 @@ class UsageStore;
 
 namespace tarvenix::ui {
 
+class PlainTextButton;
 class RoundIconButton;
+class UpdateBanner;
 
 // What the panel's buttons do outside the panel; the host supplies them.
 struct PanelActions {
     std::function<void()> openSettings;                  // the gear button; the host then raises itself
-    std::function<void()> quit;                          // "Salir"
+    std::function<void()> quit;                          // "Salir"; empty: QCoreApplication::quit
     std::function<void(const std::string& url)> openUrl; // the update banner; empty: QDesktopServices
 };
 
@@ -36,18 +39,45 @@ public:
                     QWidget* parent = nullptr);
     ~LimitsPanelView() override;
 
-    // Rebuilds from the current store and settings; called by the change announcements.
+    // Rebuilds from the current store and settings; the change announcements call it.
     void rebuild();
 
+    // For the footer: "Se actualiza cada minuto", "Se actualiza cada 5 min".
+    static QString intervalText(long long minutes);
+
+    const RoundIconButton* settingsButton() const { return settingsButton_; }
+    const RoundIconButton* refreshButton() const { return refreshButton_; }
+    const UpdateBanner* banner() const { return banner_; }
+    const QWidget* sections() const { return sections_; }
+    const QLabel* intervalLabel() const { return interval_; }
+    const PlainTextButton* quitButton() const { return quitButton_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
-    void onSettingChanged();
+    QWidget* buildHeader();
+    QWidget* buildFooter();
+    QWidget* buildSections();
+    void applyColours();
+    void fitHeight();
+    void openUrl(const std::string& url);
 
     UsageStore& store_;
     Settings& settings_;
     PanelActions actions_;
     int storeToken_ = 0;
     int settingsToken_ = 0;
+    bool built_ = false;
+
     QVBoxLayout* column_ = nullptr;
+    QLabel* title_ = nullptr;
+    RoundIconButton* settingsButton_ = nullptr;
+    RoundIconButton* refreshButton_ = nullptr;
+    UpdateBanner* banner_ = nullptr;
+    QWidget* sections_ = nullptr;
+    QLabel* interval_ = nullptr;
+    PlainTextButton* quitButton_ = nullptr;
 };
 
 }  // namespace tarvenix::ui

@@ -1,0 +1,106 @@
+#include "ui/limit_row_view.h"
+
+#include <charconv>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "model/format_util.h"
+#include "ui/capsule_bar.h"
+#include "ui/icon_view.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
+
+namespace tarvenix::ui {
+namespace {
+
+constexpr double kCriticalLeft = 10;
+constexpr double kLowLeft = 25;
+
+QString decimal(long long value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
+}
+
+}  // namespace
+
+double LimitRowView::fillPercent(const LimitRow& row, PercentMode mode) {
+    const double left = leftPercent(row);
+    return mode == PercentMode::used ? 100.0 - left : left;
+}
+
+QString LimitRowView::percentText(const LimitRow& row, PercentMode mode) {
+    const long long shown = percent_mode::valueFromLeftPercent(mode, leftPercent(row));
+    return decimal(shown) + QStringLiteral(" % ") +
+           (mode == PercentMode::used ? QStringLiteral("usado") : QStringLiteral("restante"));
+}
+
+QColor LimitRowView::percentColour(const LimitRow& row, const QColor& primary) {
+    return leftPercent(row) <= kCriticalLeft ? theme::systemRed : primary;
+}
+
+QColor LimitRowView::barColour(const LimitRow& row) {
+    const double left = leftPercent(row);
+    if (left <= kCriticalLeft) {
+        return theme::systemRed;
+    }
+    return left <= kLowLeft ? theme::systemOrange : theme::systemBlue;
+}
+
+LimitRowView::LimitRowView(const LimitRow& row, Instant now, PercentMode mode, QWidget* parent)
+    : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 11, 14, 11);
+    column->setSpacing(6);
+
+    // Title and percentage share a bottom edge; their descents differ by well under a pixel, so
+    // this keeps them on one baseline.
+    auto* titleLine = new QHBoxLayout;
+    titleLine->setSpacing(8);
+    title_ = theme::plainLabel(QString::fromStdString(row.title), theme::font(14, QFont::DemiBold),
+                               theme::primary(palette()));
+    title_->setWordWrap(true);
+    title_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    percent_ = theme::plainLabel(percentText(row, mode), theme::font(13, QFont::DemiBold),
+                                 percentColour(row, theme::primary(palette())));
+    percent_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    titleLine->addWidget(title_, 1, Qt::AlignBottom);
+    titleLine->addWidget(percent_, 0, Qt::AlignBottom | Qt::AlignRight);
+    column->addLayout(titleLine);
+
+    bar_ = new CapsuleBar(this);
+    bar_->setFill(fillPercent(row, mode), barColour(row));
+    column->addWidget(bar_);
+
+    resetLine_ = new QWidget(this);
+    auto* resetRow = new QHBoxLayout(resetLine_);
+    resetRow->setContentsMargins(0, 0, 0, 0);
+    resetRow->setSpacing(4);
+    resetIcon_ = new IconView(icon_names::arrowsCirclepath, theme::tertiary(palette()), 11);
+    reset_ = theme::plainLabel(QString(), theme::caption(), theme::secondary(palette()));
+    detail_ = theme::plainLabel(QString(), theme::caption(), theme::secondary(palette()));
+    detail_->setWordWrap(true);
+    detail_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    resetRow->addWidget(resetIcon_, 0, Qt::AlignVCenter);
+    resetRow->addWidget(reset_, 0, Qt::AlignVCenter);
+    resetRow->addWidget(detail_, 1, Qt::AlignVCenter);
+    if (row.resetsAt) {
+        reset_->setText(QStringLiteral("Se reinicia en ") +
+                        QString::fromStdString(FormatUtil::countdown(*row.resetsAt, now)));
+    } else {
+        resetIcon_->hide();
+        reset_->hide();
+    }
+    if (row.detail) {
+        detail_->setText(QString::fromStdString(*row.detail));
+    } else {
+        detail_->hide();
+    }
+    // With neither a reset time nor a detail the line would be empty: it takes no room at all.
+    resetLine_->setVisible(row.resetsAt || row.detail);
+    column->addWidget(resetLine_);
+}
+
+}  // namespace tarvenix::ui

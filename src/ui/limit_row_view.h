@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+#include "model/instant.h"
+#include "model/percent_mode.h"
+#include "model/service_usage.h"
+
+class QHBoxLayout;
+class QLabel;
+
+namespace tarvenix::ui {
+
+class CapsuleBar;
+
+// One limit: its title and percentage, a coloured bar, and the time left until it resets with an
+// optional detail. A pure function of the row, the current time and the percent mode.
+class LimitRowView : public QWidget {
+public:
+    LimitRowView(const LimitRow& row, Instant now, PercentMode mode, QWidget* parent = nullptr);
+
+    // The share of the bar to fill, 0 to 100: what is left in remaining mode, what is used in used mode.
+    static double fillPercent(const LimitRow& row, PercentMode mode);
+    // "84 % restante", "16 % usado".
+    static QString percentText(const LimitRow& row, PercentMode mode);
+    // Red when at most 10 % is left, else the primary colour (given).
+    static QColor percentColour(const LimitRow& row, const QColor& primary);
+    // Red up to 10 % left, orange up to 25 %, blue above.
+    static QColor barColour(const LimitRow& row);
+
+    const QLabel* titleLabel() const { return title_; }
+    const QLabel* percentLabel() const { return percent_; }
+    const CapsuleBar* bar() const { return bar_; }
+    // The reset line: absent widgets are hidden.
+    const QWidget* resetIcon() const { return resetIcon_; }
+    const QLabel* resetLabel() const { return reset_; }
+    const QLabel* detailLabel() const { return detail_; }
+
+private:
+    QLabel* title_;
+    QLabel* percent_;
+    CapsuleBar* bar_;
+    QWidget* resetLine_;
+    QWidget* resetIcon_;
+    QLabel* reset_;
+    QLabel* detail_;
+};
+
+}  // namespace tarvenix::ui

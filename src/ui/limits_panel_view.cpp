@@ -1,0 +1,206 @@
+#include "ui/limits_panel_view.h"
+
+#include <charconv>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "model/settings_keys.h"
+#include "platform/settings.h"
+#include "store/usage_store.h"
+#include "ui/icons.h"
+#include "ui/plain_text_button.h"
+#include "ui/round_icon_button.h"
+#include "ui/service_section.h"
+#include "ui/theme.h"
+#include "ui/update_banner.h"
+
+namespace tarvenix::ui {
+namespace {
+
+constexpr int kPadding = 16;
+constexpr int kColumnSpacing = 14;
+constexpr int kSectionSpacing = 18;
+constexpr int kHeaderSpacing = 8;
+
+bool showsClaude(const Settings& settings) {
+    return settings.readBool(settings_keys::kShowClaude).value_or(true);
+}
+bool showsCodex(const Settings& settings) {
+    return settings.readBool(settings_keys::kShowCodex).value_or(true);
+}
+PercentMode percentMode(const Settings& settings) {
+    const auto raw = settings.readString(settings_keys::kPercentMode);
+    return raw && *raw == "used" ? PercentMode::used : PercentMode::remaining;
+}
+
+bool isPanelKey(std::string_view key) {
+    return key == settings_keys::kShowClaude || key == settings_keys::kShowCodex ||
+           key == settings_keys::kRefreshIntervalMinutes || key == settings_keys::kPercentMode;
+}
+
+}  // namespace
+
+QString LimitsPanelView::intervalText(long long minutes) {
+    if (minutes == 1) {
+        return QStringLiteral("Se actualiza cada minuto");
+    }
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, minutes);
+    return QStringLiteral("Se actualiza cada ") +
+           QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer)) + QStringLiteral(" min");
+}
+
+LimitsPanelView::LimitsPanelView(UsageStore& store, Settings& settings, PanelActions actions,
+                                 QWidget* parent)
+    : QWidget(parent), store_(store), settings_(settings), actions_(std::move(actions)) {
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column_->setSpacing(kColumnSpacing);
+    column_->addWidget(buildHeader());
+    column_->addWidget(buildFooter());
+
+    storeToken_ = store_.subscribe([this] { rebuild(); });
+    // Settings observers run on whichever thread wrote; the panel lives on the GUI thread.
+    settingsToken_ = settings_.subscribe([this](std::string_view key) {
+        if (isPanelKey(key)) {
+            QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+        }
+    });
+    built_ = true;
+    rebuild();
+}
+
+LimitsPanelView::~LimitsPanelView() {
+    settings_.unsubscribe(settingsToken_);
+    store_.unsubscribe(storeToken_);
+}
+
+QWidget* LimitsPanelView::buildHeader() {
+    auto* header = new QWidget(this);
+    auto* line = new QHBoxLayout(header);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(kHeaderSpacing);
+    title_ = theme::plainLabel(QStringLiteral("Límites"), theme::font(28, QFont::Bold),
+                               theme::primary(palette()), header);
+    line->addWidget(title_, 0, Qt::AlignVCenter);
+    line->addStretch(1);
+
+    settingsButton_ = new RoundIconButton(icon_names::gear, QStringLiteral("Ajustes"), header);
+    connect(settingsButton_, &QAbstractButton::clicked, this, [this] {
+        if (actions_.openSettings) {
+            actions_.openSettings();
+        }
+    });
+    refreshButton_ = new RoundIconButton(icon_names::arrowClockwise, QStringLiteral("Actualizar ahora"), header);
+    // Never disabled: a click during a refresh asks again, and the store drops the extra call.
+    connect(refreshButton_, &QAbstractButton::clicked, this, [this] { store_.refresh(); });
+    line->addWidget(settingsButton_, 0, Qt::AlignVCenter);
+    line->addWidget(refreshButton_, 0, Qt::AlignVCenter);
+    return header;
+}
+
+QWidget* LimitsPanelView::buildFooter() {
+    auto* footer = new QWidget(this);
+    auto* line = new QHBoxLayout(footer);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(kHeaderSpacing);
+    interval_ = theme::plainLabel(QString(), theme::caption2(), theme::tertiary(palette()), footer);
+    line->addWidget(interval_, 0, Qt::AlignVCenter);
+    line->addStretch(1);
+    quitButton_ = new PlainTextButton(QStringLiteral("Salir"), theme::caption(), theme::secondary(palette()), footer);
+    connect(quitButton_, &QAbstractButton::clicked, this, [this] {
+        if (actions_.quit) {
+            actions_.quit();
+        } else {
+            QCoreApplication::quit();
+        }
+    });
+    line->addWidget(quitButton_, 0, Qt::AlignVCenter);
+    return footer;
+}
+
+QWidget* LimitsPanelView::buildSections() {
+    auto* sections = new QWidget(this);
+    auto* column = new QVBoxLayout(sections);
+    column->setContentsMargins(0, 0, 0, 4);
+    column->setSpacing(kSectionSpacing);
+    const bool claude = showsClaude(settings_);
+    const bool codex = showsCodex(settings_);
+    const PercentMode mode = percentMode(settings_);
+    if (claude) {
+        column->addWidget(new ServiceSection(QStringLiteral("Claude Code"), QStringLiteral("\U0001F6CB\uFE0F"),
+                                             store_.claude(), store_.now(), mode, sections));
+    }
+    if (codex) {
+        column->addWidget(new ServiceSection(QStringLiteral("Codex"), QStringLiteral("\U0001F300"),
+                                             store_.codex(), store_.now(), mode, sections));
+    }
+    if (!claude && !codex) {
+        auto* hint = theme::plainLabel(QStringLiteral("Ambos servicios están ocultos. Actívalos en Ajustes."),
+                                       theme::callout(), theme::secondary(palette()), sections);
+        hint->setWordWrap(true);
+        hint->setObjectName(QStringLiteral("hiddenHint"));
+        column->addWidget(hint);
+    }
+    return sections;
+}
+
+void LimitsPanelView::rebuild() {
+    refreshButton_->setBusy(store_.isRefreshing());
+    interval_->setText(intervalText(settings_.readInt(settings_keys::kRefreshIntervalMinutes).value_or(5)));
+
+    delete banner_;
+    banner_ = nullptr;
+    delete sections_;
+    sections_ = nullptr;
+    int position = 1;  // after the header
+    if (const auto& update = store_.updateAvailable()) {
+        banner_ = new UpdateBanner(*update, [this](const std::string& url) { openUrl(url); }, this);
+        column_->insertWidget(position++, banner_);
+    }
+    sections_ = buildSections();
+    column_->insertWidget(position, sections_);
+    fitHeight();
+}
+
+void LimitsPanelView::openUrl(const std::string& url) {
+    if (actions_.openUrl) {
+        actions_.openUrl(url);
+        return;
+    }
+    // The address comes from the network: only a web address goes to the desktop's handler.
+    const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+    if (address.isValid() && address.scheme() == QStringLiteral("https") && !address.host().isEmpty()) {
+        QDesktopServices::openUrl(address);
+    }
+}
+
+void LimitsPanelView::applyColours() {
+    theme::setTextColour(title_, theme::primary(palette()));
+    theme::setTextColour(interval_, theme::tertiary(palette()));
+    quitButton_->setColour(theme::secondary(palette()));
+}
+
+void LimitsPanelView::fitHeight() {
+    column_->invalidate();
+    const int height = column_->hasHeightForWidth() ? column_->totalHeightForWidth(kWidth)
+                                                    : column_->totalSizeHint().height();
+    setFixedSize(kWidth, height);
+}
+
+void LimitsPanelView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (built_ && event->type() == QEvent::PaletteChange) {
+        applyColours();
+        rebuild();
+    }
+}
+
+}  // namespace tarvenix::ui

@@ -1,0 +1,70 @@
+#include "ui/update_banner.h"
+
+#include <utility>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "ui/icon_view.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
+
+namespace tarvenix::ui {
+namespace {
+constexpr qreal kRadius = 10;
+}  // namespace
+
+UpdateBanner::UpdateBanner(const UpdateInfo& update, std::function<void(const std::string&)> open,
+                           QWidget* parent)
+    : QAbstractButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(10, 10, 10, 10);
+    line->setSpacing(8);
+    const QFont headlineFont = theme::font(13, QFont::DemiBold);
+    // The icon has no size of its own: it follows the headline's text size.
+    auto* icon = new IconView(icon_names::arrowDownCircleFill, Qt::white,
+                              QFontMetrics(headlineFont).height(), this);
+    line->addWidget(icon, 0, Qt::AlignVCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(1);
+    headline_ = theme::plainLabel(QStringLiteral("Nueva versión ") + QString::fromStdString(update.version) +
+                                      QStringLiteral(" disponible"),
+                                  headlineFont, Qt::white, this);
+    QColor hintColour(Qt::white);
+    hintColour.setAlphaF(0.85f);
+    hint_ = theme::plainLabel(QStringLiteral("Haz clic para descargar"), theme::caption(), hintColour, this);
+    for (QLabel* label : {headline_, hint_}) {
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        texts->addWidget(label);
+    }
+    line->addLayout(texts);
+    line->addStretch(1);
+
+    connect(this, &QAbstractButton::clicked, this,
+            [url = update.downloadURL, open = std::move(open)] {
+                if (open) {
+                    open(url);
+                }
+            });
+}
+
+QSize UpdateBanner::sizeHint() const { return layout()->sizeHint(); }
+QSize UpdateBanner::minimumSizeHint() const { return layout()->minimumSize(); }
+
+void UpdateBanner::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(isDown() ? theme::systemBlue.darker(115) : theme::systemBlue);
+    painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+}
+
+}  // namespace tarvenix::ui
