@@ -1,0 +1,68 @@
+#include "platform/memory_keyring.h"
+
+#include <algorithm>
+
+namespace tarvenix {
+
+std::optional<KeyringItem> MemoryKeyring::find(const std::string& service) {
+    std::lock_guard lock(mutex_);
+    if (locked_) return std::nullopt;
+    auto it = std::find_if(items_.begin(), items_.end(),
+                           [&](const Item& item) { return item.service == service; });
+    if (it == items_.end()) return std::nullopt;
+    return KeyringItem{it->account.value_or(""), it->data};
+}
+
+bool MemoryKeyring::update(const std::string& service, const std::string& account,
+                           const std::string& data) {
+    std::lock_guard lock(mutex_);
+    if (locked_ || refuseWrites_) return false;
+    bool matched = false;
+    for (Item& item : items_) {
+        if (item.service == service && item.account == account) {
+            item.data = data;
+            matched = true;
+        }
+    }
+    return matched;
+}
+
+bool MemoryKeyring::add(const std::string& service, const std::string& account,
+                        const std::string& data) {
+    std::lock_guard lock(mutex_);
+    if (locked_ || refuseWrites_) return false;
+    bool duplicate = std::any_of(items_.begin(), items_.end(), [&](const Item& item) {
+        return item.service == service && item.account == account;
+    });
+    if (duplicate) return false;
+    items_.push_back(Item{service, account, data});
+    return true;
+}
+
+bool MemoryKeyring::contains(const std::string& service) {
+    std::lock_guard lock(mutex_);
+    return std::any_of(items_.begin(), items_.end(),
+                       [&](const Item& item) { return item.service == service; });
+}
+
+void MemoryKeyring::insert(Item item) {
+    std::lock_guard lock(mutex_);
+    items_.push_back(std::move(item));
+}
+
+void MemoryKeyring::setRefuseWrites(bool refuse) {
+    std::lock_guard lock(mutex_);
+    refuseWrites_ = refuse;
+}
+
+void MemoryKeyring::setLocked(bool locked) {
+    std::lock_guard lock(mutex_);
+    locked_ = locked;
+}
+
+std::vector<MemoryKeyring::Item> MemoryKeyring::items() const {
+    std::lock_guard lock(mutex_);
+    return items_;
+}
+
+}  // namespace tarvenix

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/keyring.h"
+
+namespace tarvenix {
+
+// A keyring held in memory, for tests of everything built on the keyring. Items keep their
+// insertion order and find() returns the first of a service. The switches below let a test show
+// how callers behave when the desktop keyring refuses or is locked. Safe to use from any thread.
+class MemoryKeyring final : public Keyring {
+public:
+    struct Item {
+        std::string service;
+        std::optional<std::string> account;  // nullopt: the item has no account attribute
+        std::string data;
+    };
+
+    std::optional<KeyringItem> find(const std::string& service) override;
+    bool update(const std::string& service, const std::string& account,
+                const std::string& data) override;
+    // Fails, like the platform keychain, when an item with this service and account exists.
+    bool add(const std::string& service, const std::string& account,
+             const std::string& data) override;
+    bool contains(const std::string& service) override;
+
+    // Puts an item in place without going through add(), e.g. one without an account.
+    void insert(Item item);
+    // Every add() and update() fails and changes nothing.
+    void setRefuseWrites(bool refuse);
+    // Like a locked desktop keyring that cannot prompt: contains() still sees the items, but
+    // find() returns nothing and writes fail.
+    void setLocked(bool locked);
+
+    std::vector<Item> items() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Item> items_;
+    bool refuseWrites_ = false;
+    bool locked_ = false;
+};
+
+}  // namespace tarvenix
