@@ -204,8 +204,9 @@ std::string iso8601Fractional(Instant instant) {
     if (rounded > kLastMs) rounded = kLastMs;
     auto totalMs = static_cast<std::int64_t>(rounded);
 
-    std::int64_t days = totalMs >= 0 ? totalMs / (kSecondsPerDay * 1000)
-                                     : -((-totalMs + kSecondsPerDay * 1000 - 1) / (kSecondsPerDay * 1000));
+    std::int64_t days = totalMs >= 0
+                            ? totalMs / (kSecondsPerDay * 1000)
+                            : -((-totalMs + kSecondsPerDay * 1000 - 1) / (kSecondsPerDay * 1000));
     std::int64_t msOfDay = totalMs - days * kSecondsPerDay * 1000;
     CivilDate date = civilFromDays(days);
 

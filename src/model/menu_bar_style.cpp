@@ -4,9 +4,12 @@ namespace tarvenix::menu_bar_style {
 
 std::string_view rawValue(MenuBarStyle style) {
     switch (style) {
-        case MenuBarStyle::iconOnly: return "iconOnly";
-        case MenuBarStyle::iconAndWorst: return "iconAndWorst";
-        case MenuBarStyle::iconAndPercents: break;
+        case MenuBarStyle::iconOnly:
+            return "iconOnly";
+        case MenuBarStyle::iconAndWorst:
+            return "iconAndWorst";
+        case MenuBarStyle::iconAndPercents:
+            break;
     }
     return "iconAndPercents";
 }
@@ -20,9 +23,12 @@ std::optional<MenuBarStyle> fromRaw(std::string_view raw) {
 
 std::string_view label(MenuBarStyle style) {
     switch (style) {
-        case MenuBarStyle::iconOnly: return "Solo icono";
-        case MenuBarStyle::iconAndWorst: return "Icono y el % más bajo";
-        case MenuBarStyle::iconAndPercents: break;
+        case MenuBarStyle::iconOnly:
+            return "Solo icono";
+        case MenuBarStyle::iconAndWorst:
+            return "Icono y el % más bajo";
+        case MenuBarStyle::iconAndPercents:
+            break;
     }
     return "Icono y porcentajes";
 }

@@ -15,7 +15,8 @@ std::string url(std::string_view host, std::string_view path) {
 }
 
 // The configured host, or the vendor's own when the setting is missing, empty or not a text.
-std::string hostOrDefault(const Settings& settings, std::string_view key, std::string_view fallback) {
+std::string hostOrDefault(const Settings& settings, std::string_view key,
+                          std::string_view fallback) {
     auto host = settings.readString(key);
     return host && !host->empty() ? *host : std::string(fallback);
 }
@@ -27,15 +28,18 @@ std::string codexTokenURL(const Settings& settings) {
 }
 
 std::string codexUsageURL(const Settings& settings) {
-    return url(hostOrDefault(settings, kCodexUsageHostKey, "chatgpt.com"), "/backend-api/wham/usage");
+    return url(hostOrDefault(settings, kCodexUsageHostKey, "chatgpt.com"),
+               "/backend-api/wham/usage");
 }
 
 std::string claudeTokenURL(const Settings& settings) {
-    return url(hostOrDefault(settings, kClaudeTokenHostKey, "platform.claude.com"), "/v1/oauth/token");
+    return url(hostOrDefault(settings, kClaudeTokenHostKey, "platform.claude.com"),
+               "/v1/oauth/token");
 }
 
 std::string claudeUsageURL(const Settings& settings) {
-    return url(hostOrDefault(settings, kClaudeUsageHostKey, "api.anthropic.com"), "/api/oauth/usage");
+    return url(hostOrDefault(settings, kClaudeUsageHostKey, "api.anthropic.com"),
+               "/api/oauth/usage");
 }
 
 std::optional<std::string> updateFeedURL(const Settings& settings) {

@@ -11,8 +11,8 @@ template <class J>
 std::optional<J> parseLimited(std::string_view bytes) {
     bool tooDeep = false;
     auto limitDepth = [&tooDeep](int depth, typename J::parse_event_t event, J&) {
-        bool opens = event == J::parse_event_t::object_start ||
-                     event == J::parse_event_t::array_start;
+        bool opens =
+            event == J::parse_event_t::object_start || event == J::parse_event_t::array_start;
         // depth counts the containers around this one; it is itself one more level.
         if (opens && static_cast<std::size_t>(depth) >= kMaxDepth) {
             tooDeep = true;

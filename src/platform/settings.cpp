@@ -1,9 +1,8 @@
 #include "platform/settings.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <utility>
 
 #include "platform/files.h"
@@ -23,7 +22,8 @@ bool ensureDirectory(const fs::path& directory) {
         !ensureDirectory(directory.parent_path())) {
         return false;
     }
-    return ::mkdir(directory.c_str(), S_IRWXU) == 0 || (errno == EEXIST && fs::is_directory(directory, ec));
+    return ::mkdir(directory.c_str(), S_IRWXU) == 0 ||
+           (errno == EEXIST && fs::is_directory(directory, ec));
 }
 
 }  // namespace
@@ -32,7 +32,8 @@ Settings::Settings(fs::path file) : file_(std::move(file)) {}
 
 fs::path Settings::defaultPath() {
     fs::path base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME");
+        xdg && *xdg && fs::path(xdg).is_absolute()) {
         base = xdg;
     } else {
         base = files::homeDirectory() / ".config";

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "model/menu_bar_style.h"
 #include "model/percent_mode.h"
@@ -52,7 +52,8 @@ struct RoundingCase {
 class ValueFromLeftPercent : public ::testing::TestWithParam<RoundingCase> {};
 
 TEST_P(ValueFromLeftPercent, RoundsHalfAwayFromZero) {
-    EXPECT_EQ(percent_mode::valueFromLeftPercent(GetParam().mode, GetParam().left), GetParam().shown);
+    EXPECT_EQ(percent_mode::valueFromLeftPercent(GetParam().mode, GetParam().left),
+              GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,5 @@
 #include "model/format_util.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -9,6 +7,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace tarvenix {
 namespace {
@@ -56,8 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"before_1970", "1969-12-31T23:59:59Z", -1},
         ParseCase{"leap_second_is_next_second", "2025-12-31T23:59:60Z", 1767225600},
         ParseCase{"first_year", "0000-01-01T00:00:00Z", -62167219200},
-        ParseCase{"empty", "", std::nullopt},
-        ParseCase{"date_only", "2025-03-01", std::nullopt},
+        ParseCase{"empty", "", std::nullopt}, ParseCase{"date_only", "2025-03-01", std::nullopt},
         ParseCase{"no_designator", "2025-03-01T17:04:05", std::nullopt},
         ParseCase{"space_instead_of_t", "2025-03-01 17:04:05Z", std::nullopt},
         ParseCase{"offset_without_colon", "2025-03-01T17:04:05+0200", std::nullopt},
@@ -85,7 +84,10 @@ TEST(ParseISODateTest, IgnoresTheLocalTimeZone) {
     tzset();
     auto parsed = parseISODate(std::string("2025-03-01T17:04:05Z"));
     auto written = iso8601Fractional(k2025_03_01_170405);
-    if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
     EXPECT_EQ(parsed, k2025_03_01_170405);
     EXPECT_EQ(written, "2025-03-01T17:04:05.000Z");
@@ -123,16 +125,14 @@ TEST_P(Ago, SaysHowLongAgo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Ago,
-    ::testing::Values(IntervalCase{"under_a_second", 0.9, "hace 0 s"},
-                      IntervalCase{"in_the_future", -30, "hace 0 s"},
-                      IntervalCase{"59_s", 59, "hace 59 s"},
-                      IntervalCase{"59_and_a_bit_s", 59.99, "hace 59 s"},
-                      IntervalCase{"60_s", 60, "hace 1 min"},
-                      IntervalCase{"3599_s", 3599, "hace 59 min"},
-                      IntervalCase{"3600_s", 3600, "hace 1 h 0 min"},
-                      IntervalCase{"90000_s", 90000, "hace 25 h 0 min"},
-                      IntervalCase{"three_days_no_days_unit", 3 * 86400, "hace 72 h 0 min"},
-                      IntervalCase{"minutes_within_hour", 2 * 3600 + 7 * 60 + 30, "hace 2 h 7 min"}),
+    ::testing::Values(
+        IntervalCase{"under_a_second", 0.9, "hace 0 s"},
+        IntervalCase{"in_the_future", -30, "hace 0 s"}, IntervalCase{"59_s", 59, "hace 59 s"},
+        IntervalCase{"59_and_a_bit_s", 59.99, "hace 59 s"}, IntervalCase{"60_s", 60, "hace 1 min"},
+        IntervalCase{"3599_s", 3599, "hace 59 min"}, IntervalCase{"3600_s", 3600, "hace 1 h 0 min"},
+        IntervalCase{"90000_s", 90000, "hace 25 h 0 min"},
+        IntervalCase{"three_days_no_days_unit", 3 * 86400, "hace 72 h 0 min"},
+        IntervalCase{"minutes_within_hour", 2 * 3600 + 7 * 60 + 30, "hace 2 h 7 min"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class Countdown : public ::testing::TestWithParam<IntervalCase> {};
@@ -142,19 +142,18 @@ TEST_P(Countdown, SaysTimeUntilReset) {
     EXPECT_EQ(countdown(now + GetParam().seconds, now), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Countdown,
-    ::testing::Values(IntervalCase{"under_a_second", 0.9, "ahora"},
-                      IntervalCase{"same_instant", 0, "ahora"},
-                      IntervalCase{"passed", -120, "ahora"},
-                      IntervalCase{"one_and_a_half_s", 1.5, "0m"},
-                      IntervalCase{"59_s", 59, "0m"},
-                      IntervalCase{"90_s", 90, "1m"},
-                      IntervalCase{"3600_s", 3600, "1h 0m"},
-                      IntervalCase{"86399_s", 86399, "23h 59m"},
-                      IntervalCase{"86400_s", 86400, "1d 0h"},
-                      IntervalCase{"200000_s", 200000, "2d 7h"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Countdown,
+                         ::testing::Values(IntervalCase{"under_a_second", 0.9, "ahora"},
+                                           IntervalCase{"same_instant", 0, "ahora"},
+                                           IntervalCase{"passed", -120, "ahora"},
+                                           IntervalCase{"one_and_a_half_s", 1.5, "0m"},
+                                           IntervalCase{"59_s", 59, "0m"},
+                                           IntervalCase{"90_s", 90, "1m"},
+                                           IntervalCase{"3600_s", 3600, "1h 0m"},
+                                           IntervalCase{"86399_s", 86399, "23h 59m"},
+                                           IntervalCase{"86400_s", 86400, "1d 0h"},
+                                           IntervalCase{"200000_s", 200000, "2d 7h"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FormatUtilTest, IntervalsBeyondSixtyFourBitsStopAtTheEnds) {
     const double nan = std::numeric_limits<double>::quiet_NaN();

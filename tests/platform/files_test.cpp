@@ -1,15 +1,15 @@
 #include "platform/files.h"
 
-#include <gtest/gtest.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <pwd.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/temp_home.h"
 #include "support/without_root_override.h"
@@ -28,22 +28,26 @@ unsigned modeOf(const fs::path& path) {
 
 std::vector<std::string> entriesOf(const fs::path& directory) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(directory))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
 
 // Restores an environment variable at the end of a test.
 class SavedEnv {
-public:
+  public:
     explicit SavedEnv(const char* name) : name_(name) {
         if (const char* value = std::getenv(name)) saved_ = value;
     }
     ~SavedEnv() {
-        if (saved_) setenv(name_, saved_->c_str(), 1); else unsetenv(name_);
+        if (saved_)
+            setenv(name_, saved_->c_str(), 1);
+        else
+            unsetenv(name_);
     }
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> saved_;
 };
@@ -57,7 +61,8 @@ TEST(ReplaceAtomicallyOwnerOnly, WritesTheBytesOwnerOnlyWhateverTheOldModeAndUma
     const Case cases[] = {
         {"new file, usual umask", std::nullopt, 022},
         {"world-writable file, no umask", fs::perms::all, 0},
-        {"owner-only file, umask removing owner write", fs::perms::owner_read | fs::perms::owner_write, 0277},
+        {"owner-only file, umask removing owner write",
+         fs::perms::owner_read | fs::perms::owner_write, 0277},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

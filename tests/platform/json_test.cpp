@@ -1,9 +1,9 @@
 #include "platform/json.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace tarvenix {
 namespace {
@@ -35,8 +35,9 @@ TEST(JsonParse, NestingUpToTheLimitIsAcceptedBeyondItRefused) {
 }
 
 TEST(JsonParse, RefusesWhatIsNotJson) {
-    for (const char* text : {"", "   ", "{", "{\"a\":1", "<html></html>", "{\"a\":1} trailing",
-                             "{'a':1}", "\"\xff\xfe\"", "{\"k\":\"\xc3\"}", "{\"\xed\xa0\x80\":1}"}) {
+    for (const char* text :
+         {"", "   ", "{", "{\"a\":1", "<html></html>", "{\"a\":1} trailing", "{'a':1}",
+          "\"\xff\xfe\"", "{\"k\":\"\xc3\"}", "{\"\xed\xa0\x80\":1}"}) {
         EXPECT_FALSE(json::parse(text)) << text;
     }
     EXPECT_FALSE(json::parseObject("[1,2]"));
@@ -90,9 +91,14 @@ TEST(JsonDump, PrettySortsEveryLevelAndCompactKeepsOrder) {
 }
 
 TEST(JsonDump, InvalidUtf8InAStringIsReplacedNotThrown) {
-    json::Json value = {{"k", std::string("a\xff" "b")}};
-    EXPECT_EQ(json::dumpCompact(value), "{\"k\":\"a\xef\xbf\xbd" "b\"}");
-    EXPECT_EQ(json::dumpPretty(value), "{\n  \"k\": \"a\xef\xbf\xbd" "b\"\n}");
+    json::Json value = {{"k", std::string("a\xff"
+                                          "b")}};
+    EXPECT_EQ(json::dumpCompact(value),
+              "{\"k\":\"a\xef\xbf\xbd"
+              "b\"}");
+    EXPECT_EQ(json::dumpPretty(value),
+              "{\n  \"k\": \"a\xef\xbf\xbd"
+              "b\"\n}");
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include "platform/settings.h"
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/json.h"
 #include "support/temp_home.h"
@@ -25,7 +25,7 @@ unsigned modeOf(const fs::path& path) {
 }
 
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     TempHome home;
     Settings settings{home.settingsPath()};
 
@@ -45,10 +45,14 @@ TEST_F(SettingsTest, TypedReadsGiveNothingForMissingKeysAndOtherTypes) {
     EXPECT_EQ(settings.readDouble("big"), 1e300);
     EXPECT_EQ(settings.readString("s"), "x");
 
-    for (const char* key : {"i", "s", "n", "arr", "obj", "missing"}) EXPECT_FALSE(settings.readBool(key)) << key;
-    for (const char* key : {"f", "big", "u", "b", "s", "n", "missing"}) EXPECT_FALSE(settings.readInt(key)) << key;
-    for (const char* key : {"b", "s", "n", "obj", "missing"}) EXPECT_FALSE(settings.readDouble(key)) << key;
-    for (const char* key : {"b", "i", "n", "arr", "missing"}) EXPECT_FALSE(settings.readString(key)) << key;
+    for (const char* key : {"i", "s", "n", "arr", "obj", "missing"})
+        EXPECT_FALSE(settings.readBool(key)) << key;
+    for (const char* key : {"f", "big", "u", "b", "s", "n", "missing"})
+        EXPECT_FALSE(settings.readInt(key)) << key;
+    for (const char* key : {"b", "s", "n", "obj", "missing"})
+        EXPECT_FALSE(settings.readDouble(key)) << key;
+    for (const char* key : {"b", "i", "n", "arr", "missing"})
+        EXPECT_FALSE(settings.readString(key)) << key;
 }
 
 TEST_F(SettingsTest, NoFileOrAFileThatIsNotAnObjectReadsAsEmpty) {
@@ -112,7 +116,8 @@ TEST_F(SettingsTest, ObserversHearOfEachChangeAfterTheFileHoldsIt) {
 
     ASSERT_TRUE(settings.write("refreshIntervalMinutes", 15));
     ASSERT_TRUE(settings.remove("refreshIntervalMinutes"));
-    EXPECT_EQ(heard, (std::vector<std::string>{"refreshIntervalMinutes", "refreshIntervalMinutes"}));
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{"refreshIntervalMinutes", "refreshIntervalMinutes"}));
     EXPECT_EQ(seen, (std::vector<std::optional<std::int64_t>>{15, std::nullopt}));
 
     settings.unsubscribe(token);
@@ -122,7 +127,8 @@ TEST_F(SettingsTest, ObserversHearOfEachChangeAfterTheFileHoldsIt) {
 
 TEST_F(SettingsTest, AFailedWriteReturnsFalseAndNotifiesNobody) {
     store(R"({"showClaude":true})");
-    fs::permissions(home.path() / ".config" / "tarvenix", fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(home.path() / ".config" / "tarvenix",
+                    fs::perms::owner_read | fs::perms::owner_exec);
     int calls = 0;
     settings.subscribe([&](std::string_view) { ++calls; });
     bool ok;
@@ -150,21 +156,30 @@ TEST_F(SettingsTest, AChangeByAnotherWriterIsSeenAtTheNextRead) {
 TEST(SettingsDefaultPath, FollowsXdgConfigHomeWhenItIsAbsolute) {
     const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
     const char* oldHome = std::getenv("HOME");
-    std::optional<std::string> savedXdg = oldXdg ? std::optional<std::string>(oldXdg) : std::nullopt;
-    std::optional<std::string> savedHome = oldHome ? std::optional<std::string>(oldHome) : std::nullopt;
+    std::optional<std::string> savedXdg =
+        oldXdg ? std::optional<std::string>(oldXdg) : std::nullopt;
+    std::optional<std::string> savedHome =
+        oldHome ? std::optional<std::string>(oldHome) : std::nullopt;
 
     setenv("HOME", "/home/ana", 1);
     setenv("XDG_CONFIG_HOME", "/cfg", 1);
     EXPECT_EQ(Settings::defaultPath(), fs::path("/cfg/tarvenix/settings.json"));
     for (const char* ignored : {"", "relative/cfg"}) {
         setenv("XDG_CONFIG_HOME", ignored, 1);
-        EXPECT_EQ(Settings::defaultPath(), fs::path("/home/ana/.config/tarvenix/settings.json")) << ignored;
+        EXPECT_EQ(Settings::defaultPath(), fs::path("/home/ana/.config/tarvenix/settings.json"))
+            << ignored;
     }
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(Settings::defaultPath(), fs::path("/home/ana/.config/tarvenix/settings.json"));
 
-    if (savedXdg) setenv("XDG_CONFIG_HOME", savedXdg->c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
-    if (savedHome) setenv("HOME", savedHome->c_str(), 1); else unsetenv("HOME");
+    if (savedXdg)
+        setenv("XDG_CONFIG_HOME", savedXdg->c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    if (savedHome)
+        setenv("HOME", savedHome->c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 }  // namespace
