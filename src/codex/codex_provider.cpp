@@ -19,16 +19,8 @@ constexpr std::chrono::milliseconds kUsageTimeout{60'000};
 constexpr std::string_view kNoCredentials =
     "No encontré credenciales de Codex. Ejecuta `codex login` en la Terminal.";
 
-// A value taken from a file or an answer must not be able to end its header line.
-bool fitsInHeader(std::string_view value) {
-    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
-
 std::optional<HttpResponse> callUsage(const Platform& platform, const std::string& accessToken,
                                       const std::optional<std::string>& accountId) {
-    if (!fitsInHeader(accessToken) || (accountId && !fitsInHeader(*accountId))) {
-        return std::nullopt;
-    }
     HttpRequest request;
     request.method = "GET";
     request.url = endpoints::codexUsageURL(platform.settings);
