@@ -52,7 +52,8 @@ std::optional<std::string> renewFirst(const std::vector<Lineage>& lineages,
     return std::nullopt;
 }
 
-std::optional<std::string> freshToken(const std::vector<Lineage>& lineages, const Platform& platform) {
+std::optional<std::string> freshToken(const std::vector<Lineage>& lineages,
+                                      const Platform& platform) {
     const double nowMillis = platform.clock.now() * 1000.0;
     auto fresh = std::find_if(lineages.begin(), lineages.end(), [&](const Lineage& lineage) {
         return claude_stores::expiresAtMillis(lineage.oauth) > nowMillis + kFreshnessMarginMillis;

@@ -32,7 +32,8 @@ std::optional<Lineage> refresh(const Lineage& lineage, const Platform& platform)
     std::optional<std::string> refreshToken = json::stringMember(lineage.oauth, "refreshToken");
     if (!refreshToken) return std::nullopt;
 
-    std::optional<HttpResponse> response = platform.http.send(tokenRequest(*refreshToken, platform));
+    std::optional<HttpResponse> response =
+        platform.http.send(tokenRequest(*refreshToken, platform));
     if (!response || response->status != 200) return std::nullopt;
     std::optional<json::Json> answer = json::parseObject(response->body);
     if (!answer) return std::nullopt;

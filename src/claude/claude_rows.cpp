@@ -59,8 +59,7 @@ LimitRow windowRow(const char* id, const char* title, const json::Json& window) 
 // largest double takes 313 characters this way, so the buffer always suffices.
 std::string twoDecimals(double value) {
     char buffer[512];
-    auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
     return std::string(buffer, result.ptr);
 }
 

@@ -1,8 +1,8 @@
+#include "claude/percent_encoding.h"
+
 #include <string>
 
 #include <gtest/gtest.h>
-
-#include "claude/percent_encoding.h"
 
 namespace tarvenix {
 namespace {
@@ -25,7 +25,10 @@ TEST(PercentEncoding, KeepsOnlyLettersMarksAndNumbers) {
         {"symbols per UTF-8 byte", "\xE2\x82\xAC\xF0\x9F\x98\x80", "%E2%82%AC%F0%9F%98%80"},
         {"control and NUL", std::string("\t\0", 2), "%09%00"},
         {"invalid bytes one by one", "a\xFF\xC3(", "a%FF%C3%28"},
-        {"truncated sequence before a letter", "\xE2\x82" "A", "%E2%82A"},
+        {"truncated sequence before a letter",
+         "\xE2\x82"
+         "A",
+         "%E2%82A"},
         {"encoded surrogate", "\xED\xA0\x80", "%ED%A0%80"},
     };
     for (const Case& c : cases) {
