@@ -73,8 +73,8 @@ void UsageStore::refresh(std::function<void()> done) {
         return;
     }
     isRefreshing_ = true;
-    publish();
     lastRefresh_ = deps_.clock.now();
+    publish();
 
     auto cycle = std::make_shared<Cycle>();
     cycle->expectClaude = AppSettings::showClaude(deps_.settings);

@@ -1,0 +1,481 @@
+#include "store/usage_store.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "model/app_settings.h"
+#include "model/settings_keys.h"
+#include "platform/settings.h"
+#include "support/fixed_clock.h"
+#include "support/manual_executor.h"
+#include "support/temp_home.h"
+
+namespace tarvenix {
+namespace {
+
+using testing::FixedClock;
+using testing::ManualExecutor;
+using testing::TempHome;
+
+constexpr Instant kStart = 1'800'000'000.0;
+constexpr auto kBoundedWait = std::chrono::seconds(10);
+
+ServiceUsage usageWithRow(const std::string& id, double used) {
+    ServiceUsage usage;
+    usage.rows.push_back(LimitRow{id, "Sesión", used, kStart + 3600, std::nullopt});
+    usage.updatedAt = kStart;
+    return usage;
+}
+
+ServiceUsage errorUsage(const std::string& text) {
+    ServiceUsage usage;
+    usage.error = text;
+    return usage;
+}
+
+// Something a test can hold closed to keep a background job waiting, with a bounded wait.
+class Gate {
+public:
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        changed_.notify_all();
+    }
+    bool wait() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, kBoundedWait, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
+
+// A provider that answers from a script (the last answer repeats) and records when it was asked.
+class ScriptedService {
+public:
+    explicit ScriptedService(const FixedClock& clock) : clock_(clock) {}
+
+    void answer(std::vector<ServiceUsage> answers) {
+        std::lock_guard lock(mutex_);
+        answers_.assign(answers.begin(), answers.end());
+    }
+    // Later fetches wait until the gate opens.
+    void holdOn(std::shared_ptr<Gate> gate) {
+        std::lock_guard lock(mutex_);
+        gate_ = std::move(gate);
+    }
+
+    std::function<ServiceUsage()> fetcher() {
+        return [this] {
+            std::shared_ptr<Gate> gate;
+            ServiceUsage result;
+            {
+                std::lock_guard lock(mutex_);
+                startedAt_.push_back(clock_.now() - kStart);
+                started_.notify_all();
+                gate = gate_;
+                if (!answers_.empty()) {
+                    result = answers_.front();
+                    if (answers_.size() > 1) answers_.pop_front();
+                }
+            }
+            if (gate) gate->wait();
+            return result;
+        };
+    }
+
+    int fetches() const {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(startedAt_.size());
+    }
+    // Waits, bounded, until `count` fetches have begun on their threads.
+    bool waitForFetches(int count) {
+        std::unique_lock lock(mutex_);
+        return started_.wait_for(lock, kBoundedWait,
+                                 [&] { return static_cast<int>(startedAt_.size()) >= count; });
+    }
+    // Seconds after the test's start at which each fetch began.
+    std::vector<double> startedAt() const {
+        std::lock_guard lock(mutex_);
+        return startedAt_;
+    }
+
+private:
+    const FixedClock& clock_;
+    mutable std::mutex mutex_;
+    std::condition_variable started_;
+    std::deque<ServiceUsage> answers_;
+    std::shared_ptr<Gate> gate_;
+    std::vector<double> startedAt_;
+};
+
+// An update check answering from a script; counts its calls.
+class ScriptedUpdateCheck {
+public:
+    void answer(std::vector<std::optional<UpdateInfo>> answers) {
+        std::lock_guard lock(mutex_);
+        answers_.assign(answers.begin(), answers.end());
+    }
+    std::function<std::optional<UpdateInfo>()> checker() {
+        return [this] {
+            std::lock_guard lock(mutex_);
+            ++calls_;
+            if (answers_.empty()) return std::optional<UpdateInfo>{};
+            auto result = answers_.front();
+            if (answers_.size() > 1) answers_.pop_front();
+            return result;
+        };
+    }
+    int calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::deque<std::optional<UpdateInfo>> answers_;
+    int calls_ = 0;
+};
+
+class UsageStoreTest : public ::testing::Test {
+protected:
+    std::unique_ptr<UsageStore> makeStore() {
+        return std::make_unique<UsageStore>(UsageStore::Dependencies{
+            claude.fetcher(), codex.fetcher(), update.checker(), settings, clock, executor});
+    }
+    // Lets the store finish everything it started.
+    void settle() { ASSERT_TRUE(executor.runUntilIdle()); }
+
+    TempHome home;
+    Settings settings{home.settingsPath()};
+    FixedClock clock{kStart};
+    ScriptedService claude{clock};
+    ScriptedService codex{clock};
+    ScriptedUpdateCheck update;
+    ManualExecutor executor{clock};
+};
+
+TEST_F(UsageStoreTest, StartsEmptyRegistersItselfAndRefreshesOnceTheOwningThreadRuns) {
+    auto store = makeStore();
+
+    EXPECT_TRUE(store->claude().rows.empty());
+    EXPECT_FALSE(store->claude().error);
+    EXPECT_TRUE(store->codex().rows.empty());
+    EXPECT_FALSE(store->isRefreshing());
+    EXPECT_FALSE(store->updateAvailable());
+    EXPECT_EQ(store->now(), kStart);
+    // Earlier than any real time, and still a number that elapsed time compares against.
+    EXPECT_LT(store->lastRefresh(), 0.0);
+    EXPECT_GE(kStart - store->lastRefresh(), 1e12);
+    EXPECT_EQ(UsageStoreRegistry::shared(), store.get());
+    EXPECT_EQ(executor.timerCount(), 1);
+    EXPECT_EQ(claude.fetches(), 0) << "the first refresh runs on the owning thread, after creation";
+
+    clock.advance(0.01);
+    settle();
+    EXPECT_EQ(claude.fetches(), 1);
+    EXPECT_EQ(codex.fetches(), 1);
+    EXPECT_DOUBLE_EQ(store->lastRefresh(), kStart + 0.01);
+    EXPECT_EQ(update.calls(), 1);
+}
+
+TEST_F(UsageStoreTest, OneCycleAnnouncesEachAssignmentInOrderAndCallsDoneAfterTheUpdateCheck) {
+    claude.answer({usageWithRow("claude-session", 40)});
+    codex.answer({usageWithRow("codex-primary", 70)});
+    update.answer({UpdateInfo{"9.0", "https://example.org/tarvenix", std::nullopt}});
+    auto store = makeStore();
+
+    std::vector<std::string> trace;
+    store->subscribe([&] {
+        std::string state = "claude=" + std::to_string(store->claude().rows.size()) +
+                            " codex=" + std::to_string(store->codex().rows.size()) +
+                            " refreshing=" + (store->isRefreshing() ? "yes" : "no") +
+                            " now=+" + std::to_string(static_cast<int>(store->now() - kStart)) +
+                            " update=" + (store->updateAvailable() ? store->updateAvailable()->version : "-");
+        trace.push_back(state);
+    });
+    bool doneCalled = false;
+    executor.runPending();  // the refresh started at creation
+    clock.advance(5);
+    store->refresh([&] { doneCalled = true; });  // dropped: one is running
+    EXPECT_TRUE(doneCalled) << "a dropped call is over at once";
+    doneCalled = false;
+    settle();
+
+    std::vector<std::string> expected = {
+        "claude=0 codex=0 refreshing=yes now=+0 update=-",
+        "claude=1 codex=0 refreshing=yes now=+0 update=-",
+        "claude=1 codex=1 refreshing=yes now=+0 update=-",
+        "claude=1 codex=1 refreshing=yes now=+5 update=-",
+        "claude=1 codex=1 refreshing=no now=+5 update=-",
+        "claude=1 codex=1 refreshing=no now=+5 update=9.0",
+    };
+    EXPECT_EQ(trace, expected);
+
+    trace.clear();
+    store->refresh([&] { doneCalled = true; });
+    EXPECT_FALSE(doneCalled) << "done waits for the fetches and the update check";
+    settle();
+    EXPECT_TRUE(doneCalled);
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), "claude=1 codex=1 refreshing=no now=+5 update=9.0");
+}
+
+TEST_F(UsageStoreTest, RunsBothFetchesAtTheSameTime) {
+    auto codexStarted = std::make_shared<Gate>();
+    std::atomic<bool> claudeSawCodexRunning = false;
+    auto store = std::make_unique<UsageStore>(UsageStore::Dependencies{
+        [&] {
+            claudeSawCodexRunning = codexStarted->wait();
+            return usageWithRow("claude-session", 10);
+        },
+        [&] {
+            codexStarted->open();
+            return usageWithRow("codex-primary", 20);
+        },
+        update.checker(), settings, clock, executor});
+    settle();
+
+    EXPECT_TRUE(claudeSawCodexRunning) << "the Codex fetch did not start while Claude's was running";
+    EXPECT_EQ(store->claude().rows.size(), 1u);
+    EXPECT_EQ(store->codex().rows.size(), 1u);
+}
+
+TEST_F(UsageStoreTest, TwoQuickRefreshCallsFetchEachServiceOnce) {
+    auto store = makeStore();
+    settle();
+    ASSERT_EQ(claude.fetches(), 1);
+
+    int done = 0;
+    store->refresh([&] { ++done; });
+    store->refresh([&] { ++done; });
+    EXPECT_EQ(done, 1) << "the second call returns at once";
+    settle();
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(claude.fetches(), 2);
+    EXPECT_EQ(codex.fetches(), 2);
+}
+
+struct IntervalCase {
+    std::string name;
+    std::string storedInterval;  // JSON value, empty for none
+    std::vector<double> expectedFetchTimes;  // seconds after creation, within the first 400 s
+};
+
+void PrintTo(const IntervalCase& row, std::ostream* out) { *out << row.name; }
+
+class UsageStoreInterval : public UsageStoreTest, public ::testing::WithParamInterface<IntervalCase> {};
+
+// The first refresh starts at 0.01 s; ticks fall every 30 s; a refresh is due once a whole
+// interval has passed since the previous one began.
+TEST_P(UsageStoreInterval, RefreshesAtTheFirstTickAfterAWholeInterval) {
+    const IntervalCase& row = GetParam();
+    if (!row.storedInterval.empty()) {
+        ASSERT_TRUE(settings.write(settings_keys::kRefreshIntervalMinutes, nlohmann::json::parse(row.storedInterval)));
+    }
+    auto store = makeStore();
+    std::vector<double> started;  // read on the owning thread, when each refresh begins
+    store->subscribe([&] {
+        if (store->isRefreshing() && (started.empty() || started.back() != store->lastRefresh() - kStart)) {
+            started.push_back(store->lastRefresh() - kStart);
+        }
+    });
+    clock.advance(0.01);
+    settle();
+    for (int tick = 0; tick < 13; ++tick) {
+        executor.advance(30);
+        settle();
+    }
+
+    ASSERT_EQ(started.size(), row.expectedFetchTimes.size());
+    for (std::size_t i = 0; i < started.size(); ++i) {
+        EXPECT_NEAR(started[i], row.expectedFetchTimes[i], 1e-6) << "refresh " << i;
+    }
+    EXPECT_EQ(claude.fetches(), static_cast<int>(row.expectedFetchTimes.size()));
+    EXPECT_GE(store->now() - kStart, 390) << "every tick moves now";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Intervals, UsageStoreInterval,
+    ::testing::Values(
+        IntervalCase{"OneMinuteSkipsTheTickAt60", "1", {0.01, 90, 150, 210, 270, 330, 390}},
+        IntervalCase{"TwoMinutes", "2", {0.01, 150, 270, 390}},
+        IntervalCase{"AbsentMeansFive", "", {0.01, 330}},
+        IntervalCase{"ZeroMeansFive", "0", {0.01, 330}},
+        IntervalCase{"MinusThreeMeansFive", "-3", {0.01, 330}},
+        IntervalCase{"TextIsTheWrongType", "\"1\"", {0.01, 330}},
+        IntervalCase{"FractionIsTheWrongType", "1.5", {0.01, 330}},
+        IntervalCase{"HugeValueDoesNotOverflow", "9223372036854775807", {0.01}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(UsageStoreTest, ATickDuringARunningRefreshNeverStartsASecondOne) {
+    ASSERT_TRUE(AppSettings::setRefreshIntervalMinutes(settings, 1));
+    auto gate = std::make_shared<Gate>();
+    claude.holdOn(gate);
+    auto store = makeStore();
+    clock.advance(0.01);
+    executor.runPending();
+    ASSERT_TRUE(store->isRefreshing());
+    ASSERT_TRUE(claude.waitForFetches(1));
+
+    // At 90 s a whole minute has passed since the refresh began: the tick calls refresh(), and
+    // the guard drops it rather than queueing it.
+    executor.advance(60);
+    executor.runPending();
+    executor.advance(30);
+    executor.runPending();
+    EXPECT_EQ(claude.fetches(), 1);
+    EXPECT_TRUE(store->isRefreshing());
+    EXPECT_NEAR(store->now() - kStart, 90, 1e-6);
+
+    gate->open();
+    settle();
+    EXPECT_FALSE(store->isRefreshing());
+    EXPECT_EQ(claude.fetches(), 1) << "the dropped call was not queued";
+
+    executor.advance(30);  // 120 s: the interval has passed since 0.01 s
+    settle();
+    EXPECT_EQ(claude.fetches(), 2);
+}
+
+TEST_F(UsageStoreTest, AHiddenServiceIsNotFetchedAndKeepsItsOldRecord) {
+    claude.answer({usageWithRow("claude-session", 10), usageWithRow("claude-session", 55)});
+    codex.answer({usageWithRow("codex-primary", 20), usageWithRow("codex-primary", 99)});
+    auto store = makeStore();
+    settle();
+    ASSERT_EQ(codex.fetches(), 1);
+
+    ASSERT_TRUE(AppSettings::setShowCodex(settings, false));
+    store->refresh();
+    settle();
+    EXPECT_EQ(codex.fetches(), 1);
+    EXPECT_EQ(claude.fetches(), 2);
+    EXPECT_EQ(store->claude().rows.at(0).usedPercent, 55);
+    EXPECT_EQ(store->codex().rows.at(0).usedPercent, 20) << "the hidden record is untouched";
+
+    // Shown again, it shows the old record until the next refresh.
+    ASSERT_TRUE(AppSettings::setShowCodex(settings, true));
+    EXPECT_EQ(store->codex().rows.at(0).usedPercent, 20);
+    EXPECT_EQ(store->menuBarText(), "C 45% \u00b7 X 80%");
+    store->refresh();
+    settle();
+    EXPECT_EQ(store->codex().rows.at(0).usedPercent, 99);
+}
+
+TEST_F(UsageStoreTest, WithBothHiddenNothingIsFetchedButTheCycleStillRuns) {
+    ASSERT_TRUE(AppSettings::setShowClaude(settings, false));
+    ASSERT_TRUE(AppSettings::setShowCodex(settings, false));
+    auto store = makeStore();
+    settle();
+    ASSERT_EQ(update.calls(), 1);
+
+    std::vector<bool> refreshing;
+    store->subscribe([&] { refreshing.push_back(store->isRefreshing()); });
+    clock.advance(42);
+    bool done = false;
+    store->refresh([&] { done = true; });
+    settle();
+
+    EXPECT_EQ(claude.fetches(), 0);
+    EXPECT_EQ(codex.fetches(), 0);
+    EXPECT_EQ(refreshing, (std::vector<bool>{true, true, false}));  // on, now moved, off
+    EXPECT_EQ(store->now(), kStart + 42);
+    EXPECT_EQ(update.calls(), 2);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(store->menuBarText(), "");
+}
+
+TEST_F(UsageStoreTest, AnErrorRecordReplacesTheRowsOfAnEarlierSuccess) {
+    claude.answer({usageWithRow("claude-session", 10), errorUsage("Sin conexión")});
+    auto store = makeStore();
+    settle();
+    ASSERT_EQ(store->claude().rows.size(), 1u);
+
+    store->refresh();
+    settle();
+    EXPECT_TRUE(store->claude().rows.empty());
+    EXPECT_EQ(store->claude().error, "Sin conexión");
+    EXPECT_FALSE(store->claude().updatedAt);
+    EXPECT_EQ(store->menuBarText(), "C \u2013 \u00b7 X \u2013");
+}
+
+TEST_F(UsageStoreTest, AnAnnouncementStaysUntilALaterCheckReplacesIt) {
+    UpdateInfo first{"1.5", "https://example.org/1.5", "Notas"};
+    UpdateInfo second{"1.6", "https://example.org/1.6", std::nullopt};
+    update.answer({first, std::nullopt, second});
+    auto store = makeStore();
+    settle();
+    EXPECT_EQ(store->updateAvailable(), first);
+
+    int announcements = 0;
+    store->subscribe([&] { ++announcements; });
+    store->refresh();
+    settle();
+    EXPECT_EQ(store->updateAvailable(), first) << "nothing found keeps the announcement";
+
+    store->refresh();
+    settle();
+    EXPECT_EQ(store->updateAvailable(), second);
+    EXPECT_EQ(update.calls(), 3);
+    EXPECT_GT(announcements, 0);
+}
+
+TEST_F(UsageStoreTest, TheMenuBarTextReadsTheSettingsAtEveryRead) {
+    claude.answer({usageWithRow("claude-session", 37)});
+    auto store = makeStore();
+    settle();
+    EXPECT_EQ(store->menuBarText(), "C 63% \u00b7 X \u2013");
+
+    ASSERT_TRUE(AppSettings::setPercentMode(settings, PercentMode::used));
+    EXPECT_EQ(store->menuBarText(), "C 37% \u00b7 X \u2013");
+    ASSERT_TRUE(AppSettings::setMenuBarStyle(settings, MenuBarStyle::iconOnly));
+    EXPECT_EQ(store->menuBarText(), "");
+}
+
+TEST_F(UsageStoreTest, AnUnsubscribedObserverIsNoLongerTold) {
+    auto store = makeStore();
+    int remover = 0;
+    int removed = 0;
+    int removedToken = 0;
+    // The first observer removes the second while both are being told: the second is skipped.
+    store->subscribe([&] {
+        ++remover;
+        store->unsubscribe(removedToken);
+    });
+    removedToken = store->subscribe([&] { ++removed; });
+    settle();
+    EXPECT_EQ(removed, 0);
+    EXPECT_GT(remover, 0);
+}
+
+TEST_F(UsageStoreTest, JobsArrivingAfterTheStoreIsGoneDoNothing) {
+    auto gate = std::make_shared<Gate>();
+    claude.holdOn(gate);
+    auto store = makeStore();
+    executor.runPending();  // the first refresh is now waiting in its fetch
+    store.reset();
+    EXPECT_EQ(UsageStoreRegistry::shared(), nullptr);
+
+    gate->open();
+    settle();  // the fetch's result and the timer find no store
+    executor.advance(30);
+    EXPECT_EQ(claude.fetches(), 1);
+    EXPECT_EQ(update.calls(), 0);
+}
+
+}  // namespace
+}  // namespace tarvenix
