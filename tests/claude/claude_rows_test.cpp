@@ -28,7 +28,9 @@ void expectRows(const std::vector<LimitRow>& rows, const std::vector<ExpectedRow
         EXPECT_EQ(rows[i].usedPercent, expected[i].usedPercent);
         ASSERT_EQ(rows[i].resetsAt.has_value(), expected[i].resetsAt.has_value());
         // The instant to the millisecond is all the views use.
-        if (expected[i].resetsAt) EXPECT_NEAR(*rows[i].resetsAt, *expected[i].resetsAt, 0.001);
+        if (expected[i].resetsAt) {
+            EXPECT_NEAR(*rows[i].resetsAt, *expected[i].resetsAt, 0.001);
+        }
         EXPECT_EQ(rows[i].detail, expected[i].detail);
     }
 }
