@@ -47,7 +47,8 @@ void persist(const json::OrderedJson& refreshedCreds, const Platform& platform) 
     const std::string toolService(claude_stores::kToolService);
     const std::string ownService(claude_stores::kOwnService);
 
-    // The tool's item is only ever updated, under the account it was found with.
+    // The tool's item is only ever updated. One read gives its account and its current document
+    // together; should it vanish before the write, saveVerified creates nothing.
     if (auto item = KeychainHelper::read(platform.keyring, toolService)) {
         KeychainHelper::saveVerified(platform.keyring, toolService, item->account,
                                      documentFor(item->data, refreshedCreds, refreshedBytes));
