@@ -1,12 +1,47 @@
-#include <cstdio>
+#include <QApplication>
+#include <QDBusConnection>
 
 #include "entry/modes.h"
+#include "entry/program_context.h"
+#include "platform/login_item.h"
+#include "ui/single_instance.h"
+#include "ui/tarvenix_app.h"
+#include "update/update_checker.h"
 
 namespace tarvenix::Entry {
 
-int runAppMode(int, char**) {
-    std::fputs("tarvenix: la aplicación de bandeja todavía no está disponible\n", stderr);
-    return 2;
+int runAppMode(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tarvenix"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tarvenix"));
+    QApplication::setDesktopFileName(QStringLiteral("tarvenix"));
+    // The program lives in the tray: closing its last window does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    ui::SingleInstance instance(ui::SingleInstance::defaultFolder());
+    if (!instance.claim()) {
+        instance.askRunningToOpenPanel();
+        return 0;
+    }
+
+    ProgramContext context;
+    LoginItem loginItem = LoginItem::forRunningProgram();
+    ui::TarvenixApp app(ui::TarvenixApp::Dependencies{
+        context.settings(),
+        context.keyring(),
+        context.platform().home,
+        loginItem,
+        [&context](Executor& executor) { return context.storeDependencies(executor); },
+        [&context] {
+            return UpdateChecker::check(context.http(), context.settings(), context.clock());
+        },
+        {},
+        {},
+        QDBusConnection::sessionBus(),
+    });
+    instance.onOpenPanelRequested = [&app] { app.openPanel(); };
+    app.start();
+    return QApplication::exec();
 }
 
 }  // namespace tarvenix::Entry

@@ -1,0 +1,113 @@
+#include "ui/about_settings_page.h"
+
+#include <cstring>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "build_config.h"
+#include "platform/executor.h"
+#include "ui/busy_indicator.h"
+#include "ui/icon_view.h"
+#include "ui/icons.h"
+#include "ui/plain_text_button.h"
+#include "ui/theme.h"
+
+namespace tarvenix::ui {
+
+AboutSettingsPage::AboutSettingsPage(Executor& executor, Actions actions, QWidget* parent)
+    : QWidget(parent),
+      executor_(executor),
+      actions_(std::move(actions)),
+      checkButton_(new QPushButton(QStringLiteral("Buscar actualizaciones"))),
+      busy_(new BusyIndicator(14, checkButton_)),
+      result_(theme::plainLabel(QString(), theme::caption(), theme::secondary(QApplication::palette()))) {
+    const QPalette palette = QApplication::palette();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(10);
+
+    column->addWidget(new IconView(icon_names::gauge, theme::systemBlue, 44), 0, Qt::AlignHCenter);
+    column->addWidget(theme::plainLabel(QStringLiteral("Tarvenix"), theme::font(17, QFont::Bold),
+                                        theme::primary(palette)),
+                      0, Qt::AlignHCenter);
+    auto* version = theme::plainLabel(versionText(build::kVersion), theme::caption(),
+                                      theme::secondary(palette));
+    version->setObjectName(QStringLiteral("version"));
+    column->addWidget(version, 0, Qt::AlignHCenter);
+
+    // While a check runs the button keeps its size and shows the indicator instead of its text.
+    checkButton_->setMinimumWidth(checkButton_->sizeHint().width());
+    auto* inside = new QHBoxLayout(checkButton_);
+    inside->setContentsMargins(0, 0, 0, 0);
+    inside->addWidget(busy_, 0, Qt::AlignCenter);
+    busy_->hide();
+    connect(checkButton_, &QPushButton::clicked, this, [this] { startCheck(); });
+    column->addWidget(checkButton_, 0, Qt::AlignHCenter);
+
+    result_->setObjectName(QStringLiteral("updateResult"));
+    result_->hide();
+    column->addWidget(result_, 0, Qt::AlignHCenter);
+
+    auto* welcome = new PlainTextButton(QStringLiteral("Ver guía de bienvenida"), theme::caption(),
+                                        theme::systemBlue);
+    connect(welcome, &PlainTextButton::clicked, this, [this] {
+        if (actions_.openWelcome) actions_.openWelcome();
+    });
+    column->addWidget(welcome, 0, Qt::AlignHCenter);
+
+    auto* about = theme::plainLabel(
+        QStringLiteral("Monitorea los límites de uso de Claude Code y Codex leyendo las sesiones que "
+                       "ya tienes iniciadas en sus CLIs. Tus credenciales nunca salen de tu Mac: solo "
+                       "se usan para consultar los endpoints oficiales de uso."),
+        theme::callout(), theme::secondary(palette));
+    about->setWordWrap(true);
+    about->setAlignment(Qt::AlignHCenter);
+    column->addWidget(about);
+}
+
+QString AboutSettingsPage::versionText(const char* buildVersion) {
+    const bool known = buildVersion && std::strlen(buildVersion) > 0;
+    return QStringLiteral("Versión ") +
+           (known ? QString::fromUtf8(buildVersion) : QStringLiteral("dev"));
+}
+
+void AboutSettingsPage::startCheck() {
+    if (checking_) return;
+    checking_ = true;
+    result_->hide();
+    checkButton_->setEnabled(false);
+    checkButton_->setText(QString());
+    busy_->show();
+
+    QPointer<AboutSettingsPage> page(this);
+    auto check = actions_.checkForUpdate;
+    Executor& executor = executor_;
+    executor_.runInBackground([page, check, &executor] {
+        std::optional<UpdateInfo> info = check ? check() : std::nullopt;
+        executor.post([page, info] {
+            if (page) page->finishCheck(info);
+        });
+    });
+}
+
+void AboutSettingsPage::finishCheck(const std::optional<UpdateInfo>& info) {
+    if (info) {
+        result_->setText(QStringLiteral("Nueva versión ") + QString::fromStdString(info->version) +
+                         QStringLiteral(" disponible"));
+        if (actions_.openUrl) actions_.openUrl(info->downloadURL);
+    } else {
+        result_->setText(QStringLiteral("Tienes la versión más reciente"));
+    }
+    result_->show();
+    busy_->hide();
+    checkButton_->setText(QStringLiteral("Buscar actualizaciones"));
+    checkButton_->setEnabled(true);
+    checking_ = false;
+}
+
+}  // namespace tarvenix::ui

@@ -1,0 +1,178 @@
+#include "ui/general_settings_page.h"
+
+#include <charconv>
+#include <string>
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "model/app_settings.h"
+#include "model/menu_bar_style.h"
+#include "model/percent_mode.h"
+#include "model/settings_keys.h"
+#include "platform/login_item.h"
+#include "platform/settings.h"
+#include "ui/theme.h"
+
+namespace tarvenix::ui {
+
+namespace {
+
+QString fromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// "5 min": the number in plain digits, whatever the locale.
+QString minutesLabel(int minutes) {
+    char digits[16];
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, minutes);
+    (void)error;
+    return QString::fromLatin1(digits, static_cast<qsizetype>(end - digits)) + QStringLiteral(" min");
+}
+
+QGroupBox* section(const QString& title, QLayout* content) {
+    auto* box = new QGroupBox(title);
+    box->setLayout(content);
+    return box;
+}
+
+}  // namespace
+
+GeneralSettingsPage::GeneralSettingsPage(Settings& settings, LoginItem& loginItem, QWidget* parent)
+    : QWidget(parent),
+      settings_(settings),
+      loginItem_(loginItem),
+      launchAtLogin_(new QCheckBox(QStringLiteral("Abrir al iniciar sesión"))),
+      loginItemError_(theme::plainLabel(
+          QStringLiteral("No se pudo cambiar. Mueve la app a /Aplicaciones e inténtalo de nuevo."),
+          theme::caption(), theme::systemOrange)),
+      showClaude_(new QCheckBox(QStringLiteral("Claude Code"))),
+      showCodex_(new QCheckBox(QStringLiteral("Codex"))),
+      menuBarStyle_(new QComboBox),
+      percentMode_(new QButtonGroup(this)),
+      percentHelp_(theme::plainLabel(QString(), theme::caption(),
+                                     theme::secondary(QApplication::palette()))),
+      refreshMinutes_(new QComboBox) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 4, 12, 4);
+
+    auto* login = new QVBoxLayout;
+    login->addWidget(launchAtLogin_);
+    loginItemError_->setWordWrap(true);
+    loginItemError_->hide();
+    login->addWidget(loginItemError_);
+    column->addWidget(section(QString(), login));
+
+    auto* services = new QVBoxLayout;
+    services->addWidget(showClaude_);
+    services->addWidget(showCodex_);
+    column->addWidget(section(QStringLiteral("Servicios"), services));
+
+    for (MenuBarStyle style : menu_bar_style::kAll)
+        menuBarStyle_->addItem(fromView(menu_bar_style::label(style)),
+                               fromView(menu_bar_style::rawValue(style)));
+    auto* tray = new QFormLayout;
+    tray->addRow(QStringLiteral("Mostrar"), menuBarStyle_);
+    column->addWidget(section(QStringLiteral("Barra de menús"), tray));
+
+    // Two joined buttons of which one is down: the segmented choice.
+    auto* segments = new QHBoxLayout;
+    segments->setSpacing(0);
+    int index = 0;
+    for (PercentMode mode : percent_mode::kAll) {
+        auto* segment = new QPushButton(fromView(percent_mode::label(mode)));
+        segment->setCheckable(true);
+        segment->setProperty("rawValue", fromView(percent_mode::rawValue(mode)));
+        percentMode_->addButton(segment, index++);
+        segments->addWidget(segment);
+    }
+    auto* percent = new QFormLayout;
+    percent->addRow(QStringLiteral("Mostrar como"), segments);
+    percentHelp_->setWordWrap(true);
+    percent->addRow(percentHelp_);
+    column->addWidget(section(QStringLiteral("Porcentaje"), percent));
+
+    for (int minutes : kRefreshChoices) refreshMinutes_->addItem(minutesLabel(minutes), minutes);
+    auto* refresh = new QFormLayout;
+    refresh->addRow(QStringLiteral("Actualizar cada"), refreshMinutes_);
+    column->addWidget(section(QStringLiteral("Actualización"), refresh));
+    column->addStretch(1);
+
+    launchAtLogin_->setChecked(loginItem_.isEnabled());
+    loadFromSettings();
+
+    connect(launchAtLogin_, &QCheckBox::toggled, this,
+            [this](bool enable) { launchAtLoginChanged(enable); });
+    connect(showClaude_, &QCheckBox::toggled, this,
+            [this](bool shown) { AppSettings::setShowClaude(settings_, shown); });
+    connect(showCodex_, &QCheckBox::toggled, this,
+            [this](bool shown) { AppSettings::setShowCodex(settings_, shown); });
+    connect(menuBarStyle_, &QComboBox::activated, this, [this](int chosen) {
+        const QString raw = menuBarStyle_->itemData(chosen).toString();
+        if (auto style = menu_bar_style::fromRaw(raw.toStdString()))
+            AppSettings::setMenuBarStyle(settings_, *style);
+    });
+    connect(percentMode_, &QButtonGroup::idClicked, this, [this](int id) {
+        const QString raw = percentMode_->button(id)->property("rawValue").toString();
+        if (auto mode = percent_mode::fromRaw(raw.toStdString()))
+            AppSettings::setPercentMode(settings_, *mode);
+        showPercentHelp();
+    });
+    connect(refreshMinutes_, &QComboBox::activated, this, [this](int chosen) {
+        AppSettings::setRefreshIntervalMinutes(settings_, refreshMinutes_->itemData(chosen).toInt());
+    });
+
+    // Observers run on the writing thread; the controls are only touched on this one.
+    settingsToken_ = settings_.subscribe([this](std::string_view) {
+        QMetaObject::invokeMethod(this, [this] { loadFromSettings(); }, Qt::QueuedConnection);
+    });
+}
+
+GeneralSettingsPage::~GeneralSettingsPage() { settings_.unsubscribe(settingsToken_); }
+
+void GeneralSettingsPage::loadFromSettings() {
+    const QSignalBlocker blockClaude(showClaude_);
+    const QSignalBlocker blockCodex(showCodex_);
+    const QSignalBlocker blockStyle(menuBarStyle_);
+    const QSignalBlocker blockRefresh(refreshMinutes_);
+
+    showClaude_->setChecked(AppSettings::showClaude(settings_));
+    showCodex_->setChecked(AppSettings::showCodex(settings_));
+    menuBarStyle_->setCurrentIndex(menuBarStyle_->findData(
+        fromView(menu_bar_style::rawValue(AppSettings::menuBarStyle(settings_)))));
+    const QString mode = fromView(percent_mode::rawValue(AppSettings::percentMode(settings_)));
+    for (QAbstractButton* segment : percentMode_->buttons()) {
+        const QSignalBlocker blockSegment(segment);
+        segment->setChecked(segment->property("rawValue").toString() == mode);
+    }
+    // An interval that is not on offer selects nothing rather than a wrong choice.
+    refreshMinutes_->setCurrentIndex(refreshMinutes_->findData(
+        static_cast<int>(AppSettings::refreshIntervalMinutes(settings_))));
+    showPercentHelp();
+}
+
+void GeneralSettingsPage::showPercentHelp() {
+    percentHelp_->setText(AppSettings::percentMode(settings_) == PercentMode::used
+                              ? QStringLiteral("Se muestra el porcentaje consumido (p. ej. 16 % usado).")
+                              : QStringLiteral("Se muestra el porcentaje disponible (p. ej. 84 % restante)."));
+}
+
+void GeneralSettingsPage::launchAtLoginChanged(bool enable) {
+    if (AppSettings::setLaunchAtLogin(loginItem_, enable)) return;
+    // The toggle goes back to what the system really has; setting it back is itself a change
+    // and runs this once more, which ends as soon as the toggle matches the system.
+    loginItemError_->show();
+    launchAtLogin_->setChecked(loginItem_.isEnabled());
+}
+
+}  // namespace tarvenix::ui

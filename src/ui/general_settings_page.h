@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QWidget>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+
+namespace tarvenix {
+class LoginItem;
+class Settings;
+}  // namespace tarvenix
+
+namespace tarvenix::ui {
+
+// The General tab: launch at login, the shown services, the tray text, the percentage mode and
+// the refresh interval. Every control writes its setting the moment it changes; there is no
+// Apply button.
+class GeneralSettingsPage : public QWidget {
+public:
+    GeneralSettingsPage(Settings& settings, LoginItem& loginItem, QWidget* parent = nullptr);
+    ~GeneralSettingsPage() override;
+
+    // The refresh intervals on offer, in minutes.
+    static constexpr int kRefreshChoices[] = {1, 2, 5, 10, 15, 30};
+
+private:
+    void loadFromSettings();
+    void launchAtLoginChanged(bool enable);
+    void showPercentHelp();
+
+    Settings& settings_;
+    LoginItem& loginItem_;
+    int settingsToken_ = 0;
+    QCheckBox* launchAtLogin_;
+    QLabel* loginItemError_;
+    QCheckBox* showClaude_;
+    QCheckBox* showCodex_;
+    QComboBox* menuBarStyle_;
+    QButtonGroup* percentMode_;
+    QLabel* percentHelp_;
+    QComboBox* refreshMinutes_;
+};
+
+}  // namespace tarvenix::ui

@@ -1,0 +1,76 @@
+#include "ui/single_instance.h"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace tarvenix::ui {
+
+namespace {
+
+constexpr char kOpenPanel[] = "open-panel\n";
+constexpr int kWaitMs = 2000;
+// The first one may hold the lock and not be listening yet: a few short tries.
+constexpr int kConnectTries = 10;
+constexpr int kConnectPauseMs = 200;
+
+}  // namespace
+
+SingleInstance::SingleInstance(QString folder, QObject* parent)
+    : QObject(parent), folder_(std::move(folder)) {}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::defaultFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
+QString SingleInstance::lockPath() const { return QDir(folder_).filePath(QStringLiteral("tarvenix.lock")); }
+QString SingleInstance::socketPath() const { return QDir(folder_).filePath(QStringLiteral("tarvenix.socket")); }
+
+bool SingleInstance::claim() {
+    if (server_) return true;
+    QDir().mkpath(folder_);
+    auto lock = std::make_unique<QLockFile>(lockPath());
+    // Only a lock whose process is gone is stale, however old it is.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) return false;
+    lock_ = std::move(lock);
+
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    // Holding the lock, any socket left here belongs to a run that has ended.
+    QLocalServer::removeServer(socketPath());
+    server_->listen(socketPath());
+    connect(server_, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = server_->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                while (socket->canReadLine()) {
+                    if (socket->readLine() == kOpenPanel && onOpenPanelRequested) onOpenPanelRequested();
+                }
+            });
+        }
+    });
+    return true;
+}
+
+bool SingleInstance::askRunningToOpenPanel() {
+    for (int attempt = 0; attempt < kConnectTries; ++attempt) {
+        QLocalSocket socket;
+        socket.connectToServer(socketPath());
+        if (socket.waitForConnected(kWaitMs)) {
+            socket.write(kOpenPanel);
+            const bool sent = socket.waitForBytesWritten(kWaitMs);
+            socket.disconnectFromServer();
+            return sent;
+        }
+        QThread::msleep(kConnectPauseMs);
+    }
+    return false;
+}
+
+}  // namespace tarvenix::ui

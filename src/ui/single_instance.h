@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+class QLockFile;
+
+namespace tarvenix::ui {
+
+// One running program per user. The first start holds a lock file and listens on a local socket
+// that only its user may open; a later start finds the lock taken, asks the first one over the
+// socket to open its panel, and ends.
+class SingleInstance : public QObject {
+public:
+    // `folder` holds the lock and the socket; the user's runtime folder in the program.
+    explicit SingleInstance(QString folder, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // $XDG_RUNTIME_DIR, or the private fallback Qt makes for it.
+    static QString defaultFolder();
+
+    // True when this process is the first one; it then answers later starts.
+    bool claim();
+    // Asks the first one to open its panel; false when it could not be reached in time.
+    bool askRunningToOpenPanel();
+
+    std::function<void()> onOpenPanelRequested;
+
+private:
+    QString lockPath() const;
+    QString socketPath() const;
+
+    QString folder_;
+    std::unique_ptr<QLockFile> lock_;
+    QLocalServer* server_ = nullptr;
+};
+
+}  // namespace tarvenix::ui

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+#include "ui/dbus_menu.h"
+#include "ui/status_notifier_types.h"
+
+class QDBusServiceWatcher;
+
+namespace tarvenix::ui {
+
+class StatusNotifierItemAdaptor;
+
+// The tray item exported over D-Bus for desktops that run a StatusNotifierWatcher: the gauge,
+// the summary text beside it for hosts that draw a label, a tooltip, and the menu at /MenuBar.
+class StatusNotifierItem : public QObject {
+public:
+    static inline const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+    static inline const QString kItemPath = QStringLiteral("/StatusNotifierItem");
+    static inline const QString kMenuPath = QStringLiteral("/MenuBar");
+    static inline const QString kIconName = QStringLiteral("tarvenix-symbolic");
+
+    struct Handlers {
+        std::function<void(QPoint)> activate;     // a click on the item, at the host's point
+        std::function<void(QPoint)> contextMenu;  // a host that wants the program's own menu
+    };
+
+    StatusNotifierItem(QDBusConnection bus, std::vector<MenuEntry> menu, Handlers handlers,
+                       QObject* parent = nullptr);
+    ~StatusNotifierItem() override;
+
+    static bool watcherPresent(const QDBusConnection& bus);
+
+    // Takes the bus name, exports the item and its menu, and registers with the watcher, again
+    // each time a watcher appears (a restarted panel comes back with a new one). False when the name or an object path cannot be had.
+    bool publish();
+
+    // org.kde.StatusNotifierItem-<pid>-1
+    const QString& serviceName() const { return serviceName_; }
+
+    // Announces NewIcon, NewToolTip and XAyatanaNewLabel when the text or its guide changed.
+    void setLabel(const QString& label, const QString& guide);
+
+    const QString& label() const { return label_; }
+    const QString& labelGuide() const { return guide_; }
+    const QString& iconThemePath() const { return iconThemePath_; }
+    const SniIconPixmapList& iconPixmaps() const { return pixmaps_; }
+    SniToolTip toolTip() const;
+
+    void activate(QPoint at);
+    void contextMenu(QPoint at);
+
+private:
+    void registerWithWatcher();
+
+    QDBusConnection bus_;
+    Handlers handlers_;
+    QString serviceName_;
+    QString label_;
+    QString guide_;
+    QString iconThemePath_;
+    SniIconPixmapList pixmaps_;
+    DBusMenu* menu_;
+    StatusNotifierItemAdaptor* adaptor_;
+    QDBusServiceWatcher* watcher_;
+    bool published_ = false;
+};
+
+}  // namespace tarvenix::ui

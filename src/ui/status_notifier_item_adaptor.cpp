@@ -1,0 +1,33 @@
+#include "ui/status_notifier_item_adaptor.h"
+
+#include "ui/status_notifier_item.h"
+
+namespace tarvenix::ui {
+
+StatusNotifierItemAdaptor::StatusNotifierItemAdaptor(StatusNotifierItem* item)
+    : QDBusAbstractAdaptor(item), item_(item) {}
+
+QString StatusNotifierItemAdaptor::iconName() const { return StatusNotifierItem::kIconName; }
+QString StatusNotifierItemAdaptor::iconThemePath() const { return item_->iconThemePath(); }
+SniIconPixmapList StatusNotifierItemAdaptor::iconPixmap() const { return item_->iconPixmaps(); }
+SniToolTip StatusNotifierItemAdaptor::toolTip() const { return item_->toolTip(); }
+QDBusObjectPath StatusNotifierItemAdaptor::menu() const {
+    return QDBusObjectPath(StatusNotifierItem::kMenuPath);
+}
+QString StatusNotifierItemAdaptor::label() const { return item_->label(); }
+QString StatusNotifierItemAdaptor::labelGuide() const { return item_->labelGuide(); }
+
+void StatusNotifierItemAdaptor::announceText() {
+    // Some hosts re-read everything only on NewIcon, so it goes out with the text too.
+    emit NewIcon();
+    emit NewToolTip();
+    emit XAyatanaNewLabel(item_->label(), item_->labelGuide());
+}
+
+void StatusNotifierItemAdaptor::Activate(int x, int y) { item_->activate(QPoint(x, y)); }
+// A middle click: hosts that keep the primary click for the menu send this one instead.
+void StatusNotifierItemAdaptor::SecondaryActivate(int x, int y) { item_->activate(QPoint(x, y)); }
+void StatusNotifierItemAdaptor::ContextMenu(int x, int y) { item_->contextMenu(QPoint(x, y)); }
+void StatusNotifierItemAdaptor::Scroll(int, const QString&) {}
+
+}  // namespace tarvenix::ui

@@ -1,0 +1,155 @@
+#include "ui/tarvenix_app.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QMetaObject>
+#include <QStringList>
+#include <QUrl>
+
+#include "model/app_settings.h"
+#include "model/menu_bar_style.h"
+#include "model/settings_keys.h"
+#include "platform/settings.h"
+#include "ui/panel_window.h"
+#include "ui/qt_executor.h"
+#include "ui/settings_window.h"
+#include "ui/tray_controller.h"
+#include "ui/welcome_window.h"
+
+namespace tarvenix::ui {
+
+namespace {
+
+// The settings the tray text depends on; a change of any of them redraws it at once.
+bool shapesSummary(std::string_view key) {
+    return key == settings_keys::kMenuBarStyle || key == settings_keys::kShowClaude ||
+           key == settings_keys::kShowCodex || key == settings_keys::kPercentMode;
+}
+
+void bringForward(QWidget& window) {
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+}  // namespace
+
+TarvenixApp::TarvenixApp(Dependencies dependencies, QObject* parent)
+    : QObject(parent),
+      deps_(std::move(dependencies)),
+      executor_(std::make_unique<QtExecutor>()),
+      store_(std::make_unique<UsageStore>(deps_.storeDependencies(*executor_))) {
+    PanelActions panelActions{
+        [this] { openSettings(); },
+        [this] { deps_.quit ? deps_.quit() : QApplication::quit(); },
+        [this](const std::string& url) { openUrl(url); },
+    };
+    panel_ = std::make_unique<PanelWindow>(*store_, deps_.settings, std::move(panelActions));
+
+    TrayController::Actions trayActions{
+        [this](QPoint click) { togglePanelAt(click); },
+        [this] { openPanel(); },
+        [this] { store_->refresh(); },
+        [this] { openSettings(); },
+        [this] { deps_.quit ? deps_.quit() : QApplication::quit(); },
+        [this] { panel_->showAsWindow(); },
+    };
+    tray_ = std::make_unique<TrayController>(deps_.bus, std::move(trayActions));
+
+    storeToken_ = store_->subscribe([this] { updateSummary(); });
+    // Settings observers run on the writing thread; the tray is only touched on this one.
+    settingsToken_ = deps_.settings.subscribe([this](std::string_view key) {
+        if (shapesSummary(key))
+            QMetaObject::invokeMethod(this, [this] { updateSummary(); }, Qt::QueuedConnection);
+    });
+}
+
+TarvenixApp::~TarvenixApp() {
+    deps_.settings.unsubscribe(settingsToken_);
+    store_->unsubscribe(storeToken_);
+    delete settingsWindow_.data();
+    delete welcomeWindow_.data();
+}
+
+SettingsWindow* TarvenixApp::settingsWindow() const { return settingsWindow_.data(); }
+WelcomeWindow* TarvenixApp::welcomeWindow() const { return welcomeWindow_.data(); }
+
+void TarvenixApp::start() {
+    updateSummary();
+    tray_->start();
+    if (!AppSettings::hasShownWelcome(deps_.settings)) {
+        AppSettings::setHasShownWelcome(deps_.settings, true);
+        openWelcome();
+    }
+}
+
+void TarvenixApp::updateSummary() {
+    tray_->setSummary(QString::fromStdString(store_->menuBarText()), labelGuide(deps_.settings));
+}
+
+QString TarvenixApp::labelGuide(const Settings& settings) {
+    const bool claude = AppSettings::showClaude(settings);
+    const bool codex = AppSettings::showCodex(settings);
+    switch (AppSettings::menuBarStyle(settings)) {
+        case MenuBarStyle::iconOnly:
+            return {};
+        case MenuBarStyle::iconAndWorst:
+            return claude || codex ? QStringLiteral("100%") : QString();
+        case MenuBarStyle::iconAndPercents:
+            break;
+    }
+    QStringList parts;
+    if (claude) parts << QStringLiteral("C 100%");
+    if (codex) parts << QStringLiteral("X 100%");
+    return parts.join(QStringLiteral(" · "));
+}
+
+void TarvenixApp::togglePanelAt(QPoint click) {
+    // Some hosts send no position; then the pointer, which just clicked the item, tells.
+    panel_->toggleAt(click.isNull() ? QCursor::pos() : click);
+}
+
+void TarvenixApp::openPanel() {
+    if (tray_->mode() == TrayController::Mode::none)
+        panel_->showAsWindow();
+    else
+        panel_->popUpAt(QCursor::pos());
+}
+
+void TarvenixApp::openSettings() {
+    if (panel_->isPopup()) panel_->close();
+    if (!settingsWindow_) {
+        settingsWindow_ = new SettingsWindow(SettingsWindow::Dependencies{
+            deps_.settings,
+            deps_.loginItem,
+            *executor_,
+            AboutSettingsPage::Actions{
+                deps_.checkForUpdate,
+                [this](const std::string& url) { openUrl(url); },
+                [this] { openWelcome(); },
+            },
+        });
+        // Closed, it is built afresh next time, reading the login state again.
+        settingsWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    bringForward(*settingsWindow_);
+}
+
+void TarvenixApp::openWelcome() {
+    if (!welcomeWindow_) {
+        welcomeWindow_ = new WelcomeWindow(deps_.keyring, deps_.home);
+        welcomeWindow_->setAttribute(Qt::WA_DeleteOnClose);
+        welcomeWindow_->centre();
+    }
+    bringForward(*welcomeWindow_);
+}
+
+void TarvenixApp::openUrl(const std::string& url) {
+    if (deps_.openUrl)
+        deps_.openUrl(url);
+    else
+        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+}  // namespace tarvenix::ui

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+
+#include "store/usage_store.h"
+#include "update/update_info.h"
+
+namespace tarvenix {
+class Keyring;
+class LoginItem;
+class Settings;
+}  // namespace tarvenix
+
+namespace tarvenix::ui {
+
+class PanelWindow;
+class QtExecutor;
+class SettingsWindow;
+class TrayController;
+class WelcomeWindow;
+
+// The desktop program: the one store for the life of the process, the tray item with its text,
+// the panel, and the welcome and settings windows.
+class TarvenixApp : public QObject {
+public:
+    struct Dependencies {
+        Settings& settings;
+        Keyring& keyring;
+        std::filesystem::path home;
+        LoginItem& loginItem;
+        // The store's providers and update check, on the executor the program gives it.
+        std::function<UsageStore::Dependencies(Executor&)> storeDependencies;
+        // Blocking; the settings window runs it off the GUI thread.
+        std::function<std::optional<UpdateInfo>()> checkForUpdate;
+        std::function<void(const std::string& url)> openUrl;  // empty: the desktop's handler
+        std::function<void()> quit;                           // empty: leave the event loop
+        QDBusConnection bus;
+    };
+
+    explicit TarvenixApp(Dependencies dependencies, QObject* parent = nullptr);
+    ~TarvenixApp() override;
+
+    // Puts the item in the tray and, on the very first launch, opens the welcome window.
+    void start();
+
+    void togglePanelAt(QPoint click);
+    // Under the pointer with a tray, as an ordinary window without one.
+    void openPanel();
+    void openSettings();
+    void openWelcome();
+
+    // The longest text the tray item can show with these settings, for hosts that keep room.
+    static QString labelGuide(const Settings& settings);
+
+    UsageStore& store() { return *store_; }
+    PanelWindow& panel() { return *panel_; }
+    TrayController& tray() { return *tray_; }
+    SettingsWindow* settingsWindow() const;  // while open
+    WelcomeWindow* welcomeWindow() const;
+
+private:
+    void updateSummary();
+    void openUrl(const std::string& url);
+
+    Dependencies deps_;
+    std::unique_ptr<QtExecutor> executor_;
+    std::unique_ptr<UsageStore> store_;
+    std::unique_ptr<PanelWindow> panel_;
+    std::unique_ptr<TrayController> tray_;
+    QPointer<SettingsWindow> settingsWindow_;
+    QPointer<WelcomeWindow> welcomeWindow_;
+    int storeToken_ = 0;
+    int settingsToken_ = 0;
+};
+
+}  // namespace tarvenix::ui

@@ -1,0 +1,128 @@
+#include "ui/tray_controller.h"
+
+#include <QCursor>
+#include <QDBusServiceWatcher>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include "ui/status_notifier_item.h"
+#include "ui/tray_icon_image.h"
+
+namespace tarvenix::ui {
+
+namespace {
+
+// Under the icon when the tray tells where it is, else where the pointer is.
+QPoint anchorOf(const QSystemTrayIcon& icon) {
+    const QRect geometry = icon.geometry();
+    if (geometry.isValid() && !geometry.isEmpty())
+        return QPoint(geometry.center().x(), geometry.bottom() + 1);
+    return QCursor::pos();
+}
+
+}  // namespace
+
+TrayController::TrayController(QDBusConnection bus, Actions actions, QObject* parent)
+    : QObject(parent),
+      bus_(std::move(bus)),
+      actions_(std::move(actions)),
+      watcherWatch_(new QDBusServiceWatcher(StatusNotifierItem::kWatcherService, bus_,
+                                            QDBusServiceWatcher::WatchForRegistration, this)),
+      retry_(new QTimer(this)) {
+    retry_->setInterval(kRetrySeconds * 1000);
+    connect(retry_, &QTimer::timeout, this, [this] { lookForTray(); });
+    // A watcher that appears later wins over the fallbacks: only it can show the text.
+    connect(watcherWatch_, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+        if (mode_ != Mode::statusNotifier) lookForTray();
+    });
+}
+
+TrayController::~TrayController() = default;
+
+std::vector<MenuEntry> TrayController::menuEntries() const {
+    return {
+        {QStringLiteral("Límites"), actions_.openPanel},
+        {QStringLiteral("Actualizar ahora"), actions_.refresh},
+        {QStringLiteral("Ajustes"), actions_.openSettings},
+        {QStringLiteral("Salir"), actions_.quit},
+    };
+}
+
+void TrayController::start() {
+    lookForTray();
+    if (mode_ == Mode::none && actions_.noTray) actions_.noTray();
+}
+
+void TrayController::lookForTray() {
+    if (mode_ == Mode::statusNotifier) return;
+    if (!tryStatusNotifier() && mode_ == Mode::none) trySystemTray();
+    if (mode_ == Mode::none)
+        retry_->start();
+    else
+        retry_->stop();
+}
+
+bool TrayController::tryStatusNotifier() {
+    if (!StatusNotifierItem::watcherPresent(bus_)) return false;
+    StatusNotifierItem::Handlers handlers{
+        actions_.togglePanelAt,
+        [this](QPoint at) {
+            if (trayMenu_) trayMenu_->popup(at);
+        },
+    };
+    auto item = std::make_unique<StatusNotifierItem>(bus_, menuEntries(), std::move(handlers));
+    if (!item->publish()) return false;
+    dropTray();
+    item_ = std::move(item);
+    if (!trayMenu_) {
+        trayMenu_ = std::make_unique<QMenu>();
+        for (const MenuEntry& entry : menuEntries())
+            trayMenu_->addAction(entry.label, trayMenu_.get(), entry.action);
+    }
+    mode_ = Mode::statusNotifier;
+    applySummary();
+    return true;
+}
+
+bool TrayController::trySystemTray() {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
+    trayMenu_ = std::make_unique<QMenu>();
+    for (const MenuEntry& entry : menuEntries())
+        trayMenu_->addAction(entry.label, trayMenu_.get(), entry.action);
+    trayIcon_ = std::make_unique<QSystemTrayIcon>(trayGaugeIcon());
+    trayIcon_->setContextMenu(trayMenu_.get());
+    connect(trayIcon_.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::MiddleClick)
+                    return;
+                if (actions_.togglePanelAt) actions_.togglePanelAt(anchorOf(*trayIcon_));
+            });
+    mode_ = Mode::systemTray;
+    applySummary();
+    trayIcon_->show();
+    return true;
+}
+
+void TrayController::dropTray() {
+    // The old item goes first, so a new one can take the same bus name.
+    item_.reset();
+    if (trayIcon_) trayIcon_->hide();
+    trayIcon_.reset();
+    mode_ = Mode::none;
+}
+
+void TrayController::setSummary(const QString& text, const QString& guide) {
+    text_ = text;
+    guide_ = guide;
+    applySummary();
+}
+
+void TrayController::applySummary() {
+    if (item_) item_->setLabel(text_, guide_);
+    if (trayIcon_)
+        trayIcon_->setToolTip(text_.isEmpty() ? QStringLiteral("Tarvenix")
+                                              : QStringLiteral("Tarvenix\n") + text_);
+}
+
+}  // namespace tarvenix::ui

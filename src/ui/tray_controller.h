@@ -1,0 +1,73 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+class QDBusServiceWatcher;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+
+namespace tarvenix::ui {
+
+class StatusNotifierItem;
+struct MenuEntry;
+
+// Puts the program in the tray the best way the desktop allows: its own StatusNotifierItem when
+// a watcher runs on the session bus (the only way to get text beside the icon), Qt's tray icon
+// on an XEmbed tray otherwise, and with no tray at all the panel as an ordinary window while it
+// keeps looking for a tray.
+class TrayController : public QObject {
+public:
+    enum class Mode { none, statusNotifier, systemTray };
+
+    struct Actions {
+        std::function<void(QPoint)> togglePanelAt;  // a click on the item
+        std::function<void()> openPanel;            // "Límites"
+        std::function<void()> refresh;              // "Actualizar ahora"
+        std::function<void()> openSettings;         // "Ajustes"
+        std::function<void()> quit;                 // "Salir"
+        std::function<void()> noTray;               // nothing to click: show the panel anyway
+    };
+
+    // Seconds between two looks for a tray while there is none.
+    static constexpr int kRetrySeconds = 5;
+
+    TrayController(QDBusConnection bus, Actions actions, QObject* parent = nullptr);
+    ~TrayController() override;
+
+    void start();
+    Mode mode() const { return mode_; }
+
+    // The text beside the icon (empty: the icon alone) and the longest text it may take.
+    void setSummary(const QString& text, const QString& guide);
+
+    StatusNotifierItem* statusNotifierItem() const { return item_.get(); }
+
+private:
+    std::vector<MenuEntry> menuEntries() const;
+    bool tryStatusNotifier();
+    bool trySystemTray();
+    void lookForTray();
+    void dropTray();
+    void applySummary();
+
+    QDBusConnection bus_;
+    Actions actions_;
+    Mode mode_ = Mode::none;
+    QString text_;
+    QString guide_;
+    std::unique_ptr<StatusNotifierItem> item_;
+    std::unique_ptr<QSystemTrayIcon> trayIcon_;
+    std::unique_ptr<QMenu> trayMenu_;
+    QDBusServiceWatcher* watcherWatch_;
+    QTimer* retry_;
+};
+
+}  // namespace tarvenix::ui

@@ -1,0 +1,35 @@
+#include "ui/tray_icon_image.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+// Resources of a static library are registered by hand; the macro must stay outside namespaces.
+static void initTrayIconResources() { Q_INIT_RESOURCE(tray_icons); }
+
+namespace tarvenix::ui {
+
+QByteArray trayGaugeSvg() {
+    initTrayIconResources();
+    QFile file(QStringLiteral(":/tarvenix/tray/tarvenix-symbolic.svg"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+QImage trayGaugeImage(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(trayGaugeSvg());
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return image;
+}
+
+QIcon trayGaugeIcon() {
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(trayGaugeImage(size)));
+    return icon;
+}
+
+}  // namespace tarvenix::ui

@@ -1,0 +1,147 @@
+#include "ui/welcome_window.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "platform/files.h"
+#include "platform/keyring.h"
+#include "ui/icon_view.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
+
+static void initWindowIconResources() { Q_INIT_RESOURCE(window_icons); }
+
+namespace tarvenix::ui {
+
+namespace {
+
+QLabel* wrappedLabel(const QString& text, Qt::TextFormat format, const QFont& font,
+                     const QColor& colour) {
+    auto* label = theme::plainLabel(QString(), font, colour);
+    label->setTextFormat(format);
+    label->setText(text);
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
+    return label;
+}
+
+// An icon beside a text that wraps; the icon sits on the text's first line.
+QWidget* hintLine(const QString& iconName, const QColor& colour, QLabel* text) {
+    auto* line = new QWidget;
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* icon = new IconView(iconName, colour, 18);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(text, 1);
+    return line;
+}
+
+QWidget* serviceRow(const QString& name, bool detected, const QString& hint) {
+    const QPalette palette = QApplication::palette();
+    auto* line = new QWidget;
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* icon = detected ? new IconView(QStringLiteral("checkmark-circle-fill"), theme::systemGreen, 16)
+                          : new IconView(QStringLiteral("xmark-circle"), theme::secondary(palette), 16);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(theme::plainLabel(name, theme::font(13), theme::primary(palette)));
+    if (!detected) {
+        auto* hintLabel = theme::plainLabel(hint, theme::caption(), theme::secondary(palette));
+        hintLabel->setWordWrap(true);
+        texts->addWidget(hintLabel);
+    }
+    row->addLayout(texts, 1);
+    return line;
+}
+
+}  // namespace
+
+DetectedServices DetectedServices::detect(Keyring& keyring, const std::filesystem::path& home) {
+    DetectedServices found;
+    found.claude = keyring.contains("Claude Code-credentials") ||
+                   files::exists(home / ".claude" / ".credentials.json");
+    found.codex = files::exists(home / ".codex" / "auth.json");
+    return found;
+}
+
+WelcomeWindow::WelcomeWindow(Keyring& keyring, const std::filesystem::path& home, QWidget* parent)
+    : QDialog(parent), detected_(DetectedServices::detect(keyring, home)) {
+    initWindowIconResources();
+    setWindowTitle(QStringLiteral("Bienvenida"));
+    const QPalette palette = QApplication::palette();
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+
+    column->addWidget(new IconView(icon_names::gauge, theme::systemBlue, 40), 0, Qt::AlignHCenter);
+    auto* title = theme::plainLabel(QStringLiteral("¡Tarvenix ya está corriendo!"),
+                                    theme::font(17, QFont::Bold), theme::primary(palette));
+    column->addWidget(title, 0, Qt::AlignHCenter);
+
+    auto* hints = new QVBoxLayout;
+    hints->setSpacing(10);
+    hints->addWidget(hintLine(
+        QStringLiteral("menubar-arrow-up"), theme::systemBlue,
+        wrappedLabel(QStringLiteral("Busca el <b>velocímetro</b> en la barra de menús, arriba a la "
+                                    "derecha, y haz clic para ver tus límites."),
+                     Qt::RichText, theme::font(13), theme::primary(palette))));
+    hints->addWidget(hintLine(
+        QStringLiteral("eye-slash"), theme::systemOrange,
+        wrappedLabel(QStringLiteral("¿No lo ves? Si tu Mac tiene notch o muchos íconos, macOS oculta "
+                                    "los que no caben: cierra algún otro ícono de la barra o elige "
+                                    "\"Solo icono\" en Ajustes."),
+                     Qt::PlainText, theme::font(13), theme::primary(palette))));
+    column->addLayout(hints);
+
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setStyleSheet(QStringLiteral("color: %1;").arg(theme::primaryAt(palette, 0.15).name(QColor::HexArgb)));
+    column->addWidget(divider);
+
+    auto* services = new QVBoxLayout;
+    services->setSpacing(8);
+    services->addWidget(theme::plainLabel(QStringLiteral("Servicios detectados en esta Mac"),
+                                          theme::font(11, QFont::Bold), theme::primary(palette)));
+    services->addWidget(serviceRow(QStringLiteral("Claude Code"), detected_.claude,
+                                   QStringLiteral("Instala Claude Code y ejecuta `claude` para iniciar sesión.")));
+    services->addWidget(serviceRow(QStringLiteral("Codex"), detected_.codex,
+                                   QStringLiteral("Instala Codex y ejecuta `codex login`.")));
+    if (!detected_.claude && !detected_.codex) {
+        auto* missing = theme::plainLabel(
+            QStringLiteral("La app necesita al menos uno de los dos para tener algo que mostrar."),
+            theme::caption(), theme::secondary(palette));
+        missing->setWordWrap(true);
+        services->addWidget(missing);
+    }
+    column->addLayout(services);
+
+    auto* understood = new QPushButton(QStringLiteral("Entendido"));
+    understood->setDefault(true);
+    connect(understood, &QPushButton::clicked, this, &QDialog::accept);
+    column->addWidget(understood, 0, Qt::AlignHCenter);
+
+    setFixedWidth(kWidth);
+    setFixedHeight(column->totalHeightForWidth(kWidth));
+}
+
+void WelcomeWindow::centre() {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+}  // namespace tarvenix::ui

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+
+#include <QDialog>
+
+namespace tarvenix {
+class Keyring;
+}
+
+namespace tarvenix::ui {
+
+// Which of the two command-line tools left a session on this machine. Existence only: nothing
+// is read, and a locked keyring item counts as found without being unlocked.
+struct DetectedServices {
+    bool claude = false;
+    bool codex = false;
+
+    static DetectedServices detect(Keyring& keyring, const std::filesystem::path& home);
+};
+
+// The window of the first launch: where the tray item is, what to do when it is hidden, and
+// which tools were found, with a hint for each one that is missing. Centred, 430 wide, as tall
+// as its content; "Entendido" (or Return) closes it.
+class WelcomeWindow : public QDialog {
+public:
+    static constexpr int kWidth = 430;
+
+    WelcomeWindow(Keyring& keyring, const std::filesystem::path& home, QWidget* parent = nullptr);
+
+    const DetectedServices& detected() const { return detected_; }
+
+    // Places the window in the middle of the screen's available area.
+    void centre();
+
+private:
+    DetectedServices detected_;
+};
+
+}  // namespace tarvenix::ui
