@@ -1,10 +1,11 @@
+#include "codex/codex_credentials.h"
+
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "codex/codex_credentials.h"
 #include "support/temp_home.h"
 
 namespace tarvenix::CodexProvider {

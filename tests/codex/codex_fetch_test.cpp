@@ -1,13 +1,12 @@
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
+#include <netinet/in.h>
 #include <optional>
 #include <ostream>
 #include <set>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -49,9 +48,11 @@ std::string textOrFixture(const std::string& text) {
 
 // The Codex provider never touches the keyring; anything it asked of this one would fail.
 class UnusedKeyring final : public Keyring {
-public:
+  public:
     std::optional<KeyringItem> find(const std::string&) override { return std::nullopt; }
-    bool update(const std::string&, const std::string&, const std::string&) override { return false; }
+    bool update(const std::string&, const std::string&, const std::string&) override {
+        return false;
+    }
     bool add(const std::string&, const std::string&, const std::string&) override { return false; }
     bool contains(const std::string&) override { return false; }
 };
@@ -70,7 +71,8 @@ std::uint16_t portNobodyListensOn() {
 }
 
 // The headers the provider sets, in the order the server received them.
-std::vector<std::pair<std::string, std::string>> providerHeaders(const testing::ReceivedRequest& r) {
+std::vector<std::pair<std::string, std::string>> providerHeaders(
+    const testing::ReceivedRequest& r) {
     static const std::set<std::string> kNames = {"Authorization", "chatgpt-account-id",
                                                  "User-Agent", "Content-Type"};
     std::vector<std::pair<std::string, std::string>> picked;
@@ -87,7 +89,7 @@ std::set<std::string> filesIn(const fs::path& folder) {
 }
 
 class CodexFetch : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { CurlHttpClient::globalInit(); }
 
     void SetUp() override { useHosts(server.host()); }
@@ -137,11 +139,10 @@ TEST_F(CodexFetch, RenewsARefusedTokenRewritesTheFileAndAsksAgain) {
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].target, kUsagePath);
     EXPECT_EQ(requests[0].body, "");
-    EXPECT_EQ(providerHeaders(requests[0]),
-              (std::vector<std::pair<std::string, std::string>>{
-                  {"Authorization", "Bearer at_OLD_SECRET"},
-                  {"chatgpt-account-id", account},
-                  {"User-Agent", "Tarvenix/1.0"}}));
+    EXPECT_EQ(providerHeaders(requests[0]), (std::vector<std::pair<std::string, std::string>>{
+                                                {"Authorization", "Bearer at_OLD_SECRET"},
+                                                {"chatgpt-account-id", account},
+                                                {"User-Agent", "Tarvenix/1.0"}}));
 
     EXPECT_EQ(requests[1].method, "POST");
     EXPECT_EQ(requests[1].target, kTokenPath);
@@ -155,11 +156,10 @@ TEST_F(CodexFetch, RenewsARefusedTokenRewritesTheFileAndAsksAgain) {
     EXPECT_EQ(requests[1].header("User-Agent"), "Tarvenix/test");
 
     EXPECT_EQ(requests[2].target, kUsagePath);
-    EXPECT_EQ(providerHeaders(requests[2]),
-              (std::vector<std::pair<std::string, std::string>>{
-                  {"Authorization", "Bearer at_NEW_SECRET"},
-                  {"chatgpt-account-id", account},
-                  {"User-Agent", "Tarvenix/1.0"}}));
+    EXPECT_EQ(providerHeaders(requests[2]), (std::vector<std::pair<std::string, std::string>>{
+                                                {"Authorization", "Bearer at_NEW_SECRET"},
+                                                {"chatgpt-account-id", account},
+                                                {"User-Agent", "Tarvenix/1.0"}}));
 
     EXPECT_FALSE(usage.error);
     EXPECT_EQ(usage.planBadge, "Plus");
@@ -178,8 +178,8 @@ TEST_F(CodexFetch, RenewsARefusedTokenRewritesTheFileAndAsksAgain) {
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(filesIn(authPath().parent_path()), std::set<std::string>{"auth.json"});
 
-    for (const char* secret : {"at_OLD_SECRET", "rt_OLD_SECRET", "id_OLD_SECRET",
-                               "at_NEW_SECRET", "rt_NEW_SECRET", "id_NEW_SECRET"}) {
+    for (const char* secret : {"at_OLD_SECRET", "rt_OLD_SECRET", "id_OLD_SECRET", "at_NEW_SECRET",
+                               "rt_NEW_SECRET", "id_NEW_SECRET"}) {
         EXPECT_EQ(out.find(secret), std::string::npos) << secret;
         EXPECT_EQ(err.find(secret), std::string::npos) << secret;
     }
@@ -187,18 +187,20 @@ TEST_F(CodexFetch, RenewsARefusedTokenRewritesTheFileAndAsksAgain) {
 
 TEST_F(CodexFetch, AnAnswerWithOnlyAnAccessTokenKeepsTheOtherTokens) {
     // No account id and no last_refresh in the stored session.
-    writeAuth(R"({"tokens":{"access_token":"at_OLD","refresh_token":"rt_OLD","id_token":"id_OLD"}})");
+    writeAuth(
+        R"({"tokens":{"access_token":"at_OLD","refresh_token":"rt_OLD","id_token":"id_OLD"}})");
     server.script("GET", kUsagePath,
                   {ScriptedResponse::json(403, "{}"), ScriptedResponse::json(200, "{}")});
-    server.script("POST", kTokenPath, {ScriptedResponse::json(200, R"({"access_token":"at_NEW"})")});
+    server.script("POST", kTokenPath,
+                  {ScriptedResponse::json(200, R"({"access_token":"at_NEW"})")});
 
     ServiceUsage usage = fetch(platform);
 
     auto usageRequests = server.requestsTo(kUsagePath);
     ASSERT_EQ(usageRequests.size(), 2u);
     EXPECT_EQ(providerHeaders(usageRequests[0]),
-              (std::vector<std::pair<std::string, std::string>>{
-                  {"Authorization", "Bearer at_OLD"}, {"User-Agent", "Tarvenix/1.0"}}));
+              (std::vector<std::pair<std::string, std::string>>{{"Authorization", "Bearer at_OLD"},
+                                                                {"User-Agent", "Tarvenix/1.0"}}));
     // An answer without rate_limit is a success with no rows.
     EXPECT_FALSE(usage.error);
     EXPECT_FALSE(usage.planBadge);
@@ -278,6 +280,7 @@ const std::string kNoRefreshToken = R"({"tokens":{"access_token":"at","account_i
 const Answer kUsageOk{200, "codex-usage.json"};
 const Answer kTokenOk{200, "codex-token-ok-new.json"};
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Rows, CodexFetchStatus,
     ::testing::Values(
@@ -309,6 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatusRow{"too_many_requests", kSession, {{429, "{}"}}, {kTokenOk}, "429", 1, 0, false},
         StatusRow{"dropped", kSession, {kDropped}, {}, "0", 1, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(CodexFetch, NoNetworkIsStatusZero) {
     writeAuth(testing::fixture(kSession));
@@ -330,8 +334,7 @@ TEST_F(CodexFetch, AnUntrustedServerReceivesNoToken) {
 TEST_F(CodexFetch, AFolderThatCannotBeWrittenStillUsesTheNewToken) {
     const std::string original = testing::fixture(kSession);
     writeAuth(original);
-    server.script("GET", kUsagePath,
-                  {ScriptedResponse::json(401, "{}"), scripted(kUsageOk)});
+    server.script("GET", kUsagePath, {ScriptedResponse::json(401, "{}"), scripted(kUsageOk)});
     server.script("POST", kTokenPath, {scripted(kTokenOk)});
     fs::permissions(authPath().parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
 
@@ -382,8 +385,7 @@ std::string nestedTenThousandDeep() {
 INSTANTIATE_TEST_SUITE_P(
     Rows, CodexFetchCredentials,
     ::testing::Values(
-        CredentialsRow{"missing", std::nullopt},
-        CredentialsRow{"empty", ""},
+        CredentialsRow{"missing", std::nullopt}, CredentialsRow{"empty", ""},
         CredentialsRow{"not_json", "tokens = at"},
         CredentialsRow{"truncated", R"({"tokens":{"access_token":"at")"},
         CredentialsRow{"a_list", R"([{"tokens":{"access_token":"at"}}])"},
@@ -425,22 +427,22 @@ std::string overEightMebibytes() {
 INSTANTIATE_TEST_SUITE_P(
     Rows, CodexFetchBadAnswer,
     ::testing::Values(
-        BadAnswerRow{"html", "<!DOCTYPE html><html><body>Just a moment…</body></html>", true, "200"},
+        BadAnswerRow{"html", "<!DOCTYPE html><html><body>Just a moment…</body></html>", true,
+                     "200"},
         BadAnswerRow{"truncated", R"({"plan_type":"plus","rate_limit":{"primary_window":{)", true,
                      "200"},
         BadAnswerRow{"empty", "", true, "200"},
         BadAnswerRow{"invalid_utf8", "{\"plan_type\":\"pl\xc3\x28us\"}", true, "200"},
-        BadAnswerRow{"nested_ten_thousand_deep", "{\"x\":" + std::string(10000, '[') +
-                                                     std::string(10000, ']') + "}",
-                     true, "200"},
+        BadAnswerRow{"nested_ten_thousand_deep",
+                     "{\"x\":" + std::string(10000, '[') + std::string(10000, ']') + "}", true,
+                     "200"},
         BadAnswerRow{"over_limit_announced", overEightMebibytes(), true, "0"},
         BadAnswerRow{"over_limit_not_announced", overEightMebibytes(), false, "0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CodexFetch, OddMembersGiveFallbacksNotErrors) {
     writeAuth(testing::fixture(kSession));
-    server.script("GET", kUsagePath,
-                  {ScriptedResponse::json(200, R"({"plan_type":42,"rate_limit":{
+    server.script("GET", kUsagePath, {ScriptedResponse::json(200, R"({"plan_type":42,"rate_limit":{
                       "primary_window":{"used_percent":1e308,"limit_window_seconds":"18000",
                                         "reset_at":1e300},
                       "secondary_window":{"used_percent":"5","limit_window_seconds":1e300,
@@ -468,12 +470,8 @@ TEST_F(CodexFetch, OddMembersGiveFallbacksNotErrors) {
 TEST_F(CodexFetch, ThePlanBadgeUpperCasesTheFirstCharacterOnly) {
     writeAuth(testing::fixture(kSession));
     const std::vector<std::pair<std::string, std::optional<std::string>>> plans = {
-        {R"("pro")", "Pro"},
-        {R"("prolite")", "Prolite"},
-        {R"("ßusiness")", "SSusiness"},
-        {R"("")", std::nullopt},
-        {"null", std::nullopt},
-        {"true", std::nullopt}};
+        {R"("pro")", "Pro"},     {R"("prolite")", "Prolite"}, {R"("ßusiness")", "SSusiness"},
+        {R"("")", std::nullopt}, {"null", std::nullopt},      {"true", std::nullopt}};
     for (const auto& [plan, badge] : plans) {
         SCOPED_TRACE(plan);
         server.script("GET", kUsagePath,

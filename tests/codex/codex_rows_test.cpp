@@ -1,3 +1,5 @@
+#include "codex/codex_rows.h"
+
 #include <optional>
 #include <ostream>
 #include <string>
@@ -5,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "codex/codex_rows.h"
 #include "support/temp_home.h"
 
 namespace tarvenix::CodexProvider {
@@ -29,21 +30,21 @@ TEST_P(WindowTitle, FollowsTheWindowLength) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, WindowTitle,
-    ::testing::Values(
-        TitleRow{"one_second", 1, "primary_window", "Sesión de 5 h"},
-        TitleRow{"five_hours", 18000, "primary_window", "Sesión de 5 h"},
-        TitleRow{"six_hours_exactly", 21600, "secondary_window", "Sesión de 5 h"},
-        TitleRow{"just_over_six_hours", 21601, "primary_window", "Ventana de 6 h"},
-        TitleRow{"one_day", 86400, "secondary_window", "Ventana de 24 h"},
-        TitleRow{"fraction_truncated", 86399.9, "primary_window", "Ventana de 23 h"},
-        TitleRow{"just_under_six_days", 518399, "primary_window", "Ventana de 143 h"},
-        TitleRow{"six_days_exactly", 518400, "primary_window", "Semanal"},
-        TitleRow{"seven_days", 604800, "secondary_window", "Semanal"},
-        TitleRow{"huge", 1e300, "primary_window", "Semanal"},
-        TitleRow{"zero_primary", 0, "primary_window", "Ventana principal"},
-        TitleRow{"zero_secondary", 0, "secondary_window", "Ventana secundaria"},
-        TitleRow{"negative_primary", -5, "primary_window", "Ventana principal"},
-        TitleRow{"hugely_negative_secondary", -1e300, "secondary_window", "Ventana secundaria"}),
+    ::testing::Values(TitleRow{"one_second", 1, "primary_window", "Sesión de 5 h"},
+                      TitleRow{"five_hours", 18000, "primary_window", "Sesión de 5 h"},
+                      TitleRow{"six_hours_exactly", 21600, "secondary_window", "Sesión de 5 h"},
+                      TitleRow{"just_over_six_hours", 21601, "primary_window", "Ventana de 6 h"},
+                      TitleRow{"one_day", 86400, "secondary_window", "Ventana de 24 h"},
+                      TitleRow{"fraction_truncated", 86399.9, "primary_window", "Ventana de 23 h"},
+                      TitleRow{"just_under_six_days", 518399, "primary_window", "Ventana de 143 h"},
+                      TitleRow{"six_days_exactly", 518400, "primary_window", "Semanal"},
+                      TitleRow{"seven_days", 604800, "secondary_window", "Semanal"},
+                      TitleRow{"huge", 1e300, "primary_window", "Semanal"},
+                      TitleRow{"zero_primary", 0, "primary_window", "Ventana principal"},
+                      TitleRow{"zero_secondary", 0, "secondary_window", "Ventana secundaria"},
+                      TitleRow{"negative_primary", -5, "primary_window", "Ventana principal"},
+                      TitleRow{"hugely_negative_secondary", -1e300, "secondary_window",
+                               "Ventana secundaria"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ExpectedRow {
@@ -100,22 +101,26 @@ INSTANTIATE_TEST_SUITE_P(
         ParseRow{"secondary_only",
                  R"({"rate_limit":{"primary_window":7,"secondary_window":{"used_percent":12.5}}})",
                  {{"codex-secondary_window", "Ventana secundaria", 12.5, std::nullopt}}},
-        ParseRow{"reset_at_wins",
-                 R"({"rate_limit":{"primary_window":{"reset_at":1779708117.5,"reset_after_seconds":60}}})",
-                 {{"codex-primary_window", "Ventana principal", 0, 1779708117.5}}},
-        ParseRow{"reset_after_counts_from_now",
-                 R"({"rate_limit":{"primary_window":{"reset_at":"soon","reset_after_seconds":90.5}}})",
-                 {{"codex-primary_window", "Ventana principal", 0, kNow + 90.5}}},
-        ParseRow{"texts_where_numbers_belong",
-                 R"({"rate_limit":{"primary_window":{"used_percent":"83","limit_window_seconds":"18000",
+        ParseRow{
+            "reset_at_wins",
+            R"({"rate_limit":{"primary_window":{"reset_at":1779708117.5,"reset_after_seconds":60}}})",
+            {{"codex-primary_window", "Ventana principal", 0, 1779708117.5}}},
+        ParseRow{
+            "reset_after_counts_from_now",
+            R"({"rate_limit":{"primary_window":{"reset_at":"soon","reset_after_seconds":90.5}}})",
+            {{"codex-primary_window", "Ventana principal", 0, kNow + 90.5}}},
+        ParseRow{
+            "texts_where_numbers_belong",
+            R"({"rate_limit":{"primary_window":{"used_percent":"83","limit_window_seconds":"18000",
                      "reset_at":"1779708117","reset_after_seconds":null}}})",
-                 {{"codex-primary_window", "Ventana principal", 0, std::nullopt}}},
-        ParseRow{"extreme_numbers_kept",
-                 R"({"rate_limit":{"primary_window":{"used_percent":1e308,"limit_window_seconds":1e300,
+            {{"codex-primary_window", "Ventana principal", 0, std::nullopt}}},
+        ParseRow{
+            "extreme_numbers_kept",
+            R"({"rate_limit":{"primary_window":{"used_percent":1e308,"limit_window_seconds":1e300,
                      "reset_at":1e300},"secondary_window":{"used_percent":-1e308,
                      "limit_window_seconds":-1e300,"reset_after_seconds":-1e300}}})",
-                 {{"codex-primary_window", "Semanal", 1e308, 1e300},
-                  {"codex-secondary_window", "Ventana secundaria", -1e308, kNow - 1e300}}},
+            {{"codex-primary_window", "Semanal", 1e308, 1e300},
+             {"codex-secondary_window", "Ventana secundaria", -1e308, kNow - 1e300}}},
         ParseRow{"huge_integer_window",
                  R"({"rate_limit":{"primary_window":{"used_percent":100,
                      "limit_window_seconds":18446744073709551615}}})",

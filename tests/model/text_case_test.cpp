@@ -1,10 +1,10 @@
+#include "model/text_case.h"
+
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
-
-#include "model/text_case.h"
 
 namespace tarvenix {
 namespace {
@@ -26,24 +26,22 @@ using namespace std::string_view_literals;
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, CapitalizeFirstCharacter,
-    ::testing::Values(
-        CaseRow{"plain_word", "plus", "Plus"},
-        CaseRow{"rest_left_as_it_is", "pLuS", "PLuS"},
-        CaseRow{"already_upper", "Pro", "Pro"},
-        CaseRow{"empty", "", ""},
-        CaseRow{"digit_first", "2x", "2x"},
-        CaseRow{"sharp_s_expands", "\xC3\x9F" "eta", "SSeta"},
-        CaseRow{"ligature_expands", "\xEF\xAC\x81" "x", "FIx"},
-        CaseRow{"precomposed_accent", "\xC3\xA9" "lan", "\xC3\x89" "lan"},
-        // e + combining acute is one character: both code points stay together.
-        CaseRow{"combining_accent", "e\xCC\x81" "lan", "E\xCC\x81" "lan"},
-        CaseRow{"no_turkish_dotted_capital", "iz", "Iz"},
-        CaseRow{"emoji_first", "\xF0\x9F\x99\x82" "x", "\xF0\x9F\x99\x82" "x"},
-        CaseRow{"embedded_nul_kept", "a\0b"sv, "A\0b"sv},
-        CaseRow{"invalid_lead_byte", "\xFF" "abc", "\xFF" "abc"},
-        CaseRow{"truncated_sequence", "p\xC3", "p\xC3"},
-        CaseRow{"encoded_surrogate", "\xED\xA0\x80" "a", "\xED\xA0\x80" "a"},
-        CaseRow{"overlong_slash", "\xC0\xAF" "a", "\xC0\xAF" "a"}),
+    ::testing::Values(CaseRow{"plain_word", "plus", "Plus"},
+                      CaseRow{"rest_left_as_it_is", "pLuS", "PLuS"},
+                      CaseRow{"already_upper", "Pro", "Pro"}, CaseRow{"empty", "", ""},
+                      CaseRow{"digit_first", "2x", "2x"},
+                      CaseRow{"sharp_s_expands", "\u00DFeta", "SSeta"},
+                      CaseRow{"ligature_expands", "\uFB01x", "FIx"},
+                      CaseRow{"precomposed_accent", "\u00E9lan", "\u00C9lan"},
+                      // e + combining acute is one character: both code points stay together.
+                      CaseRow{"combining_accent", "e\u0301lan", "E\u0301lan"},
+                      CaseRow{"no_turkish_dotted_capital", "iz", "Iz"},
+                      CaseRow{"emoji_first", "\U0001F642x", "\U0001F642x"},
+                      CaseRow{"embedded_nul_kept", "a\0b"sv, "A\0b"sv},
+                      CaseRow{"invalid_lead_byte", "\377abc", "\377abc"},
+                      CaseRow{"truncated_sequence", "p\303", "p\303"},
+                      CaseRow{"encoded_surrogate", "\355\240\200a", "\355\240\200a"},
+                      CaseRow{"overlong_slash", "\300\257a", "\300\257a"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
