@@ -16,7 +16,7 @@
 #include "model/format_util.h"
 #include "platform/endpoints.h"
 #include "platform/http_client.h"
-#include "platform/keyring.h"
+#include "platform/memory_keyring.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
 #include "support/fixed_clock.h"
@@ -45,17 +45,6 @@ std::string httpMessage(const std::string& status) {
 std::string textOrFixture(const std::string& text) {
     return text.ends_with(".json") ? testing::fixture(text) : text;
 }
-
-// The Codex provider never touches the keyring; anything it asked of this one would fail.
-class UnusedKeyring final : public Keyring {
-  public:
-    std::optional<KeyringItem> find(const std::string&) override { return std::nullopt; }
-    bool update(const std::string&, const std::string&, const std::string&) override {
-        return false;
-    }
-    bool add(const std::string&, const std::string&, const std::string&) override { return false; }
-    bool contains(const std::string&) override { return false; }
-};
 
 // A loopback port with no listener: bound, read back and released again.
 std::uint16_t portNobodyListensOn() {
@@ -107,7 +96,7 @@ class CodexFetch : public ::testing::Test {
     Settings settings{home.settingsPath()};
     CurlHttpClient http{{testing::TlsTestServer::caBundle(), "Tarvenix/test"}};
     testing::FixedClock clock;
-    UnusedKeyring keyring;
+    MemoryKeyring keyring;
     Platform platform{http, keyring, home.path(), settings, clock};
 };
 
@@ -177,6 +166,7 @@ TEST_F(CodexFetch, RenewsARefusedTokenRewritesTheFileAndAsksAgain) {
     EXPECT_EQ(fs::status(authPath()).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(filesIn(authPath().parent_path()), std::set<std::string>{"auth.json"});
+    EXPECT_TRUE(keyring.items().empty());
 
     for (const char* secret : {"at_OLD_SECRET", "rt_OLD_SECRET", "id_OLD_SECRET", "at_NEW_SECRET",
                                "rt_NEW_SECRET", "id_NEW_SECRET"}) {
