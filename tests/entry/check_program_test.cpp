@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "support/program_run.h"
+#include "support/temp_home.h"
+#include "support/tls_test_server.h"
+
+namespace tarvenix {
+namespace {
+
+using testing::runProgram;
+using testing::ScriptedResponse;
+using testing::TempHome;
+using testing::TlsTestServer;
+
+#ifdef TARVENIX_BINARY
+
+double nowSeconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The program in a home of its own, pointed at the loopback server, with no keyring reachable
+// so that only the files in the home count.
+class CheckProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        nlohmann::json settings = {{"claudeTokenHost", server.host()},
+                                   {"claudeUsageHost", server.host()},
+                                   {"codexTokenHost", server.host()},
+                                   {"codexUsageHost", server.host()},
+                                   {"caBundle", TlsTestServer::caBundle().string()}};
+        home.write(".config/tarvenix/settings.json", settings.dump());
+        auto claude = nlohmann::json::parse(testing::fixture("claude-credentials-full.json"));
+        claude["claudeAiOauth"]["expiresAt"] = (nowSeconds() + 3600) * 1000;
+        home.write(".claude/.credentials.json", claude.dump());
+        home.write(".codex/auth.json", testing::fixture("codex-auth.json"));
+    }
+
+    testing::ProgramResult run() {
+        return runProgram({TARVENIX_BINARY, "--check"},
+                          {{"HOME", home.path().string()},
+                           {"XDG_CONFIG_HOME", (home.path() / ".config").string()},
+                           {"XDG_RUNTIME_DIR", home.path().string()},
+                           {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
+                           {"DISPLAY", std::nullopt},
+                           {"WAYLAND_DISPLAY", std::nullopt},
+                           {"LC_ALL", "C.UTF-8"}});
+    }
+
+    TlsTestServer server;
+    TempHome home;
+};
+
+TEST_F(CheckProgram, PrintsBothServicesAfterFetchingThemAtTheSameTime) {
+    // Each answer takes a while, so two sequential fetches could not overlap.
+    auto slow = [](std::string body) {
+        ScriptedResponse response = ScriptedResponse::json(200, std::move(body));
+        response.delay = std::chrono::milliseconds(400);
+        return response;
+    };
+    server.script("GET", "/api/oauth/usage", {slow(testing::fixture("claude-usage-limits.json"))});
+    server.script("GET", "/backend-api/wham/usage", {slow(testing::fixture("codex-usage.json"))});
+
+    auto result = run();
+
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out,
+              "== Claude Code [Max] ==\n"
+              "  Sesión de 5 h — 12% usado (88% restante) · se reinicia en ahora\n"
+              "  Semanal · Todos los modelos — 41% usado (59% restante) · se reinicia en ahora\n"
+              "  Semanal · Fable — 82% usado (18% restante) · se reinicia en ahora\n"
+              "== Codex [Plus] ==\n"
+              "  Sesión de 5 h — 83% usado (17% restante) · se reinicia en ahora\n"
+              "  Semanal — 30% usado (70% restante) · se reinicia en ahora\n");
+    EXPECT_EQ(result.err, "");
+
+    auto claude = server.requestsTo("/api/oauth/usage");
+    auto codex = server.requestsTo("/backend-api/wham/usage");
+    ASSERT_EQ(claude.size(), 1u);
+    ASSERT_EQ(codex.size(), 1u);
+    EXPECT_LT(claude[0].startedAt, codex[0].answeredAt);
+    EXPECT_LT(codex[0].startedAt, claude[0].answeredAt);
+}
+
+TEST_F(CheckProgram, ReportsFailuresInsideTheReportAndStillExitsZero) {
+    server.script("GET", "/api/oauth/usage", {ScriptedResponse::json(503, "busy")});
+    home.write(".codex/auth.json", "not json");
+
+    auto result = run();
+
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out,
+              "== Claude Code [Max] ==\n"
+              "  ERROR: No pude consultar el uso de Claude (HTTP 503).\n"
+              "== Codex [sin plan] ==\n"
+              "  ERROR: No encontré credenciales de Codex. Ejecuta `codex login` en la Terminal.\n");
+    EXPECT_EQ(result.out.find("PLACEHOLDER"), std::string::npos);
+    EXPECT_EQ(result.err.find("PLACEHOLDER"), std::string::npos);
+}
+
+#endif
+
+}  // namespace
+}  // namespace tarvenix

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvenix::testing {
+
+struct ProgramResult {
+    int exitStatus = -1;  // -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs a program to its end with the test's environment changed as given: a value sets the
+// variable, nothing unsets it. Standard input is empty.
+ProgramResult runProgram(const std::vector<std::string>& arguments,
+                         const std::map<std::string, std::optional<std::string>>& environment);
+
+}  // namespace tarvenix::testing
