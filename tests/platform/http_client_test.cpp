@@ -1,12 +1,12 @@
 #include "platform/http_client.h"
 
-#include "support/tls_test_server.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <ostream>
 #include <set>
+
+#include <gtest/gtest.h>
+
+#include "support/tls_test_server.h"
 
 namespace tarvenix {
 namespace {
@@ -40,7 +40,9 @@ TEST(CurlHttpClient, SendsTheRequestAsGiven) {
 
     HttpRequest request = get(server, "/oauth/token?x=1");
     request.method = "POST";
-    request.headers = {{"Content-Type", "application/json"}, {"X-Second", "b"}, {"Accept-Language", "es"},
+    request.headers = {{"Content-Type", "application/json"},
+                       {"X-Second", "b"},
+                       {"Accept-Language", "es"},
                        {"X-Empty", ""}};
     request.body = R"({"grant_type":"refresh_token"})";
     ASSERT_TRUE(client.send(request));
@@ -93,7 +95,9 @@ TEST(CurlHttpClient, KeepsTheRequestsOwnUserAgent) {
     ASSERT_EQ(server.requests().size(), 1u);
     const auto names = namesOf(server.requests().front());
     EXPECT_EQ(std::count_if(names.begin(), names.end(),
-                            [](const std::string& name) { return name == "User-Agent" || name == "user-agent"; }),
+                            [](const std::string& name) {
+                                return name == "User-Agent" || name == "user-agent";
+                            }),
               1);
     EXPECT_EQ(server.requests().front().header("User-Agent"), "Custom/2");
 }
@@ -125,7 +129,8 @@ TEST_P(Answers, ComeBackAsStatusAndBody) {
     auto response = trustingTestAuthority().send(get(server, "/usage"));
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status, GetParam().answer.status);
-    EXPECT_TRUE(response->body == GetParam().answer.body) << "body of " << response->body.size() << " bytes";
+    EXPECT_TRUE(response->body == GetParam().answer.body)
+        << "body of " << response->body.size() << " bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,8 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"chunked", chunked(plain(200, std::string(300'000, 'c')))},
                       AnswerCase{"exactly_the_limit_announced",
                                  plain(200, std::string(CurlHttpClient::kMaxBodyBytes, 'a'))},
-                      AnswerCase{"exactly_the_limit_chunked",
-                                 chunked(plain(200, std::string(CurlHttpClient::kMaxBodyBytes, 'a')))}),
+                      AnswerCase{
+                          "exactly_the_limit_chunked",
+                          chunked(plain(200, std::string(CurlHttpClient::kMaxBodyBytes, 'a')))}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CurlHttpClient, ReturnsARedirectWithoutFollowingIt) {
@@ -184,8 +190,9 @@ TEST_P(NoAnswer, GivesNothing) {
     const NothingCase& c = GetParam();
     TlsTestServer server(TlsTestServer::Options{c.untrustedServer});
     if (c.answer) server.script("GET", "/usage", {*c.answer});
-    CurlHttpClient client({c.trustTestAuthority ? std::optional(TlsTestServer::caBundle()) : std::nullopt,
-                           "Tarvenix/test"});
+    CurlHttpClient client(
+        {c.trustTestAuthority ? std::optional(TlsTestServer::caBundle()) : std::nullopt,
+         "Tarvenix/test"});
 
     HttpRequest request = get(server, "/usage");
     request.url = c.scheme + "://" + server.host() + "/usage";
@@ -210,17 +217,25 @@ INSTANTIATE_TEST_SUITE_P(
         NothingCase{.name = "server_never_answers",
                     .answer = ofKind(ScriptedResponse::Kind::neverAnswer),
                     .timeout = 300ms},
-        NothingCase{.name = "connection_dropped_mid_answer", .answer = ofKind(ScriptedResponse::Kind::dropMidAnswer)},
+        NothingCase{.name = "connection_dropped_mid_answer",
+                    .answer = ofKind(ScriptedResponse::Kind::dropMidAnswer)},
         NothingCase{.name = "body_over_the_limit_announced",
                     .answer = plain(200, std::string(CurlHttpClient::kMaxBodyBytes + 1, 'a'))},
-        NothingCase{.name = "body_over_the_limit_chunked",
-                    .answer = chunked(plain(200, std::string(CurlHttpClient::kMaxBodyBytes + 1, 'a')))},
-        NothingCase{.name = "untrusted_certificate", .answer = std::nullopt, .untrustedServer = true, .requestReachesServer = false},
+        NothingCase{
+            .name = "body_over_the_limit_chunked",
+            .answer = chunked(plain(200, std::string(CurlHttpClient::kMaxBodyBytes + 1, 'a')))},
+        NothingCase{.name = "untrusted_certificate",
+                    .answer = std::nullopt,
+                    .untrustedServer = true,
+                    .requestReachesServer = false},
         NothingCase{.name = "test_authority_not_in_the_system_store",
                     .answer = std::nullopt,
                     .trustTestAuthority = false,
                     .requestReachesServer = false},
-        NothingCase{.name = "plain_http_url", .answer = std::nullopt, .scheme = "http", .requestReachesServer = false}),
+        NothingCase{.name = "plain_http_url",
+                    .answer = std::nullopt,
+                    .scheme = "http",
+                    .requestReachesServer = false}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CurlHttpClient, RefusesRequestsThatCouldRewriteThemselves) {
@@ -233,7 +248,8 @@ TEST(CurlHttpClient, RefusesRequestsThatCouldRewriteThemselves) {
     HttpRequest ftp = get(server, "/usage");
     ftp.url = "ftp://" + server.host() + "/usage";
 
-    for (const auto& request : {lineBreakInValue, badMethod, ftp}) EXPECT_FALSE(client.send(request));
+    for (const auto& request : {lineBreakInValue, badMethod, ftp})
+        EXPECT_FALSE(client.send(request));
     EXPECT_EQ(server.connections(), 0);
 }
 

@@ -1,18 +1,7 @@
 #include "support/tls_test_server.h"
 
-#include <gtest/gtest.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <arpa/inet.h>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -20,8 +9,18 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pthread.h>
 #include <set>
+#include <signal.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
 namespace tarvenix::testing {
 
@@ -63,31 +62,48 @@ std::string hex(std::size_t value) {
 
 const char* reasonPhrase(int status) {
     switch (status) {
-        case 100: return "Continue";
-        case 200: return "OK";
-        case 201: return "Created";
-        case 204: return "No Content";
-        case 301: return "Moved Permanently";
-        case 302: return "Found";
-        case 303: return "See Other";
-        case 304: return "Not Modified";
-        case 307: return "Temporary Redirect";
-        case 308: return "Permanent Redirect";
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 429: return "Too Many Requests";
-        case 500: return "Internal Server Error";
-        case 502: return "Bad Gateway";
-        case 503: return "Service Unavailable";
-        default: return "Status";
+        case 100:
+            return "Continue";
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 204:
+            return "No Content";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 303:
+            return "See Other";
+        case 304:
+            return "Not Modified";
+        case 307:
+            return "Temporary Redirect";
+        case 308:
+            return "Permanent Redirect";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 429:
+            return "Too Many Requests";
+        case 500:
+            return "Internal Server Error";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Status";
     }
 }
 
-std::string pathOf(const std::string& target) {
-    return target.substr(0, target.find('?'));
-}
+std::string pathOf(const std::string& target) { return target.substr(0, target.find('?')); }
 
 // A peer that closes early must end one connection, not the whole test process.
 void blockSigpipeOnThisThread() {
@@ -174,13 +190,15 @@ bool parseHead(std::string_view head, ReceivedRequest& request) {
     auto lineEnd = head.find("\r\n");
     std::string_view requestLine = head.substr(0, lineEnd);
     auto firstSpace = requestLine.find(' ');
-    auto secondSpace = requestLine.find(' ', firstSpace == std::string_view::npos ? 0 : firstSpace + 1);
+    auto secondSpace =
+        requestLine.find(' ', firstSpace == std::string_view::npos ? 0 : firstSpace + 1);
     if (firstSpace == std::string_view::npos || secondSpace == std::string_view::npos) return false;
     request.method = std::string(requestLine.substr(0, firstSpace));
     request.target = std::string(requestLine.substr(firstSpace + 1, secondSpace - firstSpace - 1));
     if (request.method.empty() || request.target.empty()) return false;
 
-    std::string_view rest = lineEnd == std::string_view::npos ? std::string_view{} : head.substr(lineEnd + 2);
+    std::string_view rest =
+        lineEnd == std::string_view::npos ? std::string_view{} : head.substr(lineEnd + 2);
     while (!rest.empty()) {
         auto end = rest.find("\r\n");
         std::string_view line = rest.substr(0, end);
@@ -235,7 +253,8 @@ bool TlsTestServer::Impl::start(const Options& options) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t size = sizeof address;
-    if (bind(listenFd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listenFd, 64) != 0 ||
+    if (bind(listenFd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        listen(listenFd, 64) != 0 ||
         getsockname(listenFd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
         ADD_FAILURE() << "test server cannot listen on 127.0.0.1";
         return false;
@@ -298,7 +317,8 @@ void TlsTestServer::Impl::converse(SSL* ssl) {
     auto length = contentLength(request);
     if (!length || *length > kMaxRequestBodyBytes) return;
 
-    if (auto expect = request.header("Expect"); expect && equalsIgnoringCase(*expect, "100-continue")) {
+    if (auto expect = request.header("Expect");
+        expect && equalsIgnoringCase(*expect, "100-continue")) {
         if (!writeAll(ssl, "HTTP/1.1 100 Continue\r\n\r\n")) return;
     }
     buffer.erase(0, headEnd + 4);
@@ -324,7 +344,8 @@ void TlsTestServer::Impl::converse(SSL* ssl) {
             return;
         case ScriptedResponse::Kind::dropMidAnswer: {
             std::string body = response.body.empty() ? std::string(64, 'x') : response.body;
-            std::string head = statusLineAndHeaders(response, "Content-Length: " + decimal(body.size()) + "\r\n");
+            std::string head =
+                statusLineAndHeaders(response, "Content-Length: " + decimal(body.size()) + "\r\n");
             writeAll(ssl, head + body.substr(0, body.size() / 2));
             record(index, wallClockSeconds());
             // No close_notify: the peer sees the connection end in the middle of the body.
@@ -337,8 +358,8 @@ void TlsTestServer::Impl::converse(SSL* ssl) {
     const bool sendsBody = request.method != "HEAD";
     bool ok;
     if (response.announceLength) {
-        std::string head =
-            statusLineAndHeaders(response, "Content-Length: " + decimal(response.body.size()) + "\r\n");
+        std::string head = statusLineAndHeaders(
+            response, "Content-Length: " + decimal(response.body.size()) + "\r\n");
         ok = writeAll(ssl, head) && (!sendsBody || writeAll(ssl, response.body));
     } else {
         ok = writeAll(ssl, statusLineAndHeaders(response, "Transfer-Encoding: chunked\r\n"));
@@ -346,7 +367,8 @@ void TlsTestServer::Impl::converse(SSL* ssl) {
         while (ok && sendsBody && !rest.empty()) {
             std::string_view piece = rest.substr(0, kChunkBytes);
             rest.remove_prefix(piece.size());
-            ok = writeAll(ssl, hex(piece.size()) + "\r\n") && writeAll(ssl, piece) && writeAll(ssl, "\r\n");
+            ok = writeAll(ssl, hex(piece.size()) + "\r\n") && writeAll(ssl, piece) &&
+                 writeAll(ssl, "\r\n");
         }
         ok = ok && (!sendsBody || writeAll(ssl, "0\r\n\r\n"));
     }
