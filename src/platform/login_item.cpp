@@ -28,11 +28,20 @@ std::string escapeStringValue(std::string_view value) {
     out.reserve(value.size());
     for (char c : value) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -78,7 +87,8 @@ LoginItem LoginItem::forRunningProgram() {
     return LoginItem(defaultEntryFile(), runningExecutable());
 }
 
-fs::path LoginItem::entryFileFor(std::optional<std::string_view> xdgConfigHome, const fs::path& home) {
+fs::path LoginItem::entryFileFor(std::optional<std::string_view> xdgConfigHome,
+                                 const fs::path& home) {
     fs::path base;
     if (xdgConfigHome && !xdgConfigHome->empty() && fs::path(*xdgConfigHome).is_absolute()) {
         base = fs::path(*xdgConfigHome);

@@ -9,7 +9,7 @@ namespace tarvenix {
 
 // Launch at login through an XDG autostart entry: a desktop file the session starts at login.
 class LoginItem {
-public:
+  public:
     // `entryFile` is the desktop file to manage; `executable` the program it starts.
     LoginItem(std::filesystem::path entryFile, std::filesystem::path executable);
 
@@ -39,7 +39,7 @@ public:
 
     const std::filesystem::path& entryFile() const { return entryFile_; }
 
-private:
+  private:
     std::filesystem::path entryFile_;
     std::filesystem::path executable_;
 };

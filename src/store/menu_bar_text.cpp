@@ -10,8 +10,8 @@ namespace tarvenix::MenuBarText {
 
 namespace {
 
-constexpr std::string_view kNoValue = "\u2013";        // en dash
-constexpr std::string_view kSeparator = " \u00b7 ";    // middle dot between spaces
+constexpr std::string_view kNoValue = "\u2013";      // en dash
+constexpr std::string_view kSeparator = " \u00b7 ";  // middle dot between spaces
 
 // The whole shown number followed by "%", in digits that no locale changes.
 std::string shownPercent(PercentMode mode, double left) {

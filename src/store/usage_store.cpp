@@ -63,7 +63,8 @@ void UsageStore::tick() {
     Instant t = deps_.clock.now();
     now_ = t;
     publish();
-    double interval = static_cast<double>(AppSettings::refreshIntervalMinutes(deps_.settings)) * 60.0;
+    double interval =
+        static_cast<double>(AppSettings::refreshIntervalMinutes(deps_.settings)) * 60.0;
     if (t - lastRefresh_ >= interval) refresh();
 }
 
@@ -92,7 +93,8 @@ void UsageStore::fetchInBackground(const std::function<ServiceUsage()>& fetch, b
                                    std::shared_ptr<Cycle> cycle) {
     // The background job touches nothing of the store: it runs the fetch and posts the result.
     deps_.executor.runInBackground([this, fetch, forClaude, cycle = std::move(cycle),
-                                    &executor = deps_.executor, alive = std::weak_ptr<int>(alive_)] {
+                                    &executor = deps_.executor,
+                                    alive = std::weak_ptr<int>(alive_)] {
         ServiceUsage result = fetch();
         executor.post([this, forClaude, cycle, alive, result = std::move(result)]() mutable {
             if (alive.expired()) return;
@@ -121,7 +123,8 @@ void UsageStore::finishFetches(Cycle& cycle) {
 
 void UsageStore::checkForUpdate(std::function<void()> done) {
     deps_.executor.runInBackground([this, check = deps_.checkUpdateIfDue, done = std::move(done),
-                                    &executor = deps_.executor, alive = std::weak_ptr<int>(alive_)] {
+                                    &executor = deps_.executor,
+                                    alive = std::weak_ptr<int>(alive_)] {
         std::optional<UpdateInfo> info = check();
         executor.post([this, alive, info = std::move(info), done]() {
             if (alive.expired()) return;
@@ -154,8 +157,9 @@ void UsageStore::publish() {
     // is not called.
     auto observers = observers_;
     for (const auto& [token, observer] : observers) {
-        bool stillSubscribed = std::any_of(observers_.begin(), observers_.end(),
-                                           [token = token](const auto& entry) { return entry.first == token; });
+        bool stillSubscribed =
+            std::any_of(observers_.begin(), observers_.end(),
+                        [token = token](const auto& entry) { return entry.first == token; });
         if (stillSubscribed) observer();
     }
 }

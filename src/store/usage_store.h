@@ -20,7 +20,7 @@ class Settings;
 // The one observable object between the providers and the views. Its state is touched only on
 // the thread that owns its executor; fetches run in the background and post their results back.
 class UsageStore {
-public:
+  public:
     struct Dependencies {
         std::function<ServiceUsage()> fetchClaude;  // blocking, run in the background
         std::function<ServiceUsage()> fetchCodex;
@@ -56,7 +56,7 @@ public:
     int subscribe(Observer observer);
     void unsubscribe(int token);
 
-private:
+  private:
     struct Cycle;
 
     void tick();

@@ -122,7 +122,8 @@ bool isAcceptableDownloadURL(std::string_view url) {
     }
     std::string_view rest = url.substr(kScheme.size());
     std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-    if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    if (auto at = authority.rfind('@'); at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
     return isAcceptableHostAndPort(authority);
 }
 
@@ -154,7 +155,8 @@ std::optional<UpdateInfo> check(HttpClient& http, Settings& settings, const Cloc
 }
 
 std::optional<UpdateInfo> checkIfDue(HttpClient& http, Settings& settings, const Clock& clock) {
-    if (clock.now() - AppSettings::lastUpdateCheck(settings) <= kCheckIntervalSeconds) return std::nullopt;
+    if (clock.now() - AppSettings::lastUpdateCheck(settings) <= kCheckIntervalSeconds)
+        return std::nullopt;
     return check(http, settings, clock);
 }
 

@@ -1,9 +1,9 @@
 #include "model/app_settings.h"
 
-#include <gtest/gtest.h>
-
 #include <ostream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "model/settings_keys.h"
 #include "platform/files.h"
@@ -27,9 +27,12 @@ struct Choices {
 };
 
 Choices read(const Settings& settings) {
-    return {AppSettings::refreshIntervalMinutes(settings), AppSettings::showClaude(settings),
-            AppSettings::showCodex(settings),              AppSettings::menuBarStyle(settings),
-            AppSettings::percentMode(settings),            AppSettings::hasShownWelcome(settings),
+    return {AppSettings::refreshIntervalMinutes(settings),
+            AppSettings::showClaude(settings),
+            AppSettings::showCodex(settings),
+            AppSettings::menuBarStyle(settings),
+            AppSettings::percentMode(settings),
+            AppSettings::hasShownWelcome(settings),
             AppSettings::lastUpdateCheck(settings)};
 }
 
@@ -72,20 +75,22 @@ Choices with(auto edit) {
 INSTANTIATE_TEST_SUITE_P(
     Files, AppSettingsReading,
     ::testing::Values(
-        ReadCase{"FreshInstallHasNoFile", std::nullopt, {}},
-        ReadCase{"EmptyObject", "{}", {}},
-        ReadCase{"EverythingSet",
-                 R"({"refreshIntervalMinutes":10,"showClaude":false,"showCodex":false,"menuBarStyle":"iconAndWorst",
+        ReadCase{"FreshInstallHasNoFile", std::nullopt, {}}, ReadCase{"EmptyObject", "{}", {}},
+        ReadCase{
+            "EverythingSet",
+            R"({"refreshIntervalMinutes":10,"showClaude":false,"showCodex":false,"menuBarStyle":"iconAndWorst",
                      "percentMode":"used","hasShownWelcome":true,"lastUpdateCheck":1765000000.25})",
-                 {10, false, false, MenuBarStyle::iconAndWorst, PercentMode::used, true, 1765000000.25}},
-        ReadCase{"WrongJsonTypes",
-                 R"({"refreshIntervalMinutes":"10","showClaude":"false","showCodex":0,"menuBarStyle":1,
+            {10, false, false, MenuBarStyle::iconAndWorst, PercentMode::used, true, 1765000000.25}},
+        ReadCase{
+            "WrongJsonTypes",
+            R"({"refreshIntervalMinutes":"10","showClaude":"false","showCodex":0,"menuBarStyle":1,
                      "percentMode":true,"hasShownWelcome":"yes","lastUpdateCheck":"1765000000"})",
-                 {}},
-        ReadCase{"NullValues",
-                 R"({"refreshIntervalMinutes":null,"showClaude":null,"showCodex":null,"menuBarStyle":null,
+            {}},
+        ReadCase{
+            "NullValues",
+            R"({"refreshIntervalMinutes":null,"showClaude":null,"showCodex":null,"menuBarStyle":null,
                      "percentMode":null,"hasShownWelcome":null,"lastUpdateCheck":null})",
-                 {}},
+            {}},
         ReadCase{"UsedInCapitalsIsRemaining", R"({"percentMode":"Used"})", {}},
         ReadCase{"UsedWithASpaceIsRemaining", R"({"percentMode":"used "})", {}},
         ReadCase{"RemainingSpelledOut", R"({"percentMode":"remaining"})", {}},
@@ -94,15 +99,18 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"UnknownStyle", R"({"menuBarStyle":"iconandworst"})", {}},
         ReadCase{"IntervalZeroMeansFive", R"({"refreshIntervalMinutes":0})", {}},
         ReadCase{"IntervalMinusThreeMeansFive", R"({"refreshIntervalMinutes":-3})", {}},
-        ReadCase{"IntervalOne", R"({"refreshIntervalMinutes":1})", with([](Choices& c) { c.interval = 1; })},
+        ReadCase{"IntervalOne", R"({"refreshIntervalMinutes":1})",
+                 with([](Choices& c) { c.interval = 1; })},
         ReadCase{"IntervalAsFractionIsTheWrongType", R"({"refreshIntervalMinutes":2.0})", {}},
         ReadCase{"IntervalAtTheCap", R"({"refreshIntervalMinutes":525600})",
                  with([](Choices& c) { c.interval = 525'600; })},
         ReadCase{"HugeIntervalIsCapped", R"({"refreshIntervalMinutes":9223372036854775807})",
                  with([](Choices& c) { c.interval = AppSettings::kMaxRefreshIntervalMinutes; })},
-        ReadCase{"IntervalBeyondSixtyFourBitsIsUnreadable", R"({"refreshIntervalMinutes":18446744073709551615})",
+        ReadCase{"IntervalBeyondSixtyFourBitsIsUnreadable",
+                 R"({"refreshIntervalMinutes":18446744073709551615})",
                  {}},
-        ReadCase{"IntegerStamp", R"({"lastUpdateCheck":1700})", with([](Choices& c) { c.lastUpdateCheck = 1700; })},
+        ReadCase{"IntegerStamp", R"({"lastUpdateCheck":1700})",
+                 with([](Choices& c) { c.lastUpdateCheck = 1700; })},
         ReadCase{"FileNotAnObject", R"([{"showClaude":false}])", {}},
         ReadCase{"FileNotJson", "showClaude=false", {}}),
     [](const auto& info) { return info.param.name; });
@@ -120,8 +128,8 @@ TEST(AppSettingsWriting, EachSetterWritesItsKeyAndKeepsTheOthers) {
     ASSERT_TRUE(AppSettings::setHasShownWelcome(settings, true));
     ASSERT_TRUE(AppSettings::setLastUpdateCheck(settings, 1765000000.5));
 
-    expectChoices(read(settings),
-                  {15, false, false, MenuBarStyle::iconAndWorst, PercentMode::used, true, 1765000000.5});
+    expectChoices(read(settings), {15, false, false, MenuBarStyle::iconAndWorst, PercentMode::used,
+                                   true, 1765000000.5});
     auto document = json::parseObject(home.read(".config/tarvenix/settings.json"));
     ASSERT_TRUE(document);
     EXPECT_EQ((*document)["menuBarStyle"], "iconAndWorst");

@@ -1,14 +1,13 @@
 #include "platform/login_item.h"
 
 #include <glib.h>
-#include <sys/stat.h>
-
-#include <gtest/gtest.h>
-
 #include <ostream>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "model/app_settings.h"
 #include "support/temp_home.h"
@@ -32,7 +31,8 @@ std::vector<std::string> execArgumentsAsRead(const fs::path& entry) {
         if (exec && g_shell_parse_argv(exec, nullptr, &argv, nullptr)) {
             for (gchar** arg = argv; *arg; ++arg) {
                 std::string text = *arg;
-                for (auto at = text.find("%%"); at != std::string::npos; at = text.find("%%", at + 1)) {
+                for (auto at = text.find("%%"); at != std::string::npos;
+                     at = text.find("%%", at + 1)) {
                     text.erase(at, 1);
                 }
                 arguments.push_back(text);
@@ -59,13 +59,16 @@ std::string keyValue(const fs::path& entry, const char* key) {
 
 std::set<std::string> listing(const fs::path& folder) {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
     return names;
 }
 
 class LoginItemTest : public ::testing::Test {
-protected:
-    fs::path entryFile() const { return home.path() / ".config" / "autostart" / "tarvenix.desktop"; }
+  protected:
+    fs::path entryFile() const {
+        return home.path() / ".config" / "autostart" / "tarvenix.desktop";
+    }
     LoginItem item(const fs::path& executable = "/opt/tarvenix/bin/tarvenix") const {
         return LoginItem(entryFile(), executable);
     }
@@ -89,7 +92,8 @@ TEST_F(LoginItemTest, EnableWritesAnEntryThatStartsTheProgramAndDisableRemovesIt
     EXPECT_EQ(fs::status(entryFile()).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(keyValue(entryFile(), "Type"), "Application");
-    EXPECT_EQ(execArgumentsAsRead(entryFile()), std::vector<std::string>{"/opt/tarvenix/bin/tarvenix"});
+    EXPECT_EQ(execArgumentsAsRead(entryFile()),
+              std::vector<std::string>{"/opt/tarvenix/bin/tarvenix"});
     EXPECT_EQ(listing(entryFile().parent_path()), std::set<std::string>{"tarvenix.desktop"});
 
     ASSERT_TRUE(AppSettings::setLaunchAtLogin(login, false));
@@ -99,13 +103,15 @@ TEST_F(LoginItemTest, EnableWritesAnEntryThatStartsTheProgramAndDisableRemovesIt
 }
 
 TEST_F(LoginItemTest, EnableReplacesAnEntrySwitchedOffByHand) {
-    home.write(".config/autostart/tarvenix.desktop", "[Desktop Entry]\nType=Application\nExec=/old/path\nHidden=true\n");
+    home.write(".config/autostart/tarvenix.desktop",
+               "[Desktop Entry]\nType=Application\nExec=/old/path\nHidden=true\n");
     LoginItem login = item();
     ASSERT_FALSE(login.isEnabled());
 
     ASSERT_TRUE(login.enable());
     EXPECT_TRUE(login.isEnabled());
-    EXPECT_EQ(execArgumentsAsRead(entryFile()), std::vector<std::string>{"/opt/tarvenix/bin/tarvenix"});
+    EXPECT_EQ(execArgumentsAsRead(entryFile()),
+              std::vector<std::string>{"/opt/tarvenix/bin/tarvenix"});
 }
 
 TEST_F(LoginItemTest, TheRunningProgramIsAnAbsolutePathToAFile) {
@@ -147,18 +153,20 @@ TEST_P(LoginItemPaths, QuotesTheProgramSoTheSessionReadsItBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, LoginItemPaths,
-    ::testing::Values(
-        PathCase{"Plain", "/usr/bin/tarvenix", "/usr/bin/tarvenix"},
-        PathCase{"Space", "/home/ana/Mis programas/tarvenix", R"("/home/ana/Mis programas/tarvenix")"},
-        PathCase{"Reserved", "/opt/a&b;c(d)/tarvenix", R"("/opt/a&b;c(d)/tarvenix")"},
-        PathCase{"Apostrophe", "/opt/ana's/tarvenix", R"("/opt/ana's/tarvenix")"},
-        PathCase{"DoubleQuote", "/opt/\"x\"/tarvenix", R"("/opt/\\"x\\"/tarvenix")"},
-        PathCase{"DollarAndBacktick", "/opt/$HOME/`id`/tarvenix", R"("/opt/\\$HOME/\\`id\\`/tarvenix")"},
-        PathCase{"Backslash", "/opt/a\\b/tarvenix", R"("/opt/a\\\\b/tarvenix")"},
-        PathCase{"Percent", "/opt/100%/tarvenix", "/opt/100%%/tarvenix"},
-        PathCase{"PercentInQuotes", "/opt/100% sure/%u", R"("/opt/100%% sure/%%u")"},
-        PathCase{"Tab", "/opt/a\tb/tarvenix", R"("/opt/a\tb/tarvenix")"},
-        PathCase{"Accents", "/home/josé/Aplicaciones/tarvenix", "/home/josé/Aplicaciones/tarvenix"}),
+    ::testing::Values(PathCase{"Plain", "/usr/bin/tarvenix", "/usr/bin/tarvenix"},
+                      PathCase{"Space", "/home/ana/Mis programas/tarvenix",
+                               R"("/home/ana/Mis programas/tarvenix")"},
+                      PathCase{"Reserved", "/opt/a&b;c(d)/tarvenix", R"("/opt/a&b;c(d)/tarvenix")"},
+                      PathCase{"Apostrophe", "/opt/ana's/tarvenix", R"("/opt/ana's/tarvenix")"},
+                      PathCase{"DoubleQuote", "/opt/\"x\"/tarvenix", R"("/opt/\\"x\\"/tarvenix")"},
+                      PathCase{"DollarAndBacktick", "/opt/$HOME/`id`/tarvenix",
+                               R"("/opt/\\$HOME/\\`id\\`/tarvenix")"},
+                      PathCase{"Backslash", "/opt/a\\b/tarvenix", R"("/opt/a\\\\b/tarvenix")"},
+                      PathCase{"Percent", "/opt/100%/tarvenix", "/opt/100%%/tarvenix"},
+                      PathCase{"PercentInQuotes", "/opt/100% sure/%u", R"("/opt/100%% sure/%%u")"},
+                      PathCase{"Tab", "/opt/a\tb/tarvenix", R"("/opt/a\tb/tarvenix")"},
+                      PathCase{"Accents", "/home/josé/Aplicaciones/tarvenix",
+                               "/home/josé/Aplicaciones/tarvenix"}),
     [](const auto& info) { return info.param.name; });
 
 struct StatusCase {
@@ -176,21 +184,25 @@ TEST_P(LoginItemStatus, IsOnWhenTheEntryExistsAndIsNotSwitchedOff) {
     EXPECT_EQ(item().isEnabled(), GetParam().enabled);
 }
 
-constexpr const char* kHead = "[Desktop Entry]\nType=Application\nName=Tarvenix\nExec=/usr/bin/tarvenix\n";
+constexpr const char* kHead =
+    "[Desktop Entry]\nType=Application\nName=Tarvenix\nExec=/usr/bin/tarvenix\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, LoginItemStatus,
-    ::testing::Values(StatusCase{"OurEntry", LoginItem::desktopEntry("/usr/bin/tarvenix"), true},
-                      StatusCase{"Hidden", std::string(kHead) + "Hidden=true\n", false},
-                      StatusCase{"HiddenFalse", std::string(kHead) + "Hidden=false\n", true},
-                      StatusCase{"AutostartDisabled", std::string(kHead) + "X-GNOME-Autostart-enabled=false\n", false},
-                      StatusCase{"SpacesAroundTheEquals", std::string(kHead) + "Hidden = true\n", false},
-                      StatusCase{"WindowsLineEnds", "[Desktop Entry]\r\nExec=/usr/bin/tarvenix\r\nHidden=true\r\n", false},
-                      StatusCase{"KeysAreCaseSensitive", std::string(kHead) + "hidden=true\n", true},
-                      StatusCase{"OtherGroupDoesNotCount",
-                                 std::string(kHead) + "[Desktop Action quit]\nHidden=true\n", true},
-                      StatusCase{"CommentDoesNotCount", std::string(kHead) + "# Hidden=true\n", true},
-                      StatusCase{"EmptyFile", "", true}),
+    ::testing::Values(
+        StatusCase{"OurEntry", LoginItem::desktopEntry("/usr/bin/tarvenix"), true},
+        StatusCase{"Hidden", std::string(kHead) + "Hidden=true\n", false},
+        StatusCase{"HiddenFalse", std::string(kHead) + "Hidden=false\n", true},
+        StatusCase{"AutostartDisabled", std::string(kHead) + "X-GNOME-Autostart-enabled=false\n",
+                   false},
+        StatusCase{"SpacesAroundTheEquals", std::string(kHead) + "Hidden = true\n", false},
+        StatusCase{"WindowsLineEnds",
+                   "[Desktop Entry]\r\nExec=/usr/bin/tarvenix\r\nHidden=true\r\n", false},
+        StatusCase{"KeysAreCaseSensitive", std::string(kHead) + "hidden=true\n", true},
+        StatusCase{"OtherGroupDoesNotCount",
+                   std::string(kHead) + "[Desktop Action quit]\nHidden=true\n", true},
+        StatusCase{"CommentDoesNotCount", std::string(kHead) + "# Hidden=true\n", true},
+        StatusCase{"EmptyFile", "", true}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(LoginItemTest, AFolderAtTheEntryPathIsOff) {
@@ -253,15 +265,17 @@ void PrintTo(const LocationCase& row, std::ostream* out) { *out << row.name; }
 class LoginItemLocation : public ::testing::TestWithParam<LocationCase> {};
 
 TEST_P(LoginItemLocation, FollowsTheConfigHome) {
-    EXPECT_EQ(LoginItem::entryFileFor(GetParam().xdgConfigHome, "/home/ana"), fs::path(GetParam().expected));
+    EXPECT_EQ(LoginItem::entryFileFor(GetParam().xdgConfigHome, "/home/ana"),
+              fs::path(GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Locations, LoginItemLocation,
-    ::testing::Values(LocationCase{"Unset", std::nullopt, "/home/ana/.config/autostart/tarvenix.desktop"},
-                      LocationCase{"Empty", "", "/home/ana/.config/autostart/tarvenix.desktop"},
-                      LocationCase{"Absolute", "/srv/conf", "/srv/conf/autostart/tarvenix.desktop"},
-                      LocationCase{"RelativeIsIgnored", "conf", "/home/ana/.config/autostart/tarvenix.desktop"}),
+    ::testing::Values(
+        LocationCase{"Unset", std::nullopt, "/home/ana/.config/autostart/tarvenix.desktop"},
+        LocationCase{"Empty", "", "/home/ana/.config/autostart/tarvenix.desktop"},
+        LocationCase{"Absolute", "/srv/conf", "/srv/conf/autostart/tarvenix.desktop"},
+        LocationCase{"RelativeIsIgnored", "conf", "/home/ana/.config/autostart/tarvenix.desktop"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

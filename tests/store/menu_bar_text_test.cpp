@@ -1,10 +1,10 @@
 #include "store/menu_bar_text.h"
 
-#include <gtest/gtest.h>
-
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/settings.h"
 #include "support/temp_home.h"
@@ -23,7 +23,8 @@ ServiceUsage usage(std::vector<Row> rows, std::optional<std::string> error = std
     ServiceUsage result;
     int n = 0;
     for (const Row& row : rows) {
-        LimitRow limit{"row-" + std::to_string(n++), "Límite", row.used, std::nullopt, std::nullopt};
+        LimitRow limit{"row-" + std::to_string(n++), "Límite", row.used, std::nullopt,
+                       std::nullopt};
         if (row.hasReset) limit.resetsAt = 1'800'003'600.0;
         result.rows.push_back(limit);
     }
@@ -67,20 +68,25 @@ INSTANTIATE_TEST_SUITE_P(
                  "C 37% \u00b7 X \u2013"},
         TextCase{"CodexHidden", R"({"showCodex":false})", kLeft63, kLeft12, "C 63%"},
         TextCase{"ClaudeHidden", R"({"showClaude":false})", kLeft63, kLeft12, "X 12%"},
-        TextCase{"ShownFlagOfTheWrongTypeMeansShown", R"({"showCodex":"no","showClaude":0})", kLeft63,
-                 kLeft12, "C 63% \u00b7 X 12%"},
-        TextCase{"WorstRowOfEachServiceCounts", "", usage({{10}, {70}, {99, false}}), usage({{5}, {50}}),
-                 "C 30% \u00b7 X 50%"},
-        TextCase{"OnlyRowHasNoResetTime", "", usage({{40, false}}), kLeft80, "C \u2013 \u00b7 X 80%"},
+        TextCase{"ShownFlagOfTheWrongTypeMeansShown", R"({"showCodex":"no","showClaude":0})",
+                 kLeft63, kLeft12, "C 63% \u00b7 X 12%"},
+        TextCase{"WorstRowOfEachServiceCounts", "", usage({{10}, {70}, {99, false}}),
+                 usage({{5}, {50}}), "C 30% \u00b7 X 50%"},
+        TextCase{"OnlyRowHasNoResetTime", "", usage({{40, false}}), kLeft80,
+                 "C \u2013 \u00b7 X 80%"},
         TextCase{"OverHundredUsedRemaining", "", usage({{120}}), kEmpty, "C 0% \u00b7 X \u2013"},
         TextCase{"OverHundredUsedUsed", R"({"percentMode":"used"})", usage({{120}}), kEmpty,
                  "C 100% \u00b7 X \u2013"},
-        TextCase{"NegativeUsedIsLimitedToAHundredLeft", "", usage({{-20}}), kEmpty, "C 100% \u00b7 X \u2013"},
-        TextCase{"HalfRoundsAwayFromZeroRemaining", "", usage({{37.5}}), kEmpty, "C 63% \u00b7 X \u2013"},
+        TextCase{"NegativeUsedIsLimitedToAHundredLeft", "", usage({{-20}}), kEmpty,
+                 "C 100% \u00b7 X \u2013"},
+        TextCase{"HalfRoundsAwayFromZeroRemaining", "", usage({{37.5}}), kEmpty,
+                 "C 63% \u00b7 X \u2013"},
         TextCase{"HalfRoundsAwayFromZeroUsed", R"({"percentMode":"used"})", usage({{37.5}}), kEmpty,
                  "C 38% \u00b7 X \u2013"},
-        TextCase{"ErrorWithoutRowsHasNoValue", "", usage({}, "Sin conexión"), kLeft80, "C \u2013 \u00b7 X 80%"},
-        TextCase{"ErrorIsNotConsultedWhenRowsExist", "", usage({{20}}, "aviso"), kEmpty, "C 80% \u00b7 X \u2013"},
+        TextCase{"ErrorWithoutRowsHasNoValue", "", usage({}, "Sin conexión"), kLeft80,
+                 "C \u2013 \u00b7 X 80%"},
+        TextCase{"ErrorIsNotConsultedWhenRowsExist", "", usage({{20}}, "aviso"), kEmpty,
+                 "C 80% \u00b7 X \u2013"},
         TextCase{"UnknownStyleActsAsPercents", R"({"menuBarStyle":"fancy"})", kLeft63, kLeft12,
                  "C 63% \u00b7 X 12%"},
         TextCase{"StyleOfTheWrongTypeActsAsPercents", R"({"menuBarStyle":2})", kLeft63, kLeft12,
@@ -92,22 +98,27 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"IconOnlyWithData", R"({"menuBarStyle":"iconOnly"})", kLeft63, kLeft12, ""},
         // Worst value.
         TextCase{"WorstRemaining", R"({"menuBarStyle":"iconAndWorst"})", kLeft80, kLeft12, "12%"},
-        TextCase{"WorstUsed", R"({"menuBarStyle":"iconAndWorst","percentMode":"used"})", kLeft80, kLeft12, "88%"},
-        TextCase{"WorstFromClaudeAlone", R"({"menuBarStyle":"iconAndWorst"})", kLeft63, kEmpty, "63%"},
-        TextCase{"WorstSkipsRowsWithoutReset", R"({"menuBarStyle":"iconAndWorst"})", usage({{99, false}}),
-                 kLeft80, "80%"},
-        TextCase{"WorstIgnoresAHiddenService", R"({"menuBarStyle":"iconAndWorst","showCodex":false})", kLeft80,
-                 kLeft12, "80%"},
-        TextCase{"WorstWithNothingToShow", R"({"menuBarStyle":"iconAndWorst"})", kEmpty, usage({{1, false}}),
-                 ""},
-        TextCase{"WorstLeftOfSixtyTwoPointFive", R"({"menuBarStyle":"iconAndWorst"})", usage({{37.5}}), kLeft80,
+        TextCase{"WorstUsed", R"({"menuBarStyle":"iconAndWorst","percentMode":"used"})", kLeft80,
+                 kLeft12, "88%"},
+        TextCase{"WorstFromClaudeAlone", R"({"menuBarStyle":"iconAndWorst"})", kLeft63, kEmpty,
                  "63%"},
+        TextCase{"WorstSkipsRowsWithoutReset", R"({"menuBarStyle":"iconAndWorst"})",
+                 usage({{99, false}}), kLeft80, "80%"},
+        TextCase{"WorstIgnoresAHiddenService",
+                 R"({"menuBarStyle":"iconAndWorst","showCodex":false})", kLeft80, kLeft12, "80%"},
+        TextCase{"WorstWithNothingToShow", R"({"menuBarStyle":"iconAndWorst"})", kEmpty,
+                 usage({{1, false}}), ""},
+        TextCase{"WorstLeftOfSixtyTwoPointFive", R"({"menuBarStyle":"iconAndWorst"})",
+                 usage({{37.5}}), kLeft80, "63%"},
         // Both hidden: empty in every style.
-        TextCase{"BothHiddenPercents", R"({"showClaude":false,"showCodex":false})", kLeft63, kLeft12, ""},
-        TextCase{"BothHiddenWorst", R"({"showClaude":false,"showCodex":false,"menuBarStyle":"iconAndWorst"})",
-                 kLeft63, kLeft12, ""},
-        TextCase{"BothHiddenIconOnly", R"({"showClaude":false,"showCodex":false,"menuBarStyle":"iconOnly"})",
-                 kLeft63, kLeft12, ""}),
+        TextCase{"BothHiddenPercents", R"({"showClaude":false,"showCodex":false})", kLeft63,
+                 kLeft12, ""},
+        TextCase{"BothHiddenWorst",
+                 R"({"showClaude":false,"showCodex":false,"menuBarStyle":"iconAndWorst"})", kLeft63,
+                 kLeft12, ""},
+        TextCase{"BothHiddenIconOnly",
+                 R"({"showClaude":false,"showCodex":false,"menuBarStyle":"iconOnly"})", kLeft63,
+                 kLeft12, ""}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

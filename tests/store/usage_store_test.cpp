@@ -1,7 +1,5 @@
 #include "store/usage_store.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -12,6 +10,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "model/app_settings.h"
 #include "model/settings_keys.h"
@@ -45,7 +45,7 @@ ServiceUsage errorUsage(const std::string& text) {
 
 // Something a test can hold closed to keep a background job waiting, with a bounded wait.
 class Gate {
-public:
+  public:
     void open() {
         {
             std::lock_guard lock(mutex_);
@@ -58,7 +58,7 @@ public:
         return changed_.wait_for(lock, kBoundedWait, [this] { return open_; });
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool open_ = false;
@@ -66,7 +66,7 @@ private:
 
 // A provider that answers from a script (the last answer repeats) and records when it was asked.
 class ScriptedService {
-public:
+  public:
     explicit ScriptedService(const FixedClock& clock) : clock_(clock) {}
 
     void answer(std::vector<ServiceUsage> answers) {
@@ -114,7 +114,7 @@ public:
         return startedAt_;
     }
 
-private:
+  private:
     const FixedClock& clock_;
     mutable std::mutex mutex_;
     std::condition_variable started_;
@@ -125,7 +125,7 @@ private:
 
 // An update check answering from a script; counts its calls.
 class ScriptedUpdateCheck {
-public:
+  public:
     void answer(std::vector<std::optional<UpdateInfo>> answers) {
         std::lock_guard lock(mutex_);
         answers_.assign(answers.begin(), answers.end());
@@ -145,14 +145,14 @@ public:
         return calls_;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::deque<std::optional<UpdateInfo>> answers_;
     int calls_ = 0;
 };
 
 class UsageStoreTest : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<UsageStore> makeStore() {
         return std::make_unique<UsageStore>(UsageStore::Dependencies{
             claude.fetcher(), codex.fetcher(), update.checker(), settings, clock, executor});
@@ -203,9 +203,9 @@ TEST_F(UsageStoreTest, OneCycleAnnouncesEachAssignmentInOrderAndCallsDoneAfterTh
     store->subscribe([&] {
         std::string state = "claude=" + std::to_string(store->claude().rows.size()) +
                             " codex=" + std::to_string(store->codex().rows.size()) +
-                            " refreshing=" + (store->isRefreshing() ? "yes" : "no") +
-                            " now=+" + std::to_string(static_cast<int>(store->now() - kStart)) +
-                            " update=" + (store->updateAvailable() ? store->updateAvailable()->version : "-");
+                            " refreshing=" + (store->isRefreshing() ? "yes" : "no") + " now=+" +
+                            std::to_string(static_cast<int>(store->now() - kStart)) + " update=" +
+                            (store->updateAvailable() ? store->updateAvailable()->version : "-");
         trace.push_back(state);
     });
     bool doneCalled = false;
@@ -238,19 +238,20 @@ TEST_F(UsageStoreTest, OneCycleAnnouncesEachAssignmentInOrderAndCallsDoneAfterTh
 TEST_F(UsageStoreTest, RunsBothFetchesAtTheSameTime) {
     auto codexStarted = std::make_shared<Gate>();
     std::atomic<bool> claudeSawCodexRunning = false;
-    auto store = std::make_unique<UsageStore>(UsageStore::Dependencies{
-        [&] {
-            claudeSawCodexRunning = codexStarted->wait();
-            return usageWithRow("claude-session", 10);
-        },
-        [&] {
-            codexStarted->open();
-            return usageWithRow("codex-primary", 20);
-        },
-        update.checker(), settings, clock, executor});
+    auto store = std::make_unique<UsageStore>(
+        UsageStore::Dependencies{[&] {
+                                     claudeSawCodexRunning = codexStarted->wait();
+                                     return usageWithRow("claude-session", 10);
+                                 },
+                                 [&] {
+                                     codexStarted->open();
+                                     return usageWithRow("codex-primary", 20);
+                                 },
+                                 update.checker(), settings, clock, executor});
     settle();
 
-    EXPECT_TRUE(claudeSawCodexRunning) << "the Codex fetch did not start while Claude's was running";
+    EXPECT_TRUE(claudeSawCodexRunning)
+        << "the Codex fetch did not start while Claude's was running";
     EXPECT_EQ(store->claude().rows.size(), 1u);
     EXPECT_EQ(store->codex().rows.size(), 1u);
 }
@@ -272,25 +273,28 @@ TEST_F(UsageStoreTest, TwoQuickRefreshCallsFetchEachServiceOnce) {
 
 struct IntervalCase {
     std::string name;
-    std::string storedInterval;  // JSON value, empty for none
+    std::string storedInterval;              // JSON value, empty for none
     std::vector<double> expectedFetchTimes;  // seconds after creation, within the first 400 s
 };
 
 void PrintTo(const IntervalCase& row, std::ostream* out) { *out << row.name; }
 
-class UsageStoreInterval : public UsageStoreTest, public ::testing::WithParamInterface<IntervalCase> {};
+class UsageStoreInterval : public UsageStoreTest,
+                           public ::testing::WithParamInterface<IntervalCase> {};
 
 // The first refresh starts at 0.01 s; ticks fall every 30 s; a refresh is due once a whole
 // interval has passed since the previous one began.
 TEST_P(UsageStoreInterval, RefreshesAtTheFirstTickAfterAWholeInterval) {
     const IntervalCase& row = GetParam();
     if (!row.storedInterval.empty()) {
-        ASSERT_TRUE(settings.write(settings_keys::kRefreshIntervalMinutes, nlohmann::json::parse(row.storedInterval)));
+        ASSERT_TRUE(settings.write(settings_keys::kRefreshIntervalMinutes,
+                                   nlohmann::json::parse(row.storedInterval)));
     }
     auto store = makeStore();
     std::vector<double> started;  // read on the owning thread, when each refresh begins
     store->subscribe([&] {
-        if (store->isRefreshing() && (started.empty() || started.back() != store->lastRefresh() - kStart)) {
+        if (store->isRefreshing() &&
+            (started.empty() || started.back() != store->lastRefresh() - kStart)) {
             started.push_back(store->lastRefresh() - kStart);
         }
     });

@@ -61,7 +61,8 @@ bool ManualExecutor::runUntilIdle(std::chrono::milliseconds limit) {
     while (true) {
         runPending();
         std::unique_lock lock(mutex_);
-        if (!changed_.wait_until(lock, deadline, [this] { return running_ == 0 || !queue_.empty(); })) {
+        if (!changed_.wait_until(lock, deadline,
+                                 [this] { return running_ == 0 || !queue_.empty(); })) {
             return false;
         }
         if (running_ == 0 && queue_.empty()) return true;

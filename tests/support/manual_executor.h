@@ -22,7 +22,7 @@ namespace tarvenix::testing {
 //   its exact due time, in due order; it runs no posted job.
 // The destructor waits for the background threads and drops the jobs still queued.
 class ManualExecutor final : public Executor {
-public:
+  public:
     explicit ManualExecutor(FixedClock& clock);
     ~ManualExecutor() override;
     ManualExecutor(const ManualExecutor&) = delete;
@@ -42,7 +42,7 @@ public:
     int backgroundJobsStarted() const;
     int timerCount() const;
 
-private:
+  private:
     struct Timer {
         double interval;
         double due;

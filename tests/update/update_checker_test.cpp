@@ -1,12 +1,12 @@
 #include "update/update_checker.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <optional>
 #include <ostream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "model/app_settings.h"
 #include "model/settings_keys.h"
@@ -91,7 +91,8 @@ void PrintTo(const UrlCase& row, std::ostream* out) { *out << row.name; }
 class DownloadURLTable : public ::testing::TestWithParam<UrlCase> {};
 
 TEST_P(DownloadURLTable, AcceptsOnlyHttpsWithAHost) {
-    EXPECT_EQ(UpdateChecker::isAcceptableDownloadURL(GetParam().url), GetParam().accepted) << GetParam().url;
+    EXPECT_EQ(UpdateChecker::isAcceptableDownloadURL(GetParam().url), GetParam().accepted)
+        << GetParam().url;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The real client, counting what it is asked to send.
 class CountingClient final : public HttpClient {
-public:
+  public:
     std::optional<HttpResponse> send(const HttpRequest& request) override {
         ++sent;
         lastTimeout = request.timeout;
@@ -137,17 +138,19 @@ public:
     std::atomic<int> sent = 0;
     std::chrono::milliseconds lastTimeout{0};
 
-private:
+  private:
     CurlHttpClient client_{{TlsTestServer::caBundle(), "Tarvenix/test"}};
 };
 
 class FeedTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(settings.write(endpoints::kUpdateFeedHostKey, server.host()));
         ASSERT_TRUE(AppSettings::setLastUpdateCheck(settings, kOldStamp));
     }
-    void serve(int status, std::string body) { server.script("GET", kFeedPath, {ScriptedResponse::json(status, std::move(body))}); }
+    void serve(int status, std::string body) {
+        server.script("GET", kFeedPath, {ScriptedResponse::json(status, std::move(body))});
+    }
 
     TlsTestServer server;
     TempHome home;
@@ -156,7 +159,8 @@ protected:
     CountingClient http;
 };
 
-std::string feed(const std::string& version, const std::string& downloadURL, const std::string& more = "") {
+std::string feed(const std::string& version, const std::string& downloadURL,
+                 const std::string& more = "") {
     return R"({"version":")" + version + R"(","download_url":")" + downloadURL + "\"" + more + "}";
 }
 
@@ -188,26 +192,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FeedCase{"NewerWithNotes", 200, feed("999.1", kURL, R"(,"release_notes":"Mejoras")"),
                  UpdateInfo{"999.1", kURL, "Mejoras"}, true},
-        FeedCase{"NewerWithoutNotes", 200, feed("999.1", kURL), UpdateInfo{"999.1", kURL, std::nullopt}, true},
+        FeedCase{"NewerWithoutNotes", 200, feed("999.1", kURL),
+                 UpdateInfo{"999.1", kURL, std::nullopt}, true},
         FeedCase{"NotesNotText", 200, feed("999.1", kURL, R"(,"release_notes":["a"])"),
                  UpdateInfo{"999.1", kURL, std::nullopt}, true},
         FeedCase{"OtherMembersIgnored", 200, feed("999.1", kURL, R"(,"sha256":"ab","size":3)"),
                  UpdateInfo{"999.1", kURL, std::nullopt}, true},
-        FeedCase{"RunningVersion", 200, feed(UpdateChecker::currentVersion(), kURL), std::nullopt, true},
+        FeedCase{"RunningVersion", 200, feed(UpdateChecker::currentVersion(), kURL), std::nullopt,
+                 true},
         FeedCase{"OlderVersion", 200, feed("0.0.0.1", kURL), std::nullopt, true},
-        FeedCase{"VersionNotText", 200, R"({"version":999,"download_url":"https://example.org/"})", std::nullopt,
+        FeedCase{"VersionNotText", 200, R"({"version":999,"download_url":"https://example.org/"})",
+                 std::nullopt, false},
+        FeedCase{"VersionMissing", 200, R"({"download_url":"https://example.org/"})", std::nullopt,
                  false},
-        FeedCase{"VersionMissing", 200, R"({"download_url":"https://example.org/"})", std::nullopt, false},
-        FeedCase{"DownloadURLNotText", 200, R"({"version":"999.1","download_url":{"href":"https://x.org"}})",
-                 std::nullopt, false},
+        FeedCase{"DownloadURLNotText", 200,
+                 R"({"version":"999.1","download_url":{"href":"https://x.org"}})", std::nullopt,
+                 false},
         FeedCase{"DownloadURLMissing", 200, R"({"version":"999.1"})", std::nullopt, false},
-        FeedCase{"DownloadURLLocalFile", 200, feed("999.1", "file:///etc/passwd"), std::nullopt, false},
-        FeedCase{"DownloadURLScript", 200, feed("999.1", "javascript:alert(1)"), std::nullopt, false},
-        FeedCase{"DownloadURLCustomScheme", 200, feed("999.1", "tarvenix-helper://run?x=1"), std::nullopt, false},
-        FeedCase{"DownloadURLPlainHttp", 200, feed("999.1", "http://example.org/tarvenix"), std::nullopt, false},
-        FeedCase{"DownloadURLWithoutHost", 200, feed("999.1", "https:///tarvenix"), std::nullopt, false},
-        FeedCase{"DownloadURLWithControlCharacter", 200, feed("999.1", "https://example.org/\\u0007"),
+        FeedCase{"DownloadURLLocalFile", 200, feed("999.1", "file:///etc/passwd"), std::nullopt,
+                 false},
+        FeedCase{"DownloadURLScript", 200, feed("999.1", "javascript:alert(1)"), std::nullopt,
+                 false},
+        FeedCase{"DownloadURLCustomScheme", 200, feed("999.1", "tarvenix-helper://run?x=1"),
                  std::nullopt, false},
+        FeedCase{"DownloadURLPlainHttp", 200, feed("999.1", "http://example.org/tarvenix"),
+                 std::nullopt, false},
+        FeedCase{"DownloadURLWithoutHost", 200, feed("999.1", "https:///tarvenix"), std::nullopt,
+                 false},
+        FeedCase{"DownloadURLWithControlCharacter", 200,
+                 feed("999.1", "https://example.org/\\u0007"), std::nullopt, false},
         FeedCase{"NotFound", 404, feed("999.1", kURL), std::nullopt, false},
         FeedCase{"ServerError", 500, feed("999.1", kURL), std::nullopt, false},
         FeedCase{"NoContentIsNotOk", 204, "", std::nullopt, false},
@@ -215,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
         FeedCase{"BodyNotJson", 200, "<html>Mantenimiento</html>", std::nullopt, false},
         FeedCase{"BodyEmpty", 200, "", std::nullopt, false},
         FeedCase{"TopLevelArray", 200, "[" + feed("999.1", kURL) + "]", std::nullopt, false},
-        FeedCase{"NestedTooDeep", 200, std::string(200, '[') + std::string(200, ']'), std::nullopt, false}),
+        FeedCase{"NestedTooDeep", 200, std::string(200, '[') + std::string(200, ']'), std::nullopt,
+                 false}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(FeedTest, SendsAPlainGetWithTheFeedTimeout) {
@@ -228,7 +242,8 @@ TEST_F(FeedTest, SendsAPlainGetWithTheFeedTimeout) {
     EXPECT_EQ(requests[0].target, kFeedPath);
     EXPECT_TRUE(requests[0].body.empty());
     for (const auto& [name, value] : requests[0].headers) {
-        EXPECT_TRUE(name == "Host" || name == "User-Agent" || name == "Accept") << "unexpected header " << name;
+        EXPECT_TRUE(name == "Host" || name == "User-Agent" || name == "Accept")
+            << "unexpected header " << name;
     }
     EXPECT_EQ(http.lastTimeout, std::chrono::seconds(15));
 }
