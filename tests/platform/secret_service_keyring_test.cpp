@@ -1,0 +1,450 @@
+#include "platform/secret_service_keyring.h"
+
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include "support/temp_home.h"
+
+namespace tarvenix {
+namespace {
+
+using testing::TempHome;
+
+// Runs a shell command, feeding it `input`; returns its exit status and what it printed.
+struct Ran {
+    int status = -1;
+    std::string out;
+};
+Ran run(const std::string& command, const std::string& input = {}) {
+    Ran result;
+    if (input.empty()) {
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return result;
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
+        result.status = pclose(pipe);
+    } else {
+        FILE* pipe = popen(command.c_str(), "w");
+        if (!pipe) return result;
+        fwrite(input.data(), 1, input.size(), pipe);
+        result.status = pclose(pipe);
+    }
+    return result;
+}
+
+// Names made here hold only [A-Za-z0-9.-], so they can go into a command line as they are.
+std::string uniqueService(const std::string& what) {
+    static int counter = 0;
+    return "tarvenix-test." + std::to_string(getpid()) + "." + std::to_string(++counter) + "." +
+           what;
+}
+
+SecretServiceKeyring::Options withoutPrompts() {
+    SecretServiceKeyring::Options options = SecretServiceKeyring::optionsFromEnvironment();
+    options.mayPrompt = false;
+    return options;
+}
+
+// Plain D-Bus calls to the session bus, to look at the keyring from outside the code under test.
+class SessionBus {
+public:
+    SessionBus() {
+        std::string address = withoutPrompts().busAddress;
+        if (address.empty()) return;
+        bus_ = g_dbus_connection_new_for_address_sync(
+            address.c_str(),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+    }
+    ~SessionBus() {
+        if (!bus_) return;
+        g_dbus_connection_close_sync(bus_, nullptr, nullptr);
+        g_object_unref(bus_);
+    }
+    bool connected() const { return bus_ != nullptr; }
+
+    // The reply, or null; the caller unrefs it.
+    GVariant* call(const char* destination, const char* path, const char* interface,
+                   const char* method, GVariant* arguments, const char* replyType) {
+        return g_dbus_connection_call_sync(bus_, destination, path, interface, method, arguments,
+                                           G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE,
+                                           5000, nullptr, nullptr);
+    }
+    bool secretsOwned() {
+        GVariant* reply = call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus", "NameHasOwner",
+                               g_variant_new("(s)", "org.freedesktop.secrets"), "(b)");
+        gboolean owned = FALSE;
+        if (reply) {
+            g_variant_get(reply, "(b)", &owned);
+            g_variant_unref(reply);
+        }
+        return owned;
+    }
+    std::string defaultCollection() {
+        GVariant* reply = secrets("/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
+                                  "ReadAlias", g_variant_new("(s)", "default"), "(o)");
+        std::string path;
+        if (reply) {
+            const char* value = nullptr;
+            g_variant_get(reply, "(&o)", &value);
+            path = value;
+            g_variant_unref(reply);
+        }
+        return path;
+    }
+    // Object paths of every item of the service, unlocked or locked.
+    std::vector<std::string> itemsOf(const std::string& service) {
+        GVariantBuilder attributes;
+        g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
+        g_variant_builder_add(&attributes, "{ss}", "service", service.c_str());
+        GVariant* reply =
+            secrets("/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "SearchItems",
+                    g_variant_new("(a{ss})", &attributes), "(aoao)");
+        std::vector<std::string> paths;
+        if (!reply) return paths;
+        GVariantIter* unlocked = nullptr;
+        GVariantIter* locked = nullptr;
+        g_variant_get(reply, "(aoao)", &unlocked, &locked);
+        for (GVariantIter* iter : {unlocked, locked}) {
+            const char* path = nullptr;
+            while (g_variant_iter_next(iter, "&o", &path)) paths.emplace_back(path);
+            g_variant_iter_free(iter);
+        }
+        g_variant_unref(reply);
+        return paths;
+    }
+    std::string labelOf(const std::string& item) {
+        GVariant* reply = secrets(item.c_str(), "org.freedesktop.DBus.Properties", "Get",
+                                  g_variant_new("(ss)", "org.freedesktop.Secret.Item", "Label"),
+                                  "(v)");
+        std::string label;
+        if (reply) {
+            GVariant* value = nullptr;
+            g_variant_get(reply, "(v)", &value);
+            if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) {
+                label = g_variant_get_string(value, nullptr);
+            }
+            g_variant_unref(value);
+            g_variant_unref(reply);
+        }
+        return label;
+    }
+
+private:
+    GVariant* secrets(const char* path, const char* interface, const char* method,
+                      GVariant* arguments, const char* replyType) {
+        return call("org.freedesktop.secrets", path, interface, method, arguments, replyType);
+    }
+
+    GDBusConnection* bus_ = nullptr;
+};
+
+// Why the tests against the daemon cannot run, or empty when they can. Writing to a keyring is
+// only done beside the throw-away one of scripts/with-secret-service.sh.
+std::string whyNoSecretService() {
+    const char* marker = std::getenv("TARVENIX_TEST_SECRET_SERVICE");
+    if (!marker || std::string(marker) != "1") {
+        return "not run under scripts/with-secret-service.sh; a real keyring is never touched";
+    }
+    SessionBus bus;
+    if (!bus.connected()) return "cannot reach the D-Bus session bus";
+    if (!bus.secretsOwned()) return "no Secret Service on the session bus";
+    if (bus.defaultCollection().size() <= 1) return "the Secret Service has no default collection";
+    return "";
+}
+
+class SecretServiceKeyringTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::string why = whyNoSecretService(); !why.empty()) GTEST_SKIP() << why;
+    }
+
+    static void storeWithTool(const std::string& service, const std::string& account,
+                              const std::string& data, const std::string& label = "tool") {
+        // secret-tool reads the whole of a piped stdin; an empty secret cannot be piped.
+        ASSERT_FALSE(data.empty());
+        Ran stored = run("secret-tool store --label=" + label + " service " + service +
+                             " account " + account,
+                         data);
+        ASSERT_EQ(stored.status, 0);
+    }
+
+    SecretServiceKeyring keyring{withoutPrompts()};
+};
+
+TEST_F(SecretServiceKeyringTest, AddFindUpdateContains) {
+    const std::string service = uniqueService("round-trip");
+    EXPECT_FALSE(keyring.contains(service));
+    EXPECT_FALSE(keyring.find(service));
+    EXPECT_FALSE(keyring.update(service, "oauth", "never")) << "update never creates";
+    EXPECT_FALSE(keyring.contains(service));
+
+    ASSERT_TRUE(keyring.add(service, "oauth", "{\"v\":1}"));
+    EXPECT_TRUE(keyring.contains(service));
+    auto item = keyring.find(service);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->account, "oauth");
+    EXPECT_EQ(item->data, "{\"v\":1}");
+
+    EXPECT_FALSE(keyring.add(service, "oauth", "{\"v\":2}")) << "a second item is refused";
+    EXPECT_FALSE(keyring.update(service, "someone", "{\"v\":3}"));
+    EXPECT_TRUE(keyring.update(service, "oauth", "{\"v\":4}"));
+    item = keyring.find(service);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->data, "{\"v\":4}");
+
+    // One item, in the default collection, labelled with its service.
+    SessionBus bus;
+    std::vector<std::string> paths = bus.itemsOf(service);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0].rfind(bus.defaultCollection() + "/", 0), 0u) << paths[0];
+    EXPECT_EQ(bus.labelOf(paths[0]), service);
+}
+
+TEST_F(SecretServiceKeyringTest, ReadsWhatTheCommandLineToolStoredAndUpdatesIt) {
+    const std::string service = uniqueService("from-tool");
+    storeWithTool(service, "someone@example.com", "{\"from\":\"tool\"}");
+
+    EXPECT_TRUE(keyring.contains(service));
+    auto item = keyring.find(service);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->account, "someone@example.com");
+    EXPECT_EQ(item->data, "{\"from\":\"tool\"}");
+
+    ASSERT_TRUE(keyring.update(service, "someone@example.com", "{\"from\":\"us\"}"));
+    Ran lookup = run("secret-tool lookup service " + service + " account someone@example.com");
+    EXPECT_EQ(lookup.status, 0);
+    EXPECT_EQ(lookup.out, "{\"from\":\"us\"}");
+}
+
+TEST_F(SecretServiceKeyringTest, WhatWeAddTheCommandLineToolFinds) {
+    const std::string service = uniqueService("to-tool");
+    ASSERT_TRUE(keyring.add(service, "oauth", "{\"to\":\"tool\"}"));
+    Ran lookup = run("secret-tool lookup service " + service + " account oauth");
+    EXPECT_EQ(lookup.status, 0);
+    EXPECT_EQ(lookup.out, "{\"to\":\"tool\"}");
+}
+
+TEST_F(SecretServiceKeyringTest, AnItemWithoutAccountReadsAsEmptyAccount) {
+    const std::string service = uniqueService("no-account");
+    ASSERT_EQ(run("secret-tool store --label=tool service " + service, "bytes").status, 0);
+    auto item = keyring.find(service);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->account, "");
+    EXPECT_EQ(item->data, "bytes");
+}
+
+TEST_F(SecretServiceKeyringTest, SecretBytesComeBackUnchanged) {
+    std::string everyByte;
+    for (int b = 0; b < 256; ++b) everyByte.push_back(static_cast<char>(b));
+    const std::map<std::string, std::string> cases = {
+        {"empty", ""},
+        {"nul-inside", std::string("a\0b\0", 4)},
+        {"every-byte", everyByte},
+        {"invalid-utf8", "\xff\xfe\x80"},
+        {"utf8-text", "se\xc3\xb1or \xe2\x80\x94 \xe2\x86\xbb"},
+        {"trailing-newline", "{}\n"},
+        {"large", std::string(256 * 1024, 'x')},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        const std::string service = uniqueService(name);
+        ASSERT_TRUE(keyring.add(service, "oauth", bytes));
+        auto item = keyring.find(service);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->data, bytes);
+
+        const std::string changed = bytes + std::string("\0!", 2);
+        ASSERT_TRUE(keyring.update(service, "oauth", changed));
+        item = keyring.find(service);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->data, changed);
+    }
+}
+
+TEST_F(SecretServiceKeyringTest, SeveralItemsOfOneServiceGiveTheOldestEveryTime) {
+    const std::string service = uniqueService("several");
+    storeWithTool(service, "first", "1", "same");
+    storeWithTool(service, "second", "2", "same");
+    ASSERT_TRUE(keyring.add(service, "third", "3"));
+    for (int i = 0; i < 3; ++i) {
+        auto item = keyring.find(service);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->account, "first");
+        EXPECT_EQ(item->data, "1");
+    }
+}
+
+// A unix socket that nobody listens on.
+class DeadSocket {
+public:
+    explicit DeadSocket(const std::string& path) : fd_(socket(AF_UNIX, SOCK_STREAM, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~DeadSocket() { close(fd_); }
+    bool bound() const { return bound_; }
+
+private:
+    int fd_;
+    bool bound_ = false;
+};
+
+// A message bus of its own that nothing can be started on, so no Secret Service is on it.
+class BusWithoutSecrets {
+public:
+    explicit BusWithoutSecrets(const TempHome& home) {
+        std::filesystem::path config = home.path() / "bus.conf";
+        std::ofstream(config)
+            << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+               "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
+               "<busconfig><type>session</type><listen>unix:dir="
+            << home.path().string()
+            << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+               "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+               "<allow own=\"*\"/></policy></busconfig>";
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            // The bus goes when the test does, however the test ends.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            close(pipeFds[0]);
+            std::string printAddress = "--print-address=" + std::to_string(pipeFds[1]);
+            std::string configFile = "--config-file=" + config.string();
+            execlp("dbus-daemon", "dbus-daemon", "--nofork", printAddress.c_str(),
+                   configFile.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        char buffer[512];
+        ssize_t n;
+        while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+            address_.append(buffer, static_cast<size_t>(n));
+            if (address_.find('\n') != std::string::npos) break;
+        }
+        close(pipeFds[0]);
+        if (size_t newline = address_.find('\n'); newline != std::string::npos) {
+            address_.resize(newline);
+        } else {
+            address_.clear();
+        }
+    }
+    ~BusWithoutSecrets() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    const std::string& address() const { return address_; }
+
+private:
+    std::string address_;
+    pid_t pid_ = 0;
+};
+
+TEST(SecretServiceKeyringUnreachable, ReadsNothingAndWritesNothing) {
+    TempHome home;
+    DeadSocket dead((home.path() / "dead").string());
+    ASSERT_TRUE(dead.bound());
+    home.write("not-a-socket", "x");
+    BusWithoutSecrets emptyBus(home);
+    ASSERT_FALSE(emptyBus.address().empty()) << "dbus-daemon did not start";
+
+    const std::map<std::string, std::string> addresses = {
+        {"no bus at all", ""},
+        {"no such socket", "unix:path=" + (home.path() / "missing").string()},
+        {"nobody listening", "unix:path=" + (home.path() / "dead").string()},
+        {"a plain file", "unix:path=" + (home.path() / "not-a-socket").string()},
+        {"not an address", "nonsense"},
+        {"a bus without a Secret Service", emptyBus.address()},
+    };
+    for (const auto& [name, address] : addresses) {
+        SCOPED_TRACE(name);
+        SecretServiceKeyring keyring({address, false, std::chrono::seconds(60)});
+        EXPECT_FALSE(keyring.find("Tarvenix.claude-oauth"));
+        EXPECT_FALSE(keyring.contains("Tarvenix.claude-oauth"));
+        EXPECT_FALSE(keyring.update("Tarvenix.claude-oauth", "oauth", "{}"));
+        EXPECT_FALSE(keyring.add("Tarvenix.claude-oauth", "oauth", "{}"));
+    }
+}
+
+TEST(SecretServiceKeyringOptions, ComeFromTheEnvironmentWithoutAutolaunch) {
+    TempHome home;
+    std::filesystem::create_directory(home.path() / "with-bus");
+    std::filesystem::create_directory(home.path() / "with file");
+    DeadSocket socket((home.path() / "with-bus" / "bus").string());
+    ASSERT_TRUE(socket.bound());
+    home.write("with file/bus", "x");
+    const std::string runtimeBus = "unix:path=" + (home.path() / "with-bus" / "bus").string();
+
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> environment;
+        std::string busAddress;
+        bool mayPrompt;
+    };
+    const std::string withBus = (home.path() / "with-bus").string();
+    const std::vector<Case> cases = {
+        {"address as given", {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/a"}}, "unix:path=/a",
+         false},
+        {"address wins over the runtime bus",
+         {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/a"}, {"XDG_RUNTIME_DIR", withBus}},
+         "unix:path=/a",
+         false},
+        {"autolaunch entries dropped",
+         {{"DBUS_SESSION_BUS_ADDRESS", "autolaunch:;unix:path=/a;autolaunch:scope=x"}},
+         "unix:path=/a",
+         false},
+        {"only autolaunch, no runtime bus", {{"DBUS_SESSION_BUS_ADDRESS", "autolaunch:"}}, "",
+         false},
+        {"only autolaunch, runtime bus",
+         {{"DBUS_SESSION_BUS_ADDRESS", "autolaunch:"}, {"XDG_RUNTIME_DIR", withBus}},
+         runtimeBus,
+         false},
+        {"unset, runtime bus", {{"XDG_RUNTIME_DIR", withBus}}, runtimeBus, false},
+        {"empty, runtime bus",
+         {{"DBUS_SESSION_BUS_ADDRESS", ""}, {"XDG_RUNTIME_DIR", withBus}},
+         runtimeBus,
+         false},
+        {"runtime bus is a plain file",
+         {{"XDG_RUNTIME_DIR", (home.path() / "with file").string()}},
+         "",
+         false},
+        {"nothing, display set", {{"DISPLAY", ":0"}}, "", true},
+        {"wayland display", {{"WAYLAND_DISPLAY", "wayland-0"}}, "", true},
+        {"empty displays", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto options = SecretServiceKeyring::optionsFromEnvironment(
+            [&](const char* name) -> std::optional<std::string> {
+                auto it = c.environment.find(name);
+                if (it == c.environment.end()) return std::nullopt;
+                return it->second;
+            });
+        EXPECT_EQ(options.busAddress, c.busAddress);
+        EXPECT_EQ(options.mayPrompt, c.mayPrompt);
+    }
+}
+
+}  // namespace
+}  // namespace tarvenix
