@@ -1,3 +1,4 @@
+#include <csignal>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -8,6 +9,9 @@
 
 int main(int argc, char** argv) {
     using namespace tarvenix::Entry;
+    // A peer that closes its end (a TLS server mid-answer, a pipe reading our report) must end
+    // one operation, not the whole process.
+    std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> arguments(argv, argv + argc);
     return std::visit(
         [&](const auto& mode) -> int {
