@@ -9,6 +9,7 @@ namespace tarvenix::ui {
 // A small indeterminate circular progress indicator: spokes of fading opacity that turn while
 // the widget is shown.
 class BusyIndicator : public QWidget {
+    Q_OBJECT
 public:
     explicit BusyIndicator(int diameter = 14, QWidget* parent = nullptr);
     QSize sizeHint() const override;

@@ -8,6 +8,7 @@ namespace tarvenix::ui {
 // A strip 6 high: a faint capsule track across the full width, and over it, from the left, a
 // coloured capsule for the filled share. Even an empty bar shows a dot as wide as the strip is high.
 class CapsuleBar : public QWidget {
+    Q_OBJECT
 public:
     static constexpr int kHeight = 6;
 

@@ -8,6 +8,7 @@ namespace tarvenix::ui {
 
 // One tinted icon in a fixed square, painted at the resolution of whatever it is drawn on.
 class IconView : public QWidget {
+    Q_OBJECT
 public:
     IconView(QString name, const QColor& colour, int size, QWidget* parent = nullptr);
 

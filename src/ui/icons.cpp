@@ -1,10 +1,12 @@
 #include "ui/icons.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QTransform>
 
 // The resources live in a static library; without this the linker may drop them.
 static void initIconResources() { Q_INIT_RESOURCE(icons); }
@@ -50,7 +52,11 @@ QPixmap tintedIcon(const QString& name, const QColor& colour, int size, qreal de
 
 void paintTintedIcon(QPainter& painter, const QString& name, const QColor& colour,
                      const QRectF& target) {
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    // The painter's device may be a widget being rendered into a larger image: its full transform
+    // says how many pixels one logical pixel covers.
+    const QTransform toDevice = painter.deviceTransform();
+    const qreal ratio = std::max(1.0, std::max(std::hypot(toDevice.m11(), toDevice.m12()),
+                                               std::hypot(toDevice.m21(), toDevice.m22())));
     const QSize pixels(static_cast<int>(std::ceil(target.width() * ratio)),
                        static_cast<int>(std::ceil(target.height() * ratio)));
     const QImage image = tintedImage(name, colour, pixels);

@@ -6,6 +6,7 @@ namespace tarvenix::ui {
 
 // A hairline across the width, inset by 14 at both ends.
 class InsetDivider : public QWidget {
+    Q_OBJECT
 public:
     static constexpr int kInset = 14;
 

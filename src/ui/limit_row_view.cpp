@@ -1,5 +1,6 @@
 #include "ui/limit_row_view.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include <QHBoxLayout>
@@ -55,19 +56,19 @@ LimitRowView::LimitRowView(const LimitRow& row, Instant now, PercentMode mode, Q
     column->setContentsMargins(14, 11, 14, 11);
     column->setSpacing(6);
 
-    // Title and percentage share a bottom edge; their descents differ by well under a pixel, so
-    // this keeps them on one baseline.
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(8);
     title_ = theme::plainLabel(QString::fromStdString(row.title), theme::font(14, QFont::DemiBold),
                                theme::primary(palette()));
-    title_->setWordWrap(true);
-    title_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    theme::wrapText(title_);
     percent_ = theme::plainLabel(percentText(row, mode), theme::font(13, QFont::DemiBold),
                                  percentColour(row, theme::primary(palette())));
     percent_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    titleLine->addWidget(title_, 1, Qt::AlignBottom);
-    titleLine->addWidget(percent_, 0, Qt::AlignBottom | Qt::AlignRight);
+    // The percentage sits on the baseline of the title's first line, however the title wraps.
+    const int baselineGap = QFontMetrics(title_->font()).ascent() - QFontMetrics(percent_->font()).ascent();
+    percent_->setContentsMargins(0, std::max(0, baselineGap), 0, 0);
+    titleLine->addWidget(title_, 1, Qt::AlignTop);
+    titleLine->addWidget(percent_, 0, Qt::AlignTop | Qt::AlignRight);
     column->addLayout(titleLine);
 
     bar_ = new CapsuleBar(this);
@@ -81,8 +82,7 @@ LimitRowView::LimitRowView(const LimitRow& row, Instant now, PercentMode mode, Q
     resetIcon_ = new IconView(icon_names::arrowsCirclepath, theme::tertiary(palette()), 11);
     reset_ = theme::plainLabel(QString(), theme::caption(), theme::secondary(palette()));
     detail_ = theme::plainLabel(QString(), theme::caption(), theme::secondary(palette()));
-    detail_->setWordWrap(true);
-    detail_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    theme::wrapText(detail_);
     resetRow->addWidget(resetIcon_, 0, Qt::AlignVCenter);
     resetRow->addWidget(reset_, 0, Qt::AlignVCenter);
     resetRow->addWidget(detail_, 1, Qt::AlignVCenter);

@@ -17,6 +17,7 @@ class CapsuleBar;
 // One limit: its title and percentage, a coloured bar, and the time left until it resets with an
 // optional detail. A pure function of the row, the current time and the percent mode.
 class LimitRowView : public QWidget {
+    Q_OBJECT
 public:
     LimitRowView(const LimitRow& row, Instant now, PercentMode mode, QWidget* parent = nullptr);
 

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "model/app_settings.h"
 #include "model/settings_keys.h"
 #include "platform/settings.h"
 #include "store/usage_store.h"
@@ -28,17 +29,6 @@ constexpr int kPadding = 16;
 constexpr int kColumnSpacing = 14;
 constexpr int kSectionSpacing = 18;
 constexpr int kHeaderSpacing = 8;
-
-bool showsClaude(const Settings& settings) {
-    return settings.readBool(settings_keys::kShowClaude).value_or(true);
-}
-bool showsCodex(const Settings& settings) {
-    return settings.readBool(settings_keys::kShowCodex).value_or(true);
-}
-PercentMode percentMode(const Settings& settings) {
-    const auto raw = settings.readString(settings_keys::kPercentMode);
-    return raw && *raw == "used" ? PercentMode::used : PercentMode::remaining;
-}
 
 bool isPanelKey(std::string_view key) {
     return key == settings_keys::kShowClaude || key == settings_keys::kShowCodex ||
@@ -131,9 +121,9 @@ QWidget* LimitsPanelView::buildSections() {
     auto* column = new QVBoxLayout(sections);
     column->setContentsMargins(0, 0, 0, 4);
     column->setSpacing(kSectionSpacing);
-    const bool claude = showsClaude(settings_);
-    const bool codex = showsCodex(settings_);
-    const PercentMode mode = percentMode(settings_);
+    const bool claude = AppSettings::showClaude(settings_);
+    const bool codex = AppSettings::showCodex(settings_);
+    const PercentMode mode = AppSettings::percentMode(settings_);
     if (claude) {
         column->addWidget(new ServiceSection(QStringLiteral("Claude Code"), QStringLiteral("\U0001F6CB\uFE0F"),
                                              store_.claude(), store_.now(), mode, sections));
@@ -145,7 +135,7 @@ QWidget* LimitsPanelView::buildSections() {
     if (!claude && !codex) {
         auto* hint = theme::plainLabel(QStringLiteral("Ambos servicios están ocultos. Actívalos en Ajustes."),
                                        theme::callout(), theme::secondary(palette()), sections);
-        hint->setWordWrap(true);
+        theme::wrapText(hint);
         hint->setObjectName(QStringLiteral("hiddenHint"));
         column->addWidget(hint);
     }
@@ -154,7 +144,9 @@ QWidget* LimitsPanelView::buildSections() {
 
 void LimitsPanelView::rebuild() {
     refreshButton_->setBusy(store_.isRefreshing());
-    interval_->setText(intervalText(settings_.readInt(settings_keys::kRefreshIntervalMinutes).value_or(5)));
+    // The footer names the stored value as it is; only its absence reads as the default.
+    interval_->setText(intervalText(settings_.readInt(settings_keys::kRefreshIntervalMinutes)
+                                        .value_or(AppSettings::kDefaultRefreshIntervalMinutes)));
 
     delete banner_;
     banner_ = nullptr;
@@ -164,9 +156,12 @@ void LimitsPanelView::rebuild() {
     if (const auto& update = store_.updateAvailable()) {
         banner_ = new UpdateBanner(*update, [this](const std::string& url) { openUrl(url); }, this);
         column_->insertWidget(position++, banner_);
+        banner_->show();
     }
     sections_ = buildSections();
     column_->insertWidget(position, sections_);
+    // Shown now rather than on the next turn of the event loop, so the layout counts them at once.
+    sections_->show();
     fitHeight();
 }
 

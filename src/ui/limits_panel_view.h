@@ -32,6 +32,7 @@ struct PanelActions {
 // no state of its own and rebuilds from the store and the settings whenever either changes.
 // Always 360 wide; its height follows the content.
 class LimitsPanelView : public QWidget {
+    Q_OBJECT
 public:
     static constexpr int kWidth = 360;
 

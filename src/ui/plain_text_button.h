@@ -8,6 +8,7 @@ namespace tarvenix::ui {
 
 // A button that is only its text: no bezel, no frame; the whole text is clickable.
 class PlainTextButton : public QAbstractButton {
+    Q_OBJECT
 public:
     PlainTextButton(const QString& text, const QFont& font, const QColor& colour,
                     QWidget* parent = nullptr);

@@ -10,6 +10,7 @@ class BusyIndicator;
 // A plain 28 × 28 button: a faint filled circle with an icon centred on it, or, while busy, a
 // small spinner in the icon's place. It stays clickable while busy.
 class RoundIconButton : public QAbstractButton {
+    Q_OBJECT
 public:
     static constexpr int kSize = 28;
 

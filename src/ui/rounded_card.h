@@ -9,6 +9,7 @@ namespace tarvenix::ui {
 // A box with rounded corners (radius 14) on the text-background colour, outlined by a hairline
 // drawn inside its edge. Its children stack vertically with no gap.
 class RoundedCard : public QWidget {
+    Q_OBJECT
 public:
     static constexpr qreal kRadius = 14;
 

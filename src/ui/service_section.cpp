@@ -64,8 +64,7 @@ void ServiceSection::fillError(const std::string& error) {
     const int iconSize = QFontMetrics(font).ascent();
     auto* icon = new IconView(icon_names::warningTriangle, theme::systemOrange, iconSize, box);
     auto* text = theme::plainLabel(QString::fromStdString(error), font, theme::systemOrange, box);
-    text->setWordWrap(true);
-    text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    theme::wrapText(text);
     text->setObjectName(QStringLiteral("error"));
     const int iconOffset = (QFontMetrics(font).height() - iconSize) / 2;
     auto* iconColumn = new QVBoxLayout;

@@ -17,6 +17,7 @@ class RoundedCard;
 // One service in the panel: a heading with its emoji, name and plan badge, and under it a card
 // with the error, the limits, or a loading line. A pure function of its inputs.
 class ServiceSection : public QWidget {
+    Q_OBJECT
 public:
     // What the card shows; the first that applies wins, in this order.
     enum class CardState { error, rows, loading };

@@ -50,6 +50,12 @@ QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour,
     return label;
 }
 
+void wrapText(QLabel* label) {
+    // The size policy is set first: replacing it after word wrap would drop height-for-width.
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    label->setWordWrap(true);
+}
+
 // Text is left alone: it stays the primary colour the painted pieces derive their tints from.
 void setTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();

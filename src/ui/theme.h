@@ -36,6 +36,8 @@ QFont caption2();
 // A label for plain text (never rich text: record texts are shown verbatim) in a font and colour.
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour,
                    QWidget* parent = nullptr);
+// Lets the label wrap onto as many lines as it needs and take the width it is offered.
+void wrapText(QLabel* label);
 // The colour a label or other text widget draws its text in.
 void setTextColour(QWidget* widget, const QColor& colour);
 QColor textColour(const QWidget* widget);

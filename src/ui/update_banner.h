@@ -14,6 +14,7 @@ namespace tarvenix::ui {
 // The announcement of a newer version: white text on a blue rounded box, clickable as a whole;
 // a click hands the download address to `open`.
 class UpdateBanner : public QAbstractButton {
+    Q_OBJECT
 public:
     UpdateBanner(const UpdateInfo& update, std::function<void(const std::string&)> open,
                  QWidget* parent = nullptr);

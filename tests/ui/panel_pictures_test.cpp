@@ -1,0 +1,92 @@
+// Writes the pictures of the panel shown in the documentation, from the sample usage answers, in
+// a light and a dark palette. Runs only when TARVENIX_WRITE_DOCS names the folder to write to.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <QApplication>
+#include <QImage>
+#include <QPalette>
+
+#include <gtest/gtest.h>
+
+#include "claude/claude_provider.h"
+#include "codex/codex_rows.h"
+#include "model/format_util.h"
+#include "platform/json.h"
+#include "support/temp_home.h"
+#include "ui/panel_renderer.h"
+#include "ui_test_support.h"
+
+namespace tarvenix::ui {
+namespace {
+
+using testing::ensureQtApplication;
+using testing::fixture;
+using testing::StoreRig;
+
+// The sample Claude answer's session resets a little over two hours after this.
+const Instant kNow = *FormatUtil::parseISODate(std::string("2026-09-07T16:47:00Z"));
+
+QPalette darkPalette() {
+    QPalette palette;
+    const QColor window(0x26, 0x26, 0x28);
+    const QColor base(0x1C, 0x1C, 0x1E);
+    const QColor text(0xF2, 0xF2, 0xF7);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::Button, window);
+    for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
+        palette.setColor(role, text);
+    }
+    return palette;
+}
+
+void fillFromSamples(StoreRig& rig) {
+    const auto claude = json::parseObject(fixture("claude-usage-limits.json"));
+    ASSERT_TRUE(claude);
+    rig.claudeAnswer.rows = ClaudeProvider::parseRows(*claude);
+    rig.claudeAnswer.planBadge = "Max";
+    rig.claudeAnswer.updatedAt = kNow - 42;
+
+    auto codex = json::parseObject(fixture("codex-usage.json"));
+    ASSERT_TRUE(codex);
+    // The sample's absolute reset times lie in the past: keep only the relative ones.
+    for (const char* window : {"primary_window", "secondary_window"}) {
+        (*codex)["rate_limit"][window].erase("reset_at");
+    }
+    rig.codexAnswer.rows = CodexProvider::parseRows(*codex, kNow);
+    rig.codexAnswer.planBadge = "Plus";
+    rig.codexAnswer.updatedAt = kNow - 42;
+}
+
+void writePicture(const QPalette& palette, bool withUpdate, const std::filesystem::path& file) {
+    StoreRig rig;
+    rig.clock.set(kNow);
+    fillFromSamples(rig);
+    if (withUpdate) rig.update = UpdateInfo{"1.4.0", "https://example.com/tarvenix-1.4.0.tar.gz", {}};
+    rig.makeStore();
+    rig.settle();
+    const QPalette previous = QApplication::palette();
+    QApplication::setPalette(palette);
+    const QImage image = renderPanelImage(*rig.store, rig.settings, 2.0);
+    QApplication::setPalette(previous);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), 720);
+    EXPECT_TRUE(image.save(QString::fromStdString(file.string()), "PNG")) << file;
+}
+
+TEST(PanelPictures, WritesTheDocumentationPictures) {
+    const char* folder = std::getenv("TARVENIX_WRITE_DOCS");
+    if (folder == nullptr || *folder == '\0') {
+        GTEST_SKIP() << "set TARVENIX_WRITE_DOCS to the docs folder to write the pictures";
+    }
+    ensureQtApplication();
+    writePicture(QApplication::palette(), false, std::filesystem::path(folder) / "panel.png");
+    writePicture(darkPalette(), true, std::filesystem::path(folder) / "panel-dark.png");
+}
+
+}  // namespace
+}  // namespace tarvenix::ui
