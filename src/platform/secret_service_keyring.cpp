@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -290,7 +291,6 @@ SecretServiceKeyring::SecretServiceKeyring(Options options) : options_(std::move
 
 std::optional<KeyringItem> SecretServiceKeyring::find(const std::string& service) {
     if (options_.busAddress.empty() || !validUtf8(service)) return std::nullopt;
-    std::lock_guard lock(mutex_);
     Call call(options_);
     if (!call.service()) return std::nullopt;
 
@@ -322,7 +322,6 @@ std::optional<KeyringItem> SecretServiceKeyring::find(const std::string& service
 bool SecretServiceKeyring::update(const std::string& service, const std::string& account,
                                   const std::string& data) {
     if (options_.busAddress.empty() || !validUtf8(service) || !validUtf8(account)) return false;
-    std::lock_guard lock(mutex_);
     Call call(options_);
     if (!call.service()) return false;
 
@@ -349,7 +348,6 @@ bool SecretServiceKeyring::update(const std::string& service, const std::string&
 bool SecretServiceKeyring::add(const std::string& service, const std::string& account,
                                const std::string& data) {
     if (options_.busAddress.empty() || !validUtf8(service) || !validUtf8(account)) return false;
-    std::lock_guard lock(mutex_);
     Call call(options_);
     if (!call.service()) return false;
 
@@ -374,7 +372,6 @@ bool SecretServiceKeyring::add(const std::string& service, const std::string& ac
 
 bool SecretServiceKeyring::contains(const std::string& service) {
     if (options_.busAddress.empty() || !validUtf8(service)) return false;
-    std::lock_guard lock(mutex_);
     Call call(options_);
     if (!call.service()) return false;
     HashTablePtr query = attributes(service, nullptr);

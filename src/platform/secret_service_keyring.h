@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -16,8 +15,9 @@ namespace tarvenix {
 //
 // Each call opens its own connection to the session bus address chosen at construction and drops
 // it at the end: GLib never picks a bus by itself (so it cannot start one of its own), nothing
-// outlives a call, and a keyring daemon that restarted is simply met anew. Calls are serialised
-// and each one is cancelled after the call timeout, unlock prompts included.
+// outlives a call, and a keyring daemon that restarted is simply met anew. Calls share nothing,
+// so they may run on any threads at once: a contains() from the UI thread never waits behind
+// another thread's unlock prompt. Each call is cancelled after the call timeout, prompts included.
 class SecretServiceKeyring final : public Keyring {
 public:
     struct Options {
@@ -51,7 +51,6 @@ public:
 
 private:
     const Options options_;
-    std::mutex mutex_;
 };
 
 }  // namespace tarvenix

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gio/gio.h>
@@ -156,6 +157,90 @@ private:
     GDBusConnection* bus_ = nullptr;
 };
 
+GVariant* bytes(const std::string& data) {
+    return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, data.data(), data.size(), 1);
+}
+
+// A collection of its own, holding one item of the service, locked; deleted at the end. Made
+// through the keyring daemon's own interface, which takes a password instead of a prompt.
+class LockedCollection {
+public:
+    LockedCollection(SessionBus& bus, const std::string& service, const std::string& account)
+        : bus_(bus) {
+        GVariant* opened = secrets("/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
+                                   "OpenSession",
+                                   g_variant_new("(sv)", "plain", g_variant_new_string("")),
+                                   "(vo)");
+        if (!opened) return;
+        GVariant* ignored = nullptr;
+        const char* session = nullptr;
+        g_variant_get(opened, "(v&o)", &ignored, &session);
+        const std::string sessionPath = session;
+        g_variant_unref(ignored);
+        g_variant_unref(opened);
+        auto secret = [&](const std::string& value) {
+            return g_variant_new("(o@ay@ays)", sessionPath.c_str(), bytes(""), bytes(value),
+                                 "text/plain");
+        };
+
+        GVariantBuilder properties;
+        g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Collection.Label",
+                              g_variant_new_string(service.c_str()));
+        GVariant* created =
+            secrets("/org/freedesktop/secrets",
+                    "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
+                    "CreateWithMasterPassword",
+                    g_variant_new("(a{sv}@(oayays))", &properties, secret("locked")), "(o)");
+        if (!created) return;
+        const char* collection = nullptr;
+        g_variant_get(created, "(&o)", &collection);
+        path_ = collection;
+        g_variant_unref(created);
+
+        GVariantBuilder attributes;
+        g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
+        g_variant_builder_add(&attributes, "{ss}", "service", service.c_str());
+        g_variant_builder_add(&attributes, "{ss}", "account", account.c_str());
+        GVariantBuilder item;
+        g_variant_builder_init(&item, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&item, "{sv}", "org.freedesktop.Secret.Item.Label",
+                              g_variant_new_string(service.c_str()));
+        g_variant_builder_add(&item, "{sv}", "org.freedesktop.Secret.Item.Attributes",
+                              g_variant_builder_end(&attributes));
+        GVariant* stored =
+            secrets(path_.c_str(), "org.freedesktop.Secret.Collection", "CreateItem",
+                    g_variant_new("(a{sv}@(oayays)b)", &item, secret("old"), FALSE), "(oo)");
+        if (!stored) return;
+        g_variant_unref(stored);
+
+        const char* toLock[] = {path_.c_str()};
+        GVariant* lockedReply =
+            secrets("/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "Lock",
+                    g_variant_new("(@ao)", g_variant_new_objv(toLock, 1)), "(aoo)");
+        if (!lockedReply) return;
+        g_variant_unref(lockedReply);
+        ready_ = true;
+    }
+    ~LockedCollection() {
+        if (path_.empty()) return;
+        GVariant* deleted =
+            secrets(path_.c_str(), "org.freedesktop.Secret.Collection", "Delete", nullptr, "(o)");
+        if (deleted) g_variant_unref(deleted);
+    }
+    bool ready() const { return ready_; }
+
+private:
+    GVariant* secrets(const char* path, const char* interface, const char* method,
+                      GVariant* arguments, const char* replyType) {
+        return bus_.call("org.freedesktop.secrets", path, interface, method, arguments, replyType);
+    }
+
+    SessionBus& bus_;
+    std::string path_;
+    bool ready_ = false;
+};
+
 // Why the tests against the daemon cannot run, or empty when they can. Writing to a keyring is
 // only done beside the throw-away one of scripts/with-secret-service.sh.
 std::string whyNoSecretService() {
@@ -290,6 +375,51 @@ TEST_F(SecretServiceKeyringTest, SeveralItemsOfOneServiceGiveTheOldestEveryTime)
         EXPECT_EQ(item->account, "first");
         EXPECT_EQ(item->data, "1");
     }
+}
+
+TEST_F(SecretServiceKeyringTest, ALockedItemIsSeenButNeitherReadNorWritten) {
+    const std::string service = uniqueService("locked");
+    SessionBus bus;
+    LockedCollection locked(bus, service, "me");
+    ASSERT_TRUE(locked.ready());
+
+    // Where an unlock may be asked for, nobody can answer here: no display, no prompter.
+    for (bool mayPrompt : {false, true}) {
+        SCOPED_TRACE(mayPrompt ? "may prompt" : "may not prompt");
+        SecretServiceKeyring::Options options = withoutPrompts();
+        options.mayPrompt = mayPrompt;
+        options.callTimeout = std::chrono::seconds(10);
+        SecretServiceKeyring lockedKeyring(options);
+        EXPECT_TRUE(lockedKeyring.contains(service));
+        EXPECT_FALSE(lockedKeyring.find(service));
+        EXPECT_FALSE(lockedKeyring.update(service, "me", "new"));
+        EXPECT_FALSE(lockedKeyring.add(service, "me", "new")) << "would be a second item";
+    }
+    EXPECT_EQ(bus.itemsOf(service).size(), 1u);
+}
+
+TEST_F(SecretServiceKeyringTest, OneKeyringServesSeveralThreadsAtOnce) {
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 4;
+    std::vector<std::string> services;
+    for (int t = 0; t < kThreads; ++t) services.push_back(uniqueService("thread"));
+    std::vector<std::string> failures(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const std::string& service = services[t];
+            if (!keyring.add(service, "oauth", "0")) failures[t] += "add; ";
+            for (int round = 1; round <= kRounds; ++round) {
+                const std::string data = std::to_string(t) + ":" + std::to_string(round);
+                if (!keyring.update(service, "oauth", data)) failures[t] += "update; ";
+                if (!keyring.contains(service)) failures[t] += "contains; ";
+                auto item = keyring.find(service);
+                if (!item || item->data != data) failures[t] += "find; ";
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
 }
 
 // A unix socket that nobody listens on.
