@@ -42,18 +42,13 @@ void ManualExecutor::runInBackground(std::function<void()> job) {
 }
 
 int ManualExecutor::runPending() {
-    int ran = 0;
-    while (true) {
-        std::function<void()> job;
-        {
-            std::lock_guard lock(mutex_);
-            if (queue_.empty()) return ran;
-            job = std::move(queue_.front());
-            queue_.pop_front();
-        }
-        job();
-        ++ran;
+    std::deque<std::function<void()>> jobs;
+    {
+        std::lock_guard lock(mutex_);
+        jobs.swap(queue_);
     }
+    for (auto& job : jobs) job();
+    return static_cast<int>(jobs.size());
 }
 
 bool ManualExecutor::runUntilIdle(std::chrono::milliseconds limit) {

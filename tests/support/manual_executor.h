@@ -32,7 +32,9 @@ class ManualExecutor final : public Executor {
     void startRepeatingTimer(double seconds, std::function<void()> job) override;
     void runInBackground(std::function<void()> job) override;
 
-    // Runs the jobs queued now and those they queue, until the queue is empty; returns how many.
+    // Runs the jobs queued at the moment of the call, and returns how many. Jobs queued while
+    // they run, by them or by a background thread, wait for the next call: a test sees the same
+    // states whatever the threads' timing.
     int runPending();
     // Waits for every background job to end and runs what they post, until nothing is left.
     // False when a background job was still running after `limit`.
