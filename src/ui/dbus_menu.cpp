@@ -1,5 +1,6 @@
 #include "ui/dbus_menu.h"
 
+#include <QDBusError>
 #include <QMetaObject>
 
 #include "ui/dbus_menu_adaptor.h"
@@ -50,6 +51,10 @@ std::optional<DBusMenuLayoutItem> DBusMenu::layout(int id, int depth,
             item.children.append(*layout(child, depth < 0 ? depth : depth - 1, names));
     }
     return item;
+}
+
+void DBusMenu::failCall(const QString& message) {
+    if (calledFromDBus()) sendErrorReply(QDBusError::InvalidArgs, message);
 }
 
 bool DBusMenu::handleEvent(int id, const QString& eventId) {

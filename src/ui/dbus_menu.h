@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 #include <QString>
 
@@ -21,7 +22,9 @@ struct MenuEntry {
 // A flat menu exported over com.canonical.dbusmenu, for tray hosts that draw the item's menu
 // themselves. The root has id 0; the entries have ids 1, 2, … in their order. The layout never
 // changes, so its revision stays 1.
-class DBusMenu : public QObject {
+class DBusMenu : public QObject, public QDBusContext {
+    Q_OBJECT
+
 public:
     static constexpr uint kRevision = 1;
 
@@ -41,6 +44,10 @@ public:
     bool handleEvent(int id, const QString& eventId);
 
     int entryCount() const { return static_cast<int>(entries_.size()); }
+
+    // Answers the D-Bus call being served with an error instead of a reply. QtDBus hands the
+    // call's context to the object that owns the adaptor, so the adaptor asks through here.
+    void failCall(const QString& message);
 
 private:
     std::vector<MenuEntry> entries_;

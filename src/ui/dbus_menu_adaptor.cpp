@@ -1,7 +1,5 @@
 #include "ui/dbus_menu_adaptor.h"
 
-#include <QDBusError>
-
 #include "ui/dbus_menu.h"
 
 namespace tarvenix::ui {
@@ -9,8 +7,7 @@ namespace tarvenix::ui {
 DBusMenuAdaptor::DBusMenuAdaptor(DBusMenu* menu) : QDBusAbstractAdaptor(menu), menu_(menu) {}
 
 void DBusMenuAdaptor::unknownId(int id) {
-    if (calledFromDBus())
-        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No menu item %1").arg(id));
+    menu_->failCall(QStringLiteral("No menu item %1").arg(id));
 }
 
 uint DBusMenuAdaptor::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
@@ -41,8 +38,7 @@ QDBusVariant DBusMenuAdaptor::GetProperty(int id, const QString& name) {
         return {};
     }
     if (!props->contains(name)) {
-        if (calledFromDBus())
-            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No property %1").arg(name));
+        menu_->failCall(QStringLiteral("No property %1").arg(name));
         return {};
     }
     return QDBusVariant(props->value(name));

@@ -1,0 +1,387 @@
+#include "ui/status_notifier_item.h"
+
+#include <cstdlib>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QFile>
+#include <QObject>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include "model/app_settings.h"
+#include "ui/dbus_menu_types.h"
+#include "ui/panel_window.h"
+#include "ui/settings_window.h"
+#include "ui/status_notifier_types.h"
+#include "ui/tray_controller.h"
+#include "tray_app_rig.h"
+
+QT_BEGIN_NAMESPACE
+// Readable failure messages for the texts compared below.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& texts, std::ostream* out) {
+    *out << '[' << texts.join(", ").toStdString() << ']';
+}
+QT_END_NAMESPACE
+
+namespace tarvenix::testing {
+
+// A stand-in for the desktop's watcher: owns the watcher's name on the private bus and writes
+// down who registers.
+class TestWatcher : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+
+public:
+    bool hostRegistered() const { return true; }
+    QStringList items() const { return registrations; }
+    int protocolVersion() const { return 0; }
+
+    QStringList registrations;
+
+public Q_SLOTS:
+    void RegisterStatusNotifierItem(const QString& service) { registrations << service; }
+    void RegisterStatusNotifierHost(const QString&) {}
+};
+
+// Writes down the item's signals as a host would receive them.
+class SignalRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    QStringList labels;
+    int toolTips = 0;
+    int icons = 0;
+
+public Q_SLOTS:
+    void newLabel(const QString& label, const QString&) { labels << label; }
+    void newToolTip() { ++toolTips; }
+    void newIcon() { ++icons; }
+};
+
+namespace {
+
+const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
+
+// The test's side of the private bus: a connection of its own, like another program's.
+class TrayOnBus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
+            GTEST_SKIP() << "no private D-Bus session: run the tests inside dbus-run-session";
+        ensureQtApplication();
+        ui::registerStatusNotifierTypes();
+        ui::registerDBusMenuTypes();
+        static int connections = 0;
+        const QString suffix = QString::number(++connections);
+        peer_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "test-peer-" + suffix);
+        appBus_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "test-app-" + suffix);
+        ASSERT_TRUE(peer_->isConnected());
+        ASSERT_TRUE(appBus_->isConnected());
+        peer_->registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher_,
+                              QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties);
+    }
+
+    void TearDown() override {
+        if (!peer_) return;
+        rig_.reset();
+        stopWatcher();
+        QDBusConnection::disconnectFromBus(appBus_->name());
+        QDBusConnection::disconnectFromBus(peer_->name());
+    }
+
+    void startWatcher() {
+        ASSERT_TRUE(peer_->registerService(ui::StatusNotifierItem::kWatcherService));
+    }
+    void stopWatcher() { peer_->unregisterService(ui::StatusNotifierItem::kWatcherService); }
+
+    TrayAppRig& startApp() {
+        rig_ = std::make_unique<TrayAppRig>();
+        AppSettings::setHasShownWelcome(rig_->settings, true);
+        rig_->setAnswers(usageUsing("claude-session", 37, rig_->clock.now()), ServiceUsage{});
+        rig_->make(*appBus_);
+        rig_->app->start();
+        rig_->settle();
+        return *rig_;
+    }
+
+    QString itemService() const {
+        return QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid());
+    }
+
+    // A call from the peer, answered while the event loop turns (the item lives on this thread).
+    QDBusMessage call(const QString& path, const QString& interface, const QString& method,
+                      const QVariantList& arguments = {}) {
+        QDBusMessage message = QDBusMessage::createMethodCall(itemService(), path, interface, method);
+        message.setArguments(arguments);
+        QDBusPendingCall pending = peer_->asyncCall(message);
+        EXPECT_TRUE(spinUntil([&] { return pending.isFinished(); })) << method.toStdString();
+        return pending.reply();
+    }
+
+    QVariant property(const QString& name) {
+        const QDBusMessage reply = call(ui::StatusNotifierItem::kItemPath,
+                                        QStringLiteral("org.freedesktop.DBus.Properties"),
+                                        QStringLiteral("Get"), {kItemInterface, name});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        if (reply.arguments().isEmpty()) return {};
+        return reply.arguments().first().value<QDBusVariant>().variant();
+    }
+
+    std::string label() { return property(QStringLiteral("XAyatanaLabel")).toString().toStdString(); }
+
+    ui::SniToolTip toolTip() {
+        ui::SniToolTip tip;
+        property(QStringLiteral("ToolTip")).value<QDBusArgument>() >> tip;
+        return tip;
+    }
+
+    void connectRecorder(SignalRecorder& recorder) {
+        peer_->connect(itemService(), ui::StatusNotifierItem::kItemPath, kItemInterface,
+                       QStringLiteral("XAyatanaNewLabel"), &recorder, SLOT(newLabel(QString, QString)));
+        peer_->connect(itemService(), ui::StatusNotifierItem::kItemPath, kItemInterface,
+                       QStringLiteral("NewToolTip"), &recorder, SLOT(newToolTip()));
+        peer_->connect(itemService(), ui::StatusNotifierItem::kItemPath, kItemInterface,
+                       QStringLiteral("NewIcon"), &recorder, SLOT(newIcon()));
+        // The match rules reach the bus before anything the test does next.
+        peer_->interface()->isServiceRegistered(itemService());
+    }
+
+    ui::DBusMenuLayoutItem menuLayout() {
+        const QDBusMessage reply = call(ui::StatusNotifierItem::kMenuPath, kMenuInterface,
+                                        QStringLiteral("GetLayout"),
+                                        {0, -1, QStringList()});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        ui::DBusMenuLayoutItem layout;
+        if (reply.arguments().size() == 2) reply.arguments().at(1).value<QDBusArgument>() >> layout;
+        return layout;
+    }
+
+    void clickMenuEntry(int id) {
+        const QDBusMessage reply =
+            call(ui::StatusNotifierItem::kMenuPath, kMenuInterface, QStringLiteral("Event"),
+                 {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QString())), 0u});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+
+    std::optional<QDBusConnection> peer_;
+    std::optional<QDBusConnection> appBus_;
+    TestWatcher watcher_;
+    std::unique_ptr<TrayAppRig> rig_;
+};
+
+TEST_F(TrayOnBus, RegistersWithTheWatcherAndAgainWhenItComesBack) {
+    startWatcher();
+    TrayAppRig& rig = startApp();
+    EXPECT_EQ(rig.app->tray().mode(), ui::TrayController::Mode::statusNotifier);
+    ASSERT_TRUE(spinUntil([&] { return watcher_.registrations.size() == 1; }));
+    EXPECT_EQ(watcher_.registrations.first(), itemService());
+
+    // A restarted panel brings a new watcher, which has to learn of the item again.
+    stopWatcher();
+    startWatcher();
+    ASSERT_TRUE(spinUntil([&] { return watcher_.registrations.size() == 2; }));
+    EXPECT_EQ(watcher_.registrations.last(), itemService());
+}
+
+TEST_F(TrayOnBus, ShowsWhatAHostNeedsToDrawTheItem) {
+    startWatcher();
+    startApp();
+    EXPECT_EQ(property("Category").toString(), "ApplicationStatus");
+    EXPECT_EQ(property("Id").toString(), "tarvenix");
+    EXPECT_EQ(property("Title").toString(), "Tarvenix");
+    EXPECT_EQ(property("Status").toString(), "Active");
+    EXPECT_EQ(property("IconName").toString(), "tarvenix-symbolic");
+    EXPECT_FALSE(property("ItemIsMenu").toBool());
+    EXPECT_EQ(property("Menu").value<QDBusObjectPath>().path(), "/MenuBar");
+    EXPECT_EQ(label(), "C 63% · X –");
+    EXPECT_EQ(property("XAyatanaLabelGuide").toString(), "C 100% · X 100%");
+
+    // The named icon is where the item says, for hosts that look it up by name.
+    const QString themePath = property("IconThemePath").toString();
+    ASSERT_FALSE(themePath.isEmpty());
+    EXPECT_TRUE(QFile::exists(themePath + "/tarvenix-symbolic.svg"));
+
+    // Hosts that draw pictures get the gauge at several sizes, ARGB32, four bytes a pixel, and
+    // with something drawn in it.
+    ui::SniIconPixmapList pixmaps;
+    property("IconPixmap").value<QDBusArgument>() >> pixmaps;
+    ASSERT_FALSE(pixmaps.isEmpty());
+    for (const ui::SniIconPixmap& pixmap : pixmaps) {
+        EXPECT_EQ(pixmap.argb.size(), pixmap.width * pixmap.height * 4);
+        EXPECT_GT(pixmap.argb.count('\0'), 0);
+        EXPECT_LT(pixmap.argb.count('\0'), pixmap.argb.size()) << "an empty picture";
+    }
+
+    const ui::SniToolTip tip = toolTip();
+    EXPECT_EQ(tip.title, "Tarvenix");
+    EXPECT_EQ(tip.description, "C 63% · X –");
+}
+
+struct LabelCase {
+    const char* name;
+    std::function<void(Settings&)> change;
+    const char* label;
+    const char* guide;
+};
+
+TEST_F(TrayOnBus, TheLabelFollowsEveryBoundSettingAtOnce) {
+    startWatcher();
+    TrayAppRig& rig = startApp();
+    SignalRecorder recorder;
+    connectRecorder(recorder);
+
+    const std::vector<LabelCase> cases = {
+        {"used instead of left", [](Settings& s) { AppSettings::setPercentMode(s, PercentMode::used); },
+         "C 37% · X –", "C 100% · X 100%"},
+        {"Codex hidden", [](Settings& s) { AppSettings::setShowCodex(s, false); }, "C 37%", "C 100%"},
+        {"the lowest only", [](Settings& s) { AppSettings::setMenuBarStyle(s, MenuBarStyle::iconAndWorst); },
+         "37%", "100%"},
+        {"back to left", [](Settings& s) { AppSettings::setPercentMode(s, PercentMode::remaining); },
+         "63%", "100%"},
+        {"the icon alone", [](Settings& s) { AppSettings::setMenuBarStyle(s, MenuBarStyle::iconOnly); },
+         "", ""},
+        {"both shown again, per service",
+         [](Settings& s) {
+             AppSettings::setShowCodex(s, true);
+             AppSettings::setMenuBarStyle(s, MenuBarStyle::iconAndPercents);
+         },
+         "C 63% · X –", "C 100% · X 100%"},
+        {"Claude hidden", [](Settings& s) { AppSettings::setShowClaude(s, false); }, "X –", "X 100%"},
+    };
+    for (const LabelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = recorder.labels.size();
+        c.change(rig.settings);
+        // No refresh runs: the text changes because the setting did.
+        ASSERT_TRUE(spinUntil([&] { return recorder.labels.size() > before && recorder.labels.last() == c.label; }))
+            << "last label heard: " << (recorder.labels.isEmpty() ? "" : recorder.labels.last().toStdString());
+        EXPECT_EQ(label(), c.label);
+        EXPECT_EQ(property("XAyatanaLabelGuide").toString().toStdString(), c.guide);
+        EXPECT_EQ(toolTip().description.toStdString(), c.label);
+    }
+    EXPECT_EQ(rig.claudeFetches, 1);
+    EXPECT_GE(recorder.toolTips, static_cast<int>(cases.size()));
+    EXPECT_GE(recorder.icons, static_cast<int>(cases.size()));
+}
+
+TEST_F(TrayOnBus, TheLabelFollowsTheStoreAndKeepsItsValuesDuringARefresh) {
+    startWatcher();
+    TrayAppRig& rig = startApp();
+    SignalRecorder recorder;
+    connectRecorder(recorder);
+    ASSERT_EQ(label(), "C 63% · X –");
+
+    rig.setAnswers(usageUsing("claude-session", 90, rig.clock.now()),
+                   usageUsing("codex-primary", 120, rig.clock.now()));
+    rig.app->store().refresh();
+    rig.settle();
+    EXPECT_EQ(label(), "C 10% · X 0%");
+    // While the refresh ran the old values stayed; then each record changed the text as it was
+    // stored, Claude first. Store changes that left the text alone (isRefreshing, now) sent nothing.
+    EXPECT_EQ(recorder.labels, QStringList({"C 10% · X –", "C 10% · X 0%"}));
+}
+
+TEST_F(TrayOnBus, ActivateTogglesThePanelUnderThePoint) {
+    startWatcher();
+    TrayAppRig& rig = startApp();
+    ui::PanelWindow& panel = rig.app->panel();
+    ASSERT_FALSE(panel.isVisible());
+
+    call(ui::StatusNotifierItem::kItemPath, kItemInterface, QStringLiteral("Activate"), {400, 10});
+    ASSERT_TRUE(spinUntil([&] { return panel.isVisible(); }));
+    EXPECT_TRUE(panel.isPopup());
+    EXPECT_EQ(panel.width(), 360);
+    EXPECT_EQ(panel.geometry().center().x(), 400 - 1 + (panel.width() % 2));
+    EXPECT_EQ(panel.geometry().top(), 10);
+
+    // The same call again: the second click on the item closes it.
+    call(ui::StatusNotifierItem::kItemPath, kItemInterface, QStringLiteral("Activate"), {400, 10});
+    EXPECT_TRUE(spinUntil([&] { return !panel.isVisible(); }));
+}
+
+TEST_F(TrayOnBus, TheMenuHoldsTheFourEntriesAndEachActs) {
+    startWatcher();
+    TrayAppRig& rig = startApp();
+
+    const ui::DBusMenuLayoutItem root = menuLayout();
+    EXPECT_EQ(root.id, 0);
+    EXPECT_EQ(root.properties.value("children-display").toString(), "submenu");
+    QStringList labels;
+    for (const ui::DBusMenuLayoutItem& child : root.children) {
+        labels << child.properties.value("label").toString();
+        EXPECT_TRUE(child.properties.value("enabled").toBool());
+        EXPECT_TRUE(child.children.isEmpty());
+    }
+    ASSERT_EQ(labels, QStringList({"Límites", "Actualizar ahora", "Ajustes", "Salir"}));
+
+    clickMenuEntry(root.children[0].id);
+    EXPECT_TRUE(spinUntil([&] { return rig.app->panel().isVisible(); })) << "Límites";
+    rig.app->panel().close();
+
+    const int fetchesBefore = rig.claudeFetches;
+    clickMenuEntry(root.children[1].id);
+    EXPECT_TRUE(spinUntil([&] { return rig.claudeFetches == fetchesBefore + 1; })) << "Actualizar ahora";
+    rig.settle();
+
+    clickMenuEntry(root.children[2].id);
+    EXPECT_TRUE(spinUntil([&] { return rig.app->settingsWindow() && rig.app->settingsWindow()->isVisible(); }))
+        << "Ajustes";
+
+    clickMenuEntry(root.children[3].id);
+    EXPECT_TRUE(spinUntil([&] { return rig.quits == 1; })) << "Salir";
+}
+
+TEST_F(TrayOnBus, TheMenuAnswersUnknownItemsWithAnError) {
+    startWatcher();
+    startApp();
+    const QDBusMessage layout = call(ui::StatusNotifierItem::kMenuPath, kMenuInterface,
+                                     QStringLiteral("GetLayout"), {42, -1, QStringList()});
+    EXPECT_EQ(layout.type(), QDBusMessage::ErrorMessage);
+    const QDBusMessage event =
+        call(ui::StatusNotifierItem::kMenuPath, kMenuInterface, QStringLiteral("Event"),
+             {42, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QString())), 0u});
+    EXPECT_EQ(event.type(), QDBusMessage::ErrorMessage);
+    // Only the requested properties come back.
+    const QDBusMessage one = call(ui::StatusNotifierItem::kMenuPath, kMenuInterface,
+                                  QStringLiteral("GetLayout"), {0, 1, QStringList({"label"})});
+    ASSERT_EQ(one.type(), QDBusMessage::ReplyMessage);
+    ui::DBusMenuLayoutItem root;
+    one.arguments().at(1).value<QDBusArgument>() >> root;
+    ASSERT_EQ(root.children.size(), 4);
+    EXPECT_EQ(root.children[3].properties.keys(), QStringList({"label"}));
+}
+
+TEST_F(TrayOnBus, WithoutAnyTrayThePanelIsAnOrdinaryWindowAndATrayIsTakenWhenItAppears) {
+    TrayAppRig& rig = startApp();
+    EXPECT_EQ(rig.app->tray().mode(), ui::TrayController::Mode::none);
+    EXPECT_TRUE(rig.app->panel().isVisible());
+    EXPECT_FALSE(rig.app->panel().isPopup());
+    EXPECT_TRUE(watcher_.registrations.isEmpty());
+
+    startWatcher();
+    ASSERT_TRUE(spinUntil([&] { return watcher_.registrations.size() == 1; }));
+    EXPECT_EQ(rig.app->tray().mode(), ui::TrayController::Mode::statusNotifier);
+    EXPECT_EQ(label(), "C 63% · X –");
+}
+
+}  // namespace
+}  // namespace tarvenix::testing
+
+#include "status_notifier_item_test.moc"
