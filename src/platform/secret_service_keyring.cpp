@@ -287,7 +287,8 @@ SecretServiceKeyring::Options SecretServiceKeyring::optionsFromEnvironment() {
 
 SecretServiceKeyring::SecretServiceKeyring() : SecretServiceKeyring(optionsFromEnvironment()) {}
 
-SecretServiceKeyring::SecretServiceKeyring(Options options) : options_(std::move(options)) {}
+SecretServiceKeyring::SecretServiceKeyring(Options options)
+    : options_{withoutAutolaunch(options.busAddress), options.mayPrompt, options.callTimeout} {}
 
 std::optional<KeyringItem> SecretServiceKeyring::find(const std::string& service) {
     if (options_.busAddress.empty() || !validUtf8(service)) return std::nullopt;

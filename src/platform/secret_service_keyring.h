@@ -22,6 +22,7 @@ class SecretServiceKeyring final : public Keyring {
 public:
     struct Options {
         // D-Bus address of the session bus; empty when there is none, and every call fails at once.
+        // Autolaunch entries are never used.
         std::string busAddress;
         // Whether a locked keyring may be unlocked, which can show a prompt on the desktop.
         bool mayPrompt = false;

@@ -303,6 +303,26 @@ TEST_F(SecretServiceKeyringTest, AddFindUpdateContains) {
     EXPECT_EQ(bus.labelOf(paths[0]), service);
 }
 
+TEST_F(SecretServiceKeyringTest, UsesOnlyTheBusItWasGiven) {
+    // Were any call to go to the bus GLib picks for the session, it would find nothing there.
+    const std::string service = uniqueService("own-bus");
+    const char* given = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    ASSERT_NE(given, nullptr);
+    const std::string realBus = given;
+    ASSERT_EQ(setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarvenix-bus", 1), 0);
+    bool added = keyring.add(service, "oauth", "own");
+    auto item = keyring.find(service);
+    bool updated = keyring.update(service, "oauth", "own again");
+    bool seen = keyring.contains(service);
+    setenv("DBUS_SESSION_BUS_ADDRESS", realBus.c_str(), 1);
+
+    EXPECT_TRUE(added);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->data, "own");
+    EXPECT_TRUE(updated);
+    EXPECT_TRUE(seen);
+}
+
 TEST_F(SecretServiceKeyringTest, ReadsWhatTheCommandLineToolStoredAndUpdatesIt) {
     const std::string service = uniqueService("from-tool");
     storeWithTool(service, "someone@example.com", "{\"from\":\"tool\"}");
