@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "support/program_run.h"
+#include "support/temp_home.h"
+#include "support/tls_test_server.h"
+
+namespace tarvenix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProgramResult;
+using testing::runProgram;
+using testing::ScriptedResponse;
+using testing::TempHome;
+using testing::TlsTestServer;
+
+#ifdef TARVENIX_BINARY
+
+double nowSeconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::uint32_t bigEndian32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return value;
+}
+
+struct PngSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// The size from the header of a complete PNG file (signature, IHDR first, IEND last), if it is one.
+std::optional<PngSize> pngSize(const std::string& bytes) {
+    static const std::string signature("\x89PNG\r\n\x1a\n", 8);
+    static const std::string end("IEND\xae\x42\x60\x82", 8);
+    if (bytes.size() < 33 + 12 || bytes.compare(0, 8, signature) != 0 ||
+        bytes.compare(12, 4, "IHDR") != 0 || bytes.compare(bytes.size() - 8, 8, end) != 0) {
+        return std::nullopt;
+    }
+    return PngSize{bigEndian32(bytes, 16), bigEndian32(bytes, 20)};
+}
+
+// The program in a home of its own, pointed at the loopback server. No keyring is reachable, so
+// only the session files in the home count and nothing of the user's own session can leak in.
+class SnapshotProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        writeSettings(nlohmann::json::object());
+        auto claude = nlohmann::json::parse(testing::fixture("claude-credentials-full.json"));
+        claude["claudeAiOauth"]["expiresAt"] = (nowSeconds() + 3600) * 1000;
+        home.write(".claude/.credentials.json", claude.dump());
+        home.write(".codex/auth.json", testing::fixture("codex-auth.json"));
+        server.script("GET", "/api/oauth/usage",
+                      {ScriptedResponse::json(200, testing::fixture("claude-usage-limits.json"))});
+        server.script("GET", "/backend-api/wham/usage",
+                      {ScriptedResponse::json(200, testing::fixture("codex-usage.json"))});
+    }
+
+    void writeSettings(const nlohmann::json& extra) {
+        nlohmann::json settings = {{"claudeTokenHost", server.host()},
+                                   {"claudeUsageHost", server.host()},
+                                   {"codexTokenHost", server.host()},
+                                   {"codexUsageHost", server.host()},
+                                   {"caBundle", TlsTestServer::caBundle().string()}};
+        settings.update(extra);
+        home.write(".config/tarvenix/settings.json", settings.dump());
+    }
+
+    ProgramResult snapshot(const std::string& path,
+                           std::map<std::string, std::optional<std::string>> changes = {}) {
+        std::map<std::string, std::optional<std::string>> environment = {
+            {"HOME", home.path().string()},
+            {"XDG_CONFIG_HOME", (home.path() / ".config").string()},
+            {"XDG_RUNTIME_DIR", home.path().string()},
+            {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
+            {"DISPLAY", std::nullopt},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"QT_QPA_PLATFORM", std::nullopt},
+            {"LC_ALL", "C.UTF-8"}};
+        for (auto& [name, value] : changes) environment[name] = value;
+        return runProgram({TARVENIX_BINARY, "--snapshot", path}, environment);
+    }
+
+    std::optional<PngSize> pictureAt(const fs::path& file) {
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) return std::nullopt;
+        return pngSize(home.read(fs::relative(file, home.path())));
+    }
+
+    TlsTestServer server;
+    TempHome home;
+};
+
+TEST_F(SnapshotProgram, DrawsThePanelFromFreshDataAt720PixelsWide) {
+    const fs::path file = home.path() / "panel.png";
+    const ProgramResult result = snapshot(file.string());
+
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "Snapshot: " + file.string() + "\n");
+    const auto size = pictureAt(file);
+    ASSERT_TRUE(size) << "a complete PNG file";
+    EXPECT_EQ(size->width, 720u);
+    // Two cards with five rows: much taller than two cards holding an error line each (about 600).
+    EXPECT_GT(size->height, 1000u);
+    EXPECT_EQ(size->height % 2, 0u) << "twice the panel's height";
+    EXPECT_EQ(server.requestsTo("/api/oauth/usage").size(), 1u);
+    EXPECT_EQ(server.requestsTo("/backend-api/wham/usage").size(), 1u);
+}
+
+TEST_F(SnapshotProgram, BothServicesHiddenFetchesNothingAndDrawsTheShortPanel) {
+    writeSettings({{"showClaude", false}, {"showCodex", false}});
+    const fs::path file = home.path() / "hidden.png";
+    const ProgramResult result = snapshot(file.string());
+
+    EXPECT_EQ(result.out, "Snapshot: " + file.string() + "\n");
+    const auto size = pictureAt(file);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, 720u);
+    EXPECT_LT(size->height, 720u);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(SnapshotProgram, MissingFolderIsIgnoredAndTheLineStillPrinted) {
+    const std::string path = (home.path() / "no" / "such" / "folder" / "panel.png").string();
+    const ProgramResult result = snapshot(path);
+
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "Snapshot: " + path + "\n");
+    EXPECT_FALSE(fs::exists(home.path() / "no"));
+}
+
+TEST_F(SnapshotProgram, ReplacesAnExistingFileAndTakesARelativePathAsGiven) {
+    home.write("pictures/panel.png", std::string(100000, 'x'));
+    std::error_code ec;
+    const fs::path before = fs::current_path();
+    fs::current_path(home.path(), ec);
+    ASSERT_FALSE(ec);
+    const ProgramResult result = snapshot("pictures/panel.png");
+    fs::current_path(before);
+
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "Snapshot: pictures/panel.png\n");
+    const auto size = pictureAt(home.path() / "pictures" / "panel.png");
+    ASSERT_TRUE(size) << "the old bytes are gone, not kept at the end";
+    EXPECT_EQ(size->width, 720u);
+}
+
+TEST_F(SnapshotProgram, RunsUnderACommaLocale) {
+    // glibc's German data compiled into the test's home, so the run does not depend on which
+    // locales the machine has installed.
+    const fs::path locales = home.path() / "locales";
+    const std::string build = "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() +
+                              "' >/dev/null 2>&1";
+    fs::create_directories(locales);
+    if (std::system(build.c_str()) != 0) {
+        GTEST_SKIP() << "localedef could not build de_DE.UTF-8 here";
+    }
+    const fs::path file = home.path() / "de.png";
+    const ProgramResult result =
+        snapshot(file.string(), {{"LOCPATH", locales.string()}, {"LC_ALL", "de_DE.UTF-8"}});
+
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "Snapshot: " + file.string() + "\n");
+    const auto size = pictureAt(file);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, 720u);
+}
+
+#endif
+
+}  // namespace
+}  // namespace tarvenix
