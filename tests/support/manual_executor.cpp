@@ -30,7 +30,6 @@ void ManualExecutor::startRepeatingTimer(double seconds, std::function<void()> j
 void ManualExecutor::runInBackground(std::function<void()> job) {
     std::lock_guard lock(mutex_);
     ++running_;
-    ++started_;
     threads_.emplace_back([this, job = std::move(job)] {
         job();
         {
@@ -79,11 +78,6 @@ void ManualExecutor::advance(double seconds) {
         job();
     }
     clock_.set(target);
-}
-
-int ManualExecutor::backgroundJobsStarted() const {
-    std::lock_guard lock(mutex_);
-    return started_;
 }
 
 int ManualExecutor::timerCount() const { return static_cast<int>(timers_.size()); }

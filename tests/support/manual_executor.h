@@ -41,7 +41,6 @@ class ManualExecutor final : public Executor {
     bool runUntilIdle(std::chrono::milliseconds limit = std::chrono::seconds(10));
     void advance(double seconds);
 
-    int backgroundJobsStarted() const;
     int timerCount() const;
 
   private:
@@ -57,7 +56,6 @@ class ManualExecutor final : public Executor {
     std::deque<std::function<void()>> queue_;
     std::vector<std::thread> threads_;
     int running_ = 0;
-    int started_ = 0;
     std::vector<Timer> timers_;  // touched on the owning thread only
 };
 
