@@ -7,7 +7,6 @@
 #include "model/percent_mode.h"
 #include "model/service_usage.h"
 
-class QHBoxLayout;
 class QLabel;
 
 namespace tarvenix::ui {

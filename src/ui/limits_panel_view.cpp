@@ -1,6 +1,8 @@
 #include "ui/limits_panel_view.h"
 
 #include <charconv>
+#include <mutex>
+#include <string_view>
 #include <utility>
 
 #include <QCoreApplication>
@@ -37,6 +39,25 @@ bool isPanelKey(std::string_view key) {
 
 }  // namespace
 
+// Settings observers run on the writing thread, possibly while the panel is being destroyed on
+// the GUI thread. The relay is what they hold: it posts a rebuild to the panel while there is
+// one, and the panel detaches it first thing when it goes.
+struct LimitsPanelView::SettingsRelay {
+    std::mutex mutex;
+    LimitsPanelView* panel = nullptr;
+
+    void post() {
+        std::lock_guard lock(mutex);
+        if (panel != nullptr) {
+            QMetaObject::invokeMethod(panel, [panel = panel] { panel->rebuild(); }, Qt::QueuedConnection);
+        }
+    }
+    void detach() {
+        std::lock_guard lock(mutex);
+        panel = nullptr;
+    }
+};
+
 QString LimitsPanelView::intervalText(long long minutes) {
     if (minutes == 1) {
         return QStringLiteral("Se actualiza cada minuto");
@@ -57,10 +78,11 @@ LimitsPanelView::LimitsPanelView(UsageStore& store, Settings& settings, PanelAct
     column_->addWidget(buildFooter());
 
     storeToken_ = store_.subscribe([this] { rebuild(); });
-    // Settings observers run on whichever thread wrote; the panel lives on the GUI thread.
-    settingsToken_ = settings_.subscribe([this](std::string_view key) {
+    settingsRelay_ = std::make_shared<SettingsRelay>();
+    settingsRelay_->panel = this;
+    settingsToken_ = settings_.subscribe([relay = settingsRelay_](std::string_view key) {
         if (isPanelKey(key)) {
-            QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+            relay->post();
         }
     });
     built_ = true;
@@ -68,6 +90,8 @@ LimitsPanelView::LimitsPanelView(UsageStore& store, Settings& settings, PanelAct
 }
 
 LimitsPanelView::~LimitsPanelView() {
+    // Rebuilds already posted are dropped with the object.
+    settingsRelay_->detach();
     settings_.unsubscribe(settingsToken_);
     store_.unsubscribe(storeToken_);
 }

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <QWidget>
-
-#include "model/percent_mode.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -67,6 +66,8 @@ private:
     UsageStore& store_;
     Settings& settings_;
     PanelActions actions_;
+    struct SettingsRelay;
+    std::shared_ptr<SettingsRelay> settingsRelay_;
     int storeToken_ = 0;
     int settingsToken_ = 0;
     bool built_ = false;

@@ -5,9 +5,11 @@
 #include <thread>
 #include <vector>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QPalette>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include "ui/plain_text_button.h"
 #include "ui/round_icon_button.h"
 #include "ui/service_section.h"
+#include "ui/theme.h"
 #include "ui/update_banner.h"
 #include "ui_test_support.h"
 
@@ -233,6 +236,31 @@ TEST_F(LimitsPanelViewTest, StoreClockMovesTheRelativeTimes) {
     rig.executor.runPending();
     EXPECT_EQ(countVisibleLabels(panel.get(), QStringLiteral("Actualizado hace 30 s")), 2);
     EXPECT_EQ(countVisibleLabels(panel.get(), QStringLiteral("Se reinicia en 59m")), 3);
+}
+
+TEST_F(LimitsPanelViewTest, PaletteChangeRedrawsInTheNewColours) {
+    const auto panel = settledPanel();
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    const QColor text(0xF2, 0xF2, 0xF7);
+    for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
+        dark.setColor(role, text);
+    }
+    dark.setColor(QPalette::Window, QColor(0x26, 0x26, 0x28));
+    dark.setColor(QPalette::Base, QColor(0x1C, 0x1C, 0x1E));
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();  // the change reaches widgets through the event loop
+    const QLabel* title = nullptr;
+    const QLabel* percent = nullptr;
+    for (const QLabel* label : panel->findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("Límites")) title = label;
+        if (label->text() == QStringLiteral("84 % restante")) percent = label;
+    }
+    const QColor titleColour = title ? theme::textColour(title) : QColor();
+    const QColor percentColour = percent ? theme::textColour(percent) : QColor();
+    QApplication::setPalette(light);
+    EXPECT_EQ(titleColour, text);
+    EXPECT_EQ(percentColour, text);
 }
 
 TEST_F(LimitsPanelViewTest, NumbersIgnoreTheProcessLocale) {
