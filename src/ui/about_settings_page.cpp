@@ -68,6 +68,8 @@ AboutSettingsPage::AboutSettingsPage(Executor& executor, Actions actions, QWidge
     about->setWordWrap(true);
     about->setAlignment(Qt::AlignHCenter);
     column->addWidget(about);
+    // The window is as tall as the General tab; the spare height stays below the text.
+    column->addStretch(1);
 }
 
 QString AboutSettingsPage::versionText(const char* buildVersion) {

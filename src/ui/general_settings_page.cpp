@@ -117,7 +117,7 @@ GeneralSettingsPage::GeneralSettingsPage(Settings& settings, LoginItem& loginIte
             [this](bool shown) { AppSettings::setShowClaude(settings_, shown); });
     connect(showCodex_, &QCheckBox::toggled, this,
             [this](bool shown) { AppSettings::setShowCodex(settings_, shown); });
-    connect(menuBarStyle_, &QComboBox::activated, this, [this](int chosen) {
+    connect(menuBarStyle_, &QComboBox::currentIndexChanged, this, [this](int chosen) {
         const QString raw = menuBarStyle_->itemData(chosen).toString();
         if (auto style = menu_bar_style::fromRaw(raw.toStdString()))
             AppSettings::setMenuBarStyle(settings_, *style);
@@ -128,7 +128,8 @@ GeneralSettingsPage::GeneralSettingsPage(Settings& settings, LoginItem& loginIte
             AppSettings::setPercentMode(settings_, *mode);
         showPercentHelp();
     });
-    connect(refreshMinutes_, &QComboBox::activated, this, [this](int chosen) {
+    connect(refreshMinutes_, &QComboBox::currentIndexChanged, this, [this](int chosen) {
+        if (chosen < 0) return;
         AppSettings::setRefreshIntervalMinutes(settings_, refreshMinutes_->itemData(chosen).toInt());
     });
 

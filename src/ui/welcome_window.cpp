@@ -27,7 +27,7 @@ QLabel* wrappedLabel(const QString& text, Qt::TextFormat format, const QFont& fo
     label->setTextFormat(format);
     label->setText(text);
     label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
 

@@ -1,0 +1,334 @@
+#include "ui/settings_window.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDBusConnection>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include "build_config.h"
+#include "model/app_settings.h"
+#include "model/settings_keys.h"
+#include "platform/clock.h"
+#include "platform/endpoints.h"
+#include "platform/http_client.h"
+#include "platform/login_item.h"
+#include "platform/settings.h"
+#include "support/temp_home.h"
+#include "support/tls_test_server.h"
+#include "support/without_root_override.h"
+#include "ui/busy_indicator.h"
+#include "ui/general_settings_page.h"
+#include "ui/panel_window.h"
+#include "ui/plain_text_button.h"
+#include "ui/qt_executor.h"
+#include "ui/round_icon_button.h"
+#include "ui/welcome_window.h"
+#include "update/update_checker.h"
+#include "tray_app_rig.h"
+#include "ui_test_support.h"
+
+namespace tarvenix::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::countVisibleLabels;
+using testing::spinUntil;
+
+const QString kLoginError =
+    QStringLiteral("No se pudo cambiar. Mueve la app a /Aplicaciones e inténtalo de nuevo.");
+const QString kHelpUsed = QStringLiteral("Se muestra el porcentaje consumido (p. ej. 16 % usado).");
+const QString kHelpLeft = QStringLiteral("Se muestra el porcentaje disponible (p. ej. 84 % restante).");
+
+template <class W>
+W* childWithText(const QWidget& root, const QString& text) {
+    for (W* widget : root.findChildren<W*>())
+        if (widget->text() == text) return widget;
+    return nullptr;
+}
+
+QComboBox* pickerIn(const QWidget& root, const QString& sectionTitle) {
+    for (QGroupBox* box : root.findChildren<QGroupBox*>())
+        if (box->title() == sectionTitle) return box->findChild<QComboBox*>();
+    return nullptr;
+}
+
+QStringList optionLabels(const QComboBox& picker) {
+    QStringList labels;
+    for (int i = 0; i < picker.count(); ++i) labels << picker.itemText(i);
+    return labels;
+}
+
+// The settings window over a temporary home, with the real settings file, a real autostart
+// folder and the real Qt executor; the update check is whatever the test plugs in.
+class SettingsWindowTest : public ::testing::Test {
+protected:
+    SettingsWindowTest()
+        : settings(home.settingsPath()),
+          autostart(home.path() / ".config" / "autostart"),
+          loginItem(autostart / "tarvenix.desktop", "/usr/bin/tarvenix") {
+        testing::ensureQtApplication();
+    }
+    ~SettingsWindowTest() override {
+        if (window) spinUntil([&] { return !window->about().isChecking(); });
+    }
+
+    SettingsWindow& open() {
+        window = std::make_unique<SettingsWindow>(SettingsWindow::Dependencies{
+            settings, loginItem, executor,
+            AboutSettingsPage::Actions{
+                [this] { return checkForUpdate ? checkForUpdate() : std::nullopt; },
+                [this](const std::string& url) { openedUrls.push_back(url); },
+                [this] { ++welcomeOpened; }}});
+        window->show();
+        return *window;
+    }
+
+    testing::TempHome home;
+    Settings settings;
+    fs::path autostart;
+    LoginItem loginItem;
+    QtExecutor executor;
+    std::function<std::optional<UpdateInfo>()> checkForUpdate;
+    std::vector<std::string> openedUrls;
+    int welcomeOpened = 0;
+    std::unique_ptr<SettingsWindow> window;
+};
+
+TEST_F(SettingsWindowTest, HasTheTwoTabsAndAFreshInstallationShowsTheDefaults) {
+    SettingsWindow& w = open();
+    EXPECT_EQ(w.width(), SettingsWindow::kWidth);
+    ASSERT_EQ(w.tabs().count(), 2);
+    EXPECT_EQ(w.tabs().tabText(0), "General");
+    EXPECT_EQ(w.tabs().tabText(1), "Acerca de");
+
+    QWidget& general = w.general();
+    for (const char* title : {"Servicios", "Barra de menús", "Porcentaje", "Actualización"})
+        EXPECT_NE(general.findChildren<QGroupBox*>().end(),
+                  std::find_if(general.findChildren<QGroupBox*>().begin(),
+                               general.findChildren<QGroupBox*>().end(),
+                               [&](QGroupBox* box) { return box->title() == title; }))
+            << title;
+    EXPECT_FALSE(childWithText<QCheckBox>(general, "Abrir al iniciar sesión")->isChecked());
+    EXPECT_TRUE(childWithText<QCheckBox>(general, "Claude Code")->isChecked());
+    EXPECT_TRUE(childWithText<QCheckBox>(general, "Codex")->isChecked());
+
+    QComboBox* style = pickerIn(general, "Barra de menús");
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(optionLabels(*style),
+              QStringList({"Icono y porcentajes", "Solo icono", "Icono y el % más bajo"}));
+    EXPECT_EQ(style->currentText(), "Icono y porcentajes");
+
+    QComboBox* refresh = pickerIn(general, "Actualización");
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_EQ(optionLabels(*refresh), QStringList({"1 min", "2 min", "5 min", "10 min", "15 min", "30 min"}));
+    EXPECT_EQ(refresh->currentText(), "5 min");
+
+    EXPECT_TRUE(childWithText<QPushButton>(general, "Restante")->isChecked());
+    EXPECT_FALSE(childWithText<QPushButton>(general, "Usado")->isChecked());
+    EXPECT_EQ(countVisibleLabels(&general, kHelpLeft), 1);
+    EXPECT_EQ(countVisibleLabels(&general, kLoginError), 0);
+    // Showing the window wrote nothing: a fresh installation still has no settings file.
+    EXPECT_FALSE(fs::exists(settings.path()));
+}
+
+struct ControlCase {
+    const char* name;
+    std::function<void(QWidget& general)> act;
+    std::function<bool(const Settings&)> written;
+};
+
+TEST_F(SettingsWindowTest, EveryControlWritesItsKeyAtOnce) {
+    SettingsWindow& w = open();
+    QWidget& general = w.general();
+    const std::vector<ControlCase> cases = {
+        {"hide Claude Code", [](QWidget& g) { childWithText<QCheckBox>(g, "Claude Code")->click(); },
+         [](const Settings& s) { return s.readBool(settings_keys::kShowClaude) == false; }},
+        {"hide Codex", [](QWidget& g) { childWithText<QCheckBox>(g, "Codex")->click(); },
+         [](const Settings& s) { return s.readBool(settings_keys::kShowCodex) == false; }},
+        {"show Codex again", [](QWidget& g) { childWithText<QCheckBox>(g, "Codex")->click(); },
+         [](const Settings& s) { return s.readBool(settings_keys::kShowCodex) == true; }},
+        {"the icon alone", [](QWidget& g) { pickerIn(g, "Barra de menús")->setCurrentIndex(1); },
+         [](const Settings& s) { return s.readString(settings_keys::kMenuBarStyle) == "iconOnly"; }},
+        {"the lowest percentage", [](QWidget& g) { pickerIn(g, "Barra de menús")->setCurrentIndex(2); },
+         [](const Settings& s) { return s.readString(settings_keys::kMenuBarStyle) == "iconAndWorst"; }},
+        {"used", [](QWidget& g) { childWithText<QPushButton>(g, "Usado")->click(); },
+         [](const Settings& s) { return s.readString(settings_keys::kPercentMode) == "used"; }},
+        {"left again", [](QWidget& g) { childWithText<QPushButton>(g, "Restante")->click(); },
+         [](const Settings& s) { return s.readString(settings_keys::kPercentMode) == "remaining"; }},
+        {"every 15 minutes", [](QWidget& g) { pickerIn(g, "Actualización")->setCurrentIndex(4); },
+         [](const Settings& s) { return s.readInt(settings_keys::kRefreshIntervalMinutes) == 15; }},
+        {"every minute", [](QWidget& g) { pickerIn(g, "Actualización")->setCurrentIndex(0); },
+         [](const Settings& s) { return s.readInt(settings_keys::kRefreshIntervalMinutes) == 1; }},
+    };
+    for (const ControlCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act(general);
+        // Read straight from the file, with no event processed in between.
+        EXPECT_TRUE(c.written(Settings(settings.path())));
+    }
+}
+
+TEST_F(SettingsWindowTest, TheHelpTextFollowsTheStoredModeAndTheSegment) {
+    struct Stored {
+        std::optional<std::string> value;
+        const QString& help;
+    };
+    for (const Stored& stored : {Stored{"used", kHelpUsed}, Stored{"remaining", kHelpLeft},
+                                 Stored{"USED", kHelpLeft}, Stored{"bogus", kHelpLeft},
+                                 Stored{std::nullopt, kHelpLeft}}) {
+        SCOPED_TRACE(stored.value.value_or("(absent)"));
+        if (stored.value)
+            settings.write(settings_keys::kPercentMode, *stored.value);
+        else
+            settings.remove(settings_keys::kPercentMode);
+        SettingsWindow& w = open();
+        EXPECT_EQ(countVisibleLabels(&w.general(), stored.help), 1);
+    }
+
+    SettingsWindow& w = open();
+    childWithText<QPushButton>(w.general(), "Usado")->click();
+    EXPECT_EQ(countVisibleLabels(&w.general(), kHelpUsed), 1);
+    childWithText<QPushButton>(w.general(), "Restante")->click();
+    EXPECT_EQ(countVisibleLabels(&w.general(), kHelpLeft), 1);
+}
+
+TEST_F(SettingsWindowTest, AChangeMadeElsewhereReachesAnOpenWindow) {
+    SettingsWindow& w = open();
+    AppSettings::setShowCodex(settings, false);
+    AppSettings::setRefreshIntervalMinutes(settings, 30);
+    EXPECT_TRUE(spinUntil([&] { return !childWithText<QCheckBox>(w.general(), "Codex")->isChecked(); }));
+    EXPECT_TRUE(spinUntil([&] { return pickerIn(w.general(), "Actualización")->currentText() == "30 min"; }));
+}
+
+TEST_F(SettingsWindowTest, ALoginItemThatCannotBeWrittenShowsTheRealStateAndTheMessage) {
+    fs::create_directories(autostart);
+    fs::permissions(autostart, fs::perms::owner_read | fs::perms::owner_exec);
+    SettingsWindow& w = open();
+    QCheckBox* toggle = childWithText<QCheckBox>(w.general(), "Abrir al iniciar sesión");
+    {
+        testing::WithoutRootOverride asAnyUser;
+        toggle->click();
+    }
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(loginItem.isEnabled());
+    EXPECT_EQ(countVisibleLabels(&w.general(), kLoginError), 1);
+
+    // Once it can be written it works, and the message stays until the window is built again.
+    fs::permissions(autostart, fs::perms::owner_all);
+    toggle->click();
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_TRUE(loginItem.isEnabled());
+    EXPECT_EQ(countVisibleLabels(&w.general(), kLoginError), 1);
+
+    SettingsWindow& again = open();
+    EXPECT_TRUE(childWithText<QCheckBox>(again.general(), "Abrir al iniciar sesión")->isChecked());
+    EXPECT_EQ(countVisibleLabels(&again.general(), kLoginError), 0);
+    childWithText<QCheckBox>(again.general(), "Abrir al iniciar sesión")->click();
+    EXPECT_FALSE(loginItem.isEnabled());
+}
+
+TEST_F(SettingsWindowTest, TheAboutTabNamesTheBuiltVersion) {
+    SettingsWindow& w = open();
+    EXPECT_EQ(countVisibleLabels(&w.about(), QStringLiteral("Versión ") + build::kVersion), 1);
+    EXPECT_EQ(AboutSettingsPage::versionText(""), "Versión dev");
+    EXPECT_EQ(AboutSettingsPage::versionText(nullptr), "Versión dev");
+    EXPECT_EQ(AboutSettingsPage::versionText("1.4.0"), "Versión 1.4.0");
+
+    childWithText<PlainTextButton>(w.about(), "Ver guía de bienvenida")->click();
+    EXPECT_EQ(welcomeOpened, 1);
+}
+
+// The real checker against the loopback feed.
+class UpdateCheckTest : public SettingsWindowTest {
+protected:
+    UpdateCheckTest() : http(CurlHttpClient::Options{testing::TlsTestServer::caBundle(), "Tarvenix/test"}) {
+        CurlHttpClient::globalInit();
+        settings.write(endpoints::kUpdateFeedHostKey, server.host());
+        checkForUpdate = [this] { return UpdateChecker::check(http, settings, clock); };
+    }
+
+    void feed(const std::string& body) {
+        server.script("GET", "/api/version.json", {testing::ScriptedResponse::json(200, body)});
+    }
+
+    // Presses the button and waits for the answer; the state while it runs is checked on the way.
+    QString pressCheck(SettingsWindow& w) {
+        w.tabs().setCurrentIndex(1);
+        QPushButton* button = nullptr;
+        for (QPushButton* candidate : w.about().findChildren<QPushButton*>())
+            if (candidate->text() == "Buscar actualizaciones") button = candidate;
+        EXPECT_NE(button, nullptr);
+        if (!button) return {};
+        button->click();
+        // Until the event loop turns, no answer can have arrived: the check is running.
+        EXPECT_TRUE(w.about().isChecking());
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_TRUE(button->text().isEmpty());
+        EXPECT_TRUE(w.about().findChild<BusyIndicator*>()->isVisibleTo(&w.about()));
+        EXPECT_EQ(w.about().findChild<QLabel*>("updateResult")->isVisibleTo(&w.about()), false);
+        button->click();  // disabled: a second check cannot start
+        EXPECT_TRUE(spinUntil([&] { return !w.about().isChecking(); }, 20'000));
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_EQ(button->text(), "Buscar actualizaciones");
+        EXPECT_FALSE(w.about().findChild<BusyIndicator*>()->isVisibleTo(&w.about()));
+        QLabel* result = w.about().findChild<QLabel*>("updateResult");
+        return result->isVisibleTo(&w.about()) ? result->text() : QString();
+    }
+
+    testing::TlsTestServer server;
+    CurlHttpClient http;
+    SystemClock clock;
+};
+
+TEST_F(UpdateCheckTest, ANewerVersionIsAnnouncedAndItsPageOpened) {
+    feed(R"({"version":"2.0","download_url":"https://tarvenix.example/download/2.0"})");
+    SettingsWindow& w = open();
+    EXPECT_EQ(pressCheck(w), "Nueva versión 2.0 disponible");
+    EXPECT_EQ(openedUrls, std::vector<std::string>({"https://tarvenix.example/download/2.0"}));
+    EXPECT_EQ(server.requestsTo("/api/version.json").size(), 1u);
+}
+
+TEST_F(UpdateCheckTest, NoNewerVersionAndAFailedCheckReadTheSame) {
+    SettingsWindow& w = open();
+    feed(R"({"version":"0.0.1","download_url":"https://tarvenix.example/download"})");
+    EXPECT_EQ(pressCheck(w), "Tienes la versión más reciente");
+    server.script("GET", "/api/version.json", {testing::ScriptedResponse::json(500, "{}")});
+    EXPECT_EQ(pressCheck(w), "Tienes la versión más reciente");
+    EXPECT_TRUE(openedUrls.empty());
+}
+
+// The panel's gear opens this window over everything; its link opens the welcome window.
+TEST(SettingsWindowInAppTest, OpensFromThePanelAndLeadsToTheWelcomeWindow) {
+    testing::TrayAppRig rig;
+    AppSettings::setHasShownWelcome(rig.settings, true);
+    rig.make(QDBusConnection(QStringLiteral("no-bus")));
+    rig.app->start();
+    rig.settle();
+    rig.app->panel().popUpAt(QPoint(200, 0));
+    RoundIconButton* gear = nullptr;
+    for (RoundIconButton* button : rig.app->panel().findChildren<RoundIconButton*>())
+        if (button->toolTip() == "Ajustes") gear = button;
+    ASSERT_NE(gear, nullptr);
+    gear->click();
+    ASSERT_NE(rig.app->settingsWindow(), nullptr);
+    EXPECT_TRUE(rig.app->settingsWindow()->isVisible());
+    EXPECT_FALSE(rig.app->panel().isVisible());
+
+    childWithText<PlainTextButton>(rig.app->settingsWindow()->about(), "Ver guía de bienvenida")->click();
+    ASSERT_NE(rig.app->welcomeWindow(), nullptr);
+    EXPECT_TRUE(rig.app->welcomeWindow()->isVisible());
+}
+
+}  // namespace
+}  // namespace tarvenix::ui

@@ -1,0 +1,156 @@
+#include "ui/welcome_window.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include "model/app_settings.h"
+#include "platform/memory_keyring.h"
+#include "support/temp_home.h"
+#include "ui/icon_view.h"
+#include "ui/panel_window.h"
+#include "ui/tray_controller.h"
+#include "tray_app_rig.h"
+#include "ui_test_support.h"
+
+namespace tarvenix::ui {
+namespace {
+
+using testing::countVisibleLabels;
+using testing::ensureQtApplication;
+
+const QString kClaudeHint = QStringLiteral("Instala Claude Code y ejecuta `claude` para iniciar sesión.");
+const QString kCodexHint = QStringLiteral("Instala Codex y ejecuta `codex login`.");
+const QString kMissingBoth =
+    QStringLiteral("La app necesita al menos uno de los dos para tener algo que mostrar.");
+
+enum class KeyringItem { none, unlocked, locked, otherService };
+
+struct DetectionCase {
+    const char* name;
+    KeyringItem keyringItem;
+    std::optional<std::string> claudeFile;  // contents of .claude/.credentials.json
+    std::optional<std::string> codexFile;   // contents of .codex/auth.json
+    bool claude;
+    bool codex;
+};
+
+class WelcomeDetection : public ::testing::TestWithParam<DetectionCase> {};
+
+// The icon names the service rows show, in order: a check mark or a cross each.
+std::vector<QString> rowIcons(const QWidget& window) {
+    std::vector<QString> names;
+    for (const IconView* icon : window.findChildren<IconView*>()) {
+        if (icon->iconName() == "checkmark-circle-fill" || icon->iconName() == "xmark-circle")
+            names.push_back(icon->iconName());
+    }
+    return names;
+}
+
+TEST_P(WelcomeDetection, ShowsWhatWasFoundAndHintsForWhatWasNot) {
+    ensureQtApplication();
+    const DetectionCase& c = GetParam();
+    testing::TempHome home;
+    MemoryKeyring keyring;
+    if (c.keyringItem == KeyringItem::otherService)
+        keyring.insert({"Tarvenix.claude-oauth", std::string("oauth"), "{}"});
+    if (c.keyringItem == KeyringItem::unlocked || c.keyringItem == KeyringItem::locked)
+        keyring.insert({"Claude Code-credentials", std::string("someone"), R"({"claudeAiOauth":{}})"});
+    keyring.setLocked(c.keyringItem == KeyringItem::locked);
+    if (c.claudeFile) home.write(".claude/.credentials.json", *c.claudeFile);
+    if (c.codexFile) home.write(".codex/auth.json", *c.codexFile);
+
+    WelcomeWindow window(keyring, home.path());
+    EXPECT_EQ(window.detected().claude, c.claude);
+    EXPECT_EQ(window.detected().codex, c.codex);
+
+    EXPECT_EQ(countVisibleLabels(&window, "Claude Code"), 1);
+    EXPECT_EQ(countVisibleLabels(&window, "Codex"), 1);
+    EXPECT_EQ(countVisibleLabels(&window, kClaudeHint), c.claude ? 0 : 1);
+    EXPECT_EQ(countVisibleLabels(&window, kCodexHint), c.codex ? 0 : 1);
+    EXPECT_EQ(countVisibleLabels(&window, kMissingBoth), !c.claude && !c.codex ? 1 : 0);
+    const std::vector<QString> icons = rowIcons(window);
+    ASSERT_EQ(icons.size(), 2u);
+    EXPECT_EQ(icons[0], c.claude ? "checkmark-circle-fill" : "xmark-circle");
+    EXPECT_EQ(icons[1], c.codex ? "checkmark-circle-fill" : "xmark-circle");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Matrix, WelcomeDetection,
+    ::testing::Values(
+        DetectionCase{"neither", KeyringItem::none, std::nullopt, std::nullopt, false, false},
+        DetectionCase{"only_the_codex_file", KeyringItem::none, std::nullopt, R"({"tokens":{}})", false, true},
+        DetectionCase{"an_empty_codex_file", KeyringItem::none, std::nullopt, "", false, true},
+        DetectionCase{"a_codex_file_that_is_not_json", KeyringItem::none, std::nullopt, "not json", false, true},
+        DetectionCase{"the_claude_keyring_item_alone", KeyringItem::unlocked, std::nullopt, std::nullopt, true, false},
+        // Seen without unlocking: the window must never wait behind an unlock prompt.
+        DetectionCase{"a_locked_claude_keyring_item", KeyringItem::locked, std::nullopt, std::nullopt, true, false},
+        DetectionCase{"the_claude_file_alone", KeyringItem::none, "", std::nullopt, true, false},
+        DetectionCase{"only_our_own_copy_in_the_keyring", KeyringItem::otherService, std::nullopt, std::nullopt, false, false},
+        DetectionCase{"both", KeyringItem::unlocked, std::nullopt, "{}", true, true}),
+    [](const ::testing::TestParamInfo<DetectionCase>& info) { return std::string(info.param.name); });
+
+TEST(WelcomeWindowTest, IsTheBienvenidaWindowAndReturnClosesIt) {
+    ensureQtApplication();
+    testing::TempHome home;
+    MemoryKeyring keyring;
+    WelcomeWindow window(keyring, home.path());
+    EXPECT_EQ(window.windowTitle(), "Bienvenida");
+    EXPECT_EQ(window.width(), WelcomeWindow::kWidth);
+    EXPECT_EQ(countVisibleLabels(&window, "¡Tarvenix ya está corriendo!"), 1);
+    EXPECT_EQ(countVisibleLabels(&window, "Servicios detectados en esta Mac"), 1);
+    // The whole hint text fits: the window is as tall as its wrapped content needs.
+    EXPECT_GE(window.height(), window.layout()->totalHeightForWidth(WelcomeWindow::kWidth));
+
+    window.centre();
+    window.show();
+    ASSERT_TRUE(window.isVisible());
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    // Within the rounding of an odd size.
+    EXPECT_LE(std::abs(window.frameGeometry().center().x() - available.center().x()), 2);
+    EXPECT_LE(std::abs(window.frameGeometry().center().y() - available.center().y()), 2);
+
+    QPushButton* understood = nullptr;
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+        if (button->text() == "Entendido") understood = button;
+    ASSERT_NE(understood, nullptr);
+    EXPECT_TRUE(understood->isDefault());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&window, &press);
+    EXPECT_FALSE(window.isVisible());
+}
+
+// The first launch opens the window once and remembers it; later launches open nothing. With
+// no bus at all the program has no tray either, so its panel opens as an ordinary window.
+TEST(WelcomeWindowTest, OpensByItselfOnTheFirstLaunchOnly) {
+    testing::TrayAppRig rig;
+    const QDBusConnection noBus(QStringLiteral("no-bus"));
+    rig.make(noBus);
+    rig.app->start();
+    ASSERT_NE(rig.app->welcomeWindow(), nullptr);
+    EXPECT_TRUE(rig.app->welcomeWindow()->isVisible());
+    EXPECT_TRUE(AppSettings::hasShownWelcome(rig.settings));
+    EXPECT_EQ(rig.app->tray().mode(), TrayController::Mode::none);
+    EXPECT_TRUE(rig.app->panel().isVisible());
+    EXPECT_FALSE(rig.app->panel().isPopup());
+    rig.settle();
+    rig.app.reset();
+
+    rig.make(noBus);
+    rig.app->start();
+    EXPECT_EQ(rig.app->welcomeWindow(), nullptr);
+}
+
+}  // namespace
+}  // namespace tarvenix::ui
