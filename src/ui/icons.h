@@ -18,6 +18,9 @@ inline const QString arrowDownCircleFill = QStringLiteral("arrow-down-circle-fil
 inline const QString warningTriangle = QStringLiteral("warning-triangle");
 inline const QString arrowsCirclepath = QStringLiteral("arrows-circlepath");
 inline const QString gauge = QStringLiteral("gauge");
+inline const QString infoCircle = QStringLiteral("info-circle");
+inline const QString checkmarkCircleFill = QStringLiteral("checkmark-circle-fill");
+inline const QString xmarkCircle = QStringLiteral("xmark-circle");
 }  // namespace icon_names
 
 // The icon `name` drawn `size` logical pixels square in one colour. A null pixmap for an
