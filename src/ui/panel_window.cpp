@@ -37,7 +37,7 @@ PanelWindow::PanelWindow(UsageStore& store, Settings& settings, PanelActions act
 QRect PanelWindow::placement(QPoint click, QSize size, const QRect& available) {
     QRect frame(QPoint(click.x() - size.width() / 2, click.y()), size);
     if (available.isEmpty()) return frame;
-    if (frame.bottom() > available.bottom()) frame.moveBottom(click.y());
+    if (frame.bottom() > available.bottom()) frame.moveBottom(click.y() - 1);
     frame.moveLeft(std::clamp(frame.left(), available.left(),
                               std::max(available.left(), available.right() - size.width() + 1)));
     frame.moveTop(std::clamp(frame.top(), available.top(),

@@ -1,6 +1,5 @@
 #include "ui/status_notifier_item.h"
 
-#include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -16,6 +15,8 @@
 #include <QDBusVariant>
 #include <QFile>
 #include <QObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -79,19 +80,46 @@ namespace {
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
 
-// The test's side of the private bus: a connection of its own, like another program's.
+// A message bus of the test's own, so that no test reaches the user's session and tests run side
+// by side never compete for the watcher's name. Ended with the test.
+class PrivateBus {
+public:
+    PrivateBus() {
+        daemon_.setProgram(QStringLiteral("dbus-daemon"));
+        daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
+                              QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+        daemon_.start();
+        if (!daemon_.waitForStarted(5'000)) return;
+        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(5'000)) {
+        }
+        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    }
+    ~PrivateBus() {
+        daemon_.kill();
+        daemon_.waitForFinished(5'000);
+    }
+    const QString& address() const { return address_; }
+
+private:
+    QProcess daemon_;
+    QString address_;
+};
+
+// The test's side of the bus: a connection of its own, like another program's.
 class TrayOnBus : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
-            GTEST_SKIP() << "no private D-Bus session: run the tests inside dbus-run-session";
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+            GTEST_SKIP() << "dbus-daemon is not installed";
         ensureQtApplication();
         ui::registerStatusNotifierTypes();
         ui::registerDBusMenuTypes();
+        bus_ = std::make_unique<PrivateBus>();
+        ASSERT_FALSE(bus_->address().isEmpty()) << "the private bus did not start";
         static int connections = 0;
         const QString suffix = QString::number(++connections);
-        peer_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "test-peer-" + suffix);
-        appBus_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "test-app-" + suffix);
+        peer_ = QDBusConnection::connectToBus(bus_->address(), "test-peer-" + suffix);
+        appBus_ = QDBusConnection::connectToBus(bus_->address(), "test-app-" + suffix);
         ASSERT_TRUE(peer_->isConnected());
         ASSERT_TRUE(appBus_->isConnected());
         peer_->registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher_,
@@ -99,11 +127,10 @@ protected:
     }
 
     void TearDown() override {
-        if (!peer_) return;
         rig_.reset();
-        stopWatcher();
-        QDBusConnection::disconnectFromBus(appBus_->name());
-        QDBusConnection::disconnectFromBus(peer_->name());
+        if (peer_) QDBusConnection::disconnectFromBus(peer_->name());
+        if (appBus_) QDBusConnection::disconnectFromBus(appBus_->name());
+        bus_.reset();
     }
 
     void startWatcher() {
@@ -180,6 +207,7 @@ protected:
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     }
 
+    std::unique_ptr<PrivateBus> bus_;
     std::optional<QDBusConnection> peer_;
     std::optional<QDBusConnection> appBus_;
     TestWatcher watcher_;
@@ -308,7 +336,8 @@ TEST_F(TrayOnBus, ActivateTogglesThePanelUnderThePoint) {
     ASSERT_TRUE(spinUntil([&] { return panel.isVisible(); }));
     EXPECT_TRUE(panel.isPopup());
     EXPECT_EQ(panel.width(), 360);
-    EXPECT_EQ(panel.geometry().center().x(), 400 - 1 + (panel.width() % 2));
+    // Centred under the point, its top at the point.
+    EXPECT_EQ(panel.geometry().left(), 400 - 360 / 2);
     EXPECT_EQ(panel.geometry().top(), 10);
 
     // The same call again: the second click on the item closes it.
