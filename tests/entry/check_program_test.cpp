@@ -3,8 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "support/program_home.h"
 #include "support/program_run.h"
 #include "support/temp_home.h"
 #include "support/tls_test_server.h"
@@ -19,37 +18,16 @@ using testing::TlsTestServer;
 
 #ifdef TARVENIX_BINARY
 
-double nowSeconds() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-// The program in a home of its own, pointed at the loopback server, with no keyring reachable
-// so that only the files in the home count.
+// The program in a home of its own, pointed at the loopback server.
 class CheckProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-        nlohmann::json settings = {{"claudeTokenHost", server.host()},
-                                   {"claudeUsageHost", server.host()},
-                                   {"codexTokenHost", server.host()},
-                                   {"codexUsageHost", server.host()},
-                                   {"caBundle", TlsTestServer::caBundle().string()}};
-        home.write(".config/tarvenix/settings.json", settings.dump());
-        auto claude = nlohmann::json::parse(testing::fixture("claude-credentials-full.json"));
-        claude["claudeAiOauth"]["expiresAt"] = (nowSeconds() + 3600) * 1000;
-        home.write(".claude/.credentials.json", claude.dump());
-        home.write(".codex/auth.json", testing::fixture("codex-auth.json"));
+        testing::writeLoopbackSettings(home, server);
+        testing::writeFreshSessions(home);
     }
 
     testing::ProgramResult run() {
-        return runProgram({TARVENIX_BINARY, "--check"},
-                          {{"HOME", home.path().string()},
-                           {"XDG_CONFIG_HOME", (home.path() / ".config").string()},
-                           {"XDG_RUNTIME_DIR", home.path().string()},
-                           {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
-                           {"DISPLAY", std::nullopt},
-                           {"WAYLAND_DISPLAY", std::nullopt},
-                           {"LC_ALL", "C.UTF-8"}});
+        return runProgram({TARVENIX_BINARY, "--check"}, testing::isolatedEnvironment(home));
     }
 
     TlsTestServer server;

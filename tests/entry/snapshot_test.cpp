@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/program_home.h"
 #include "support/program_run.h"
 #include "support/temp_home.h"
 #include "support/tls_test_server.h"
@@ -25,11 +25,6 @@ using testing::TempHome;
 using testing::TlsTestServer;
 
 #ifdef TARVENIX_BINARY
-
-double nowSeconds() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 std::uint32_t bigEndian32(const std::string& bytes, std::size_t at) {
     std::uint32_t value = 0;
@@ -55,43 +50,21 @@ std::optional<PngSize> pngSize(const std::string& bytes) {
     return PngSize{bigEndian32(bytes, 16), bigEndian32(bytes, 20)};
 }
 
-// The program in a home of its own, pointed at the loopback server. No keyring is reachable, so
-// only the session files in the home count and nothing of the user's own session can leak in.
+// The program in a home of its own, pointed at the loopback server.
 class SnapshotProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-        writeSettings(nlohmann::json::object());
-        auto claude = nlohmann::json::parse(testing::fixture("claude-credentials-full.json"));
-        claude["claudeAiOauth"]["expiresAt"] = (nowSeconds() + 3600) * 1000;
-        home.write(".claude/.credentials.json", claude.dump());
-        home.write(".codex/auth.json", testing::fixture("codex-auth.json"));
+        testing::writeLoopbackSettings(home, server);
+        testing::writeFreshSessions(home);
         server.script("GET", "/api/oauth/usage",
                       {ScriptedResponse::json(200, testing::fixture("claude-usage-limits.json"))});
         server.script("GET", "/backend-api/wham/usage",
                       {ScriptedResponse::json(200, testing::fixture("codex-usage.json"))});
     }
 
-    void writeSettings(const nlohmann::json& extra) {
-        nlohmann::json settings = {{"claudeTokenHost", server.host()},
-                                   {"claudeUsageHost", server.host()},
-                                   {"codexTokenHost", server.host()},
-                                   {"codexUsageHost", server.host()},
-                                   {"caBundle", TlsTestServer::caBundle().string()}};
-        settings.update(extra);
-        home.write(".config/tarvenix/settings.json", settings.dump());
-    }
-
     ProgramResult snapshot(const std::string& path,
                            std::map<std::string, std::optional<std::string>> changes = {}) {
-        std::map<std::string, std::optional<std::string>> environment = {
-            {"HOME", home.path().string()},
-            {"XDG_CONFIG_HOME", (home.path() / ".config").string()},
-            {"XDG_RUNTIME_DIR", home.path().string()},
-            {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
-            {"DISPLAY", std::nullopt},
-            {"WAYLAND_DISPLAY", std::nullopt},
-            {"QT_QPA_PLATFORM", std::nullopt},
-            {"LC_ALL", "C.UTF-8"}};
+        testing::Environment environment = testing::isolatedEnvironment(home);
         for (auto& [name, value] : changes) environment[name] = value;
         return runProgram({TARVENIX_BINARY, "--snapshot", path}, environment);
     }
@@ -123,7 +96,7 @@ TEST_F(SnapshotProgram, DrawsThePanelFromFreshDataAt720PixelsWide) {
 }
 
 TEST_F(SnapshotProgram, BothServicesHiddenFetchesNothingAndDrawsTheShortPanel) {
-    writeSettings({{"showClaude", false}, {"showCodex", false}});
+    testing::writeLoopbackSettings(home, server, {{"showClaude", false}, {"showCodex", false}});
     const fs::path file = home.path() / "hidden.png";
     const ProgramResult result = snapshot(file.string());
 
