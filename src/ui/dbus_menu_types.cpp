@@ -88,6 +88,10 @@ void registerDBusMenuTypes() {
     qDBusRegisterMetaType<DBusMenuEvent>();
     qDBusRegisterMetaType<DBusMenuEventList>();
     qDBusRegisterMetaType<QList<int>>();
+    // Slots and signals name the lists by these aliases; QtDBus looks parameter types up by name.
+    qRegisterMetaType<DBusMenuItemList>("tarvenix::ui::DBusMenuItemList");
+    qRegisterMetaType<DBusMenuItemKeysList>("tarvenix::ui::DBusMenuItemKeysList");
+    qRegisterMetaType<DBusMenuEventList>("tarvenix::ui::DBusMenuEventList");
 }
 
 }  // namespace tarvenix::ui

@@ -29,5 +29,6 @@ void StatusNotifierItemAdaptor::Activate(int x, int y) { item_->activate(QPoint(
 void StatusNotifierItemAdaptor::SecondaryActivate(int x, int y) { item_->activate(QPoint(x, y)); }
 void StatusNotifierItemAdaptor::ContextMenu(int x, int y) { item_->contextMenu(QPoint(x, y)); }
 void StatusNotifierItemAdaptor::Scroll(int, const QString&) {}
+void StatusNotifierItemAdaptor::XAyatanaSecondaryActivate(uint) { item_->activate(QPoint()); }
 
 }  // namespace tarvenix::ui

@@ -61,6 +61,8 @@ public Q_SLOTS:
     void SecondaryActivate(int x, int y);
     void ContextMenu(int x, int y);
     void Scroll(int delta, const QString& orientation);
+    // The middle click of hosts that speak the label extension; they send no position.
+    void XAyatanaSecondaryActivate(uint timestamp);
 
 Q_SIGNALS:
     void NewTitle();

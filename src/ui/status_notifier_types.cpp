@@ -49,6 +49,8 @@ void registerStatusNotifierTypes() {
     qDBusRegisterMetaType<SniIconPixmap>();
     qDBusRegisterMetaType<SniIconPixmapList>();
     qDBusRegisterMetaType<SniToolTip>();
+    // Properties name the list by this alias; QtDBus looks their types up by name.
+    qRegisterMetaType<SniIconPixmapList>("tarvenix::ui::SniIconPixmapList");
 }
 
 }  // namespace tarvenix::ui

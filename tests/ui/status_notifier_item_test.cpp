@@ -375,6 +375,15 @@ TEST_F(TrayOnBus, TheMenuHoldsTheFourEntriesAndEachActs) {
 
     clickMenuEntry(root.children[3].id);
     EXPECT_TRUE(spinUntil([&] { return rig.quits == 1; })) << "Salir";
+
+    // Hosts built on the GLib menu client send their clicks in groups.
+    rig.app->panel().close();
+    ui::DBusMenuEventList events{{root.children[0].id, QStringLiteral("clicked"),
+                                  QDBusVariant(QVariant::fromValue(0)), 0u}};
+    const QDBusMessage group = call(ui::StatusNotifierItem::kMenuPath, kMenuInterface,
+                                    QStringLiteral("EventGroup"), {QVariant::fromValue(events)});
+    EXPECT_EQ(group.type(), QDBusMessage::ReplyMessage) << group.errorMessage().toStdString();
+    EXPECT_TRUE(spinUntil([&] { return rig.app->panel().isVisible(); })) << "Límites, in a group";
 }
 
 TEST_F(TrayOnBus, TheMenuAnswersUnknownItemsWithAnError) {

@@ -1,0 +1,92 @@
+// Serves the sample usage answers on 127.0.0.1 with the test authority's certificate, for running
+// the real program by hand against data that looks real (the tray screenshot). Reset times are
+// moved to the future at each request so the countdowns read as they would live.
+//
+//   tarvenix_sample_server --home DIR
+//
+// writes a Claude Code and a Codex session into DIR, prints "host <host:port>" and "ca <path>",
+// and serves until its standard input closes.
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "model/format_util.h"
+#include "platform/files.h"
+#include "platform/json.h"
+#include "support/temp_home.h"
+#include "support/tls_test_server.h"
+
+namespace {
+
+using tarvenix::json::Json;
+namespace fs = std::filesystem;
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string claudeUsage() {
+    auto usage = tarvenix::json::parseObject(tarvenix::testing::fixture("claude-usage-windows.json"));
+    if (!usage) return "{}";
+    const std::pair<const char*, double> resets[] = {
+        {"five_hour", 2 * 3600 + 14 * 60}, {"seven_day", 3 * 86400 + 5 * 3600}, {"seven_day_sonnet", 4 * 86400 + 2 * 3600}};
+    for (const auto& [window, after] : resets) {
+        if ((*usage)[window].is_object())
+            (*usage)[window]["resets_at"] = tarvenix::FormatUtil::iso8601Fractional(now() + after);
+    }
+    return tarvenix::json::dumpCompact(*usage);
+}
+
+std::string codexUsage() {
+    auto usage = tarvenix::json::parseObject(tarvenix::testing::fixture("codex-usage.json"));
+    if (!usage) return "{}";
+    for (const char* window : {"primary_window", "secondary_window"}) {
+        Json& w = (*usage)["rate_limit"][window];
+        if (w.is_object() && w["reset_after_seconds"].is_number())
+            w["reset_at"] = static_cast<long long>(now()) + w["reset_after_seconds"].get<long long>();
+    }
+    return tarvenix::json::dumpCompact(*usage);
+}
+
+bool writeSessions(const fs::path& home) {
+    auto claude = tarvenix::json::parseOrderedObject(tarvenix::testing::fixture("claude-credentials.json"));
+    if (!claude) return false;
+    (*claude)["claudeAiOauth"]["expiresAt"] = static_cast<long long>((now() + 86400) * 1000);
+    fs::create_directories(home / ".claude");
+    fs::create_directories(home / ".codex");
+    return tarvenix::files::replaceAtomicallyOwnerOnly(home / ".claude" / ".credentials.json",
+                                                       tarvenix::json::dumpCompact(*claude)) &&
+           tarvenix::files::replaceAtomicallyOwnerOnly(home / ".codex" / "auth.json",
+                                                       tarvenix::testing::fixture("codex-auth.json"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 || std::string(argv[1]) != "--home") {
+        std::fputs("usage: tarvenix_sample_server --home DIR\n", stderr);
+        return 2;
+    }
+    if (!writeSessions(argv[2])) {
+        std::fputs("tarvenix_sample_server: could not write the sessions\n", stderr);
+        return 1;
+    }
+    using tarvenix::testing::ScriptedResponse;
+    tarvenix::testing::TlsTestServer server;
+    server.handle("GET", "/api/oauth/usage",
+                  [](const auto&) { return ScriptedResponse::json(200, claudeUsage()); });
+    server.handle("GET", "/backend-api/wham/usage",
+                  [](const auto&) { return ScriptedResponse::json(200, codexUsage()); });
+    server.script("POST", "/v1/oauth/token",
+                  {ScriptedResponse::json(200, tarvenix::testing::fixture("claude-token-ok.json"))});
+    server.script("POST", "/oauth/token",
+                  {ScriptedResponse::json(200, tarvenix::testing::fixture("codex-token-ok.json"))});
+    std::cout << "host " << server.host() << "\nca " << tarvenix::testing::TlsTestServer::caBundle().string()
+              << std::endl;
+    for (std::string line; std::getline(std::cin, line);) {
+    }
+    return 0;
+}
