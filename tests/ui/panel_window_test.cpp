@@ -1,5 +1,7 @@
 #include "ui/panel_window.h"
 
+#include <ostream>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -20,6 +22,8 @@ struct PlacementCase {
 // A 1280×800 screen whose top 24 pixels are a panel, and a 360×300 popup.
 const QRect kAvailable(0, 24, 1280, 776);
 const QSize kSize(360, 300);
+
+void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.name; }
 
 class Placement : public ::testing::TestWithParam<PlacementCase> {};
 

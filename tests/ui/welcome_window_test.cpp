@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct DetectionCase {
     bool claude;
     bool codex;
 };
+
+void PrintTo(const DetectionCase& c, std::ostream* out) { *out << c.name; }
 
 class WelcomeDetection : public ::testing::TestWithParam<DetectionCase> {};
 
