@@ -39,7 +39,7 @@ int runAppMode(int argc, char** argv) {
         {},
         QDBusConnection::sessionBus(),
     });
-    instance.onOpenPanelRequested = [&app] { app.openPanel(); };
+    instance.onOpenPanelRequested = [&app] { app.openPanelOnRequest(); };
     app.start();
     return QApplication::exec();
 }

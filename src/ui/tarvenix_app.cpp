@@ -107,14 +107,24 @@ QString TarvenixApp::labelGuide(const Settings& settings) {
 
 void TarvenixApp::togglePanelAt(QPoint click) {
     // Some hosts send no position; then the pointer, which just clicked the item, tells.
-    panel_->toggleAt(click.isNull() ? QCursor::pos() : click);
+    lastTrayPoint_ = click.isNull() ? QCursor::pos() : click;
+    panel_->toggleAt(*lastTrayPoint_);
 }
 
 void TarvenixApp::openPanel() {
+    if (tray_->mode() == TrayController::Mode::none) {
+        panel_->showAsWindow();
+        return;
+    }
+    lastTrayPoint_ = QCursor::pos();
+    panel_->popUpAt(*lastTrayPoint_);
+}
+
+void TarvenixApp::openPanelOnRequest() {
     if (tray_->mode() == TrayController::Mode::none)
         panel_->showAsWindow();
     else
-        panel_->popUpAt(QCursor::pos());
+        panel_->popUpAt(lastTrayPoint_.value_or(QCursor::pos()));
 }
 
 void TarvenixApp::openSettings() {

@@ -56,6 +56,8 @@ public:
     void togglePanelAt(QPoint click);
     // Under the pointer with a tray, as an ordinary window without one.
     void openPanel();
+    // For a second start: where the panel last opened from the tray, else under the pointer.
+    void openPanelOnRequest();
     void openSettings();
     void openWelcome();
 
@@ -79,6 +81,7 @@ private:
     std::unique_ptr<TrayController> tray_;
     QPointer<SettingsWindow> settingsWindow_;
     QPointer<WelcomeWindow> welcomeWindow_;
+    std::optional<QPoint> lastTrayPoint_;
     int storeToken_ = 0;
     int settingsToken_ = 0;
 };

@@ -343,6 +343,11 @@ TEST_F(TrayOnBus, ActivateTogglesThePanelUnderThePoint) {
     // The same call again: the second click on the item closes it.
     call(ui::StatusNotifierItem::kItemPath, kItemInterface, QStringLiteral("Activate"), {400, 10});
     EXPECT_TRUE(spinUntil([&] { return !panel.isVisible(); }));
+
+    // A second start of the program opens it where the item last opened it.
+    rig.app->openPanelOnRequest();
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.geometry().topLeft(), QPoint(400 - 360 / 2, 10));
 }
 
 TEST_F(TrayOnBus, TheMenuHoldsTheFourEntriesAndEachActs) {
