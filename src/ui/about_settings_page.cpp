@@ -25,7 +25,8 @@ AboutSettingsPage::AboutSettingsPage(Executor& executor, Actions actions, QWidge
       actions_(std::move(actions)),
       checkButton_(new QPushButton(QStringLiteral("Buscar actualizaciones"))),
       busy_(new BusyIndicator(14, checkButton_)),
-      result_(theme::plainLabel(QString(), theme::caption(), theme::secondary(QApplication::palette()))) {
+      result_(theme::plainLabel(QString(), theme::caption(),
+                                theme::secondary(QApplication::palette()))) {
     const QPalette palette = QApplication::palette();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
@@ -61,9 +62,10 @@ AboutSettingsPage::AboutSettingsPage(Executor& executor, Actions actions, QWidge
     column->addWidget(welcome, 0, Qt::AlignHCenter);
 
     auto* about = theme::plainLabel(
-        QStringLiteral("Monitorea los límites de uso de Claude Code y Codex leyendo las sesiones que "
-                       "ya tienes iniciadas en sus CLIs. Tus credenciales nunca salen de tu Mac: solo "
-                       "se usan para consultar los endpoints oficiales de uso."),
+        QStringLiteral(
+            "Monitorea los límites de uso de Claude Code y Codex leyendo las sesiones que "
+            "ya tienes iniciadas en sus CLIs. Tus credenciales nunca salen de tu Mac: solo "
+            "se usan para consultar los endpoints oficiales de uso."),
         theme::callout(), theme::secondary(palette));
     about->setWordWrap(true);
     about->setAlignment(Qt::AlignHCenter);

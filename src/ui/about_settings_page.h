@@ -22,7 +22,7 @@ class BusyIndicator;
 // The About tab: the program's name and version, a manual update check, the way back to the
 // welcome window, and what the program does with the sessions it reads.
 class AboutSettingsPage : public QWidget {
-public:
+  public:
     struct Actions {
         // Blocking; run off the GUI thread. Nothing: no newer version, or the check failed.
         std::function<std::optional<UpdateInfo>()> checkForUpdate;
@@ -37,7 +37,7 @@ public:
 
     bool isChecking() const { return checking_; }
 
-private:
+  private:
     void startCheck();
     void finishCheck(const std::optional<UpdateInfo>& info);
 

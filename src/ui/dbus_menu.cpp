@@ -32,7 +32,8 @@ bool DBusMenu::exportOn(QDBusConnection& bus, const QString& path) {
 }
 
 std::optional<QVariantMap> DBusMenu::properties(int id, const QStringList& names) const {
-    if (id == 0) return filtered({{QStringLiteral("children-display"), QStringLiteral("submenu")}}, names);
+    if (id == 0)
+        return filtered({{QStringLiteral("children-display"), QStringLiteral("submenu")}}, names);
     if (id < 1 || id > entryCount()) return std::nullopt;
     const MenuEntry& entry = entries_[static_cast<std::size_t>(id - 1)];
     return filtered({{QStringLiteral("label"), entry.label},

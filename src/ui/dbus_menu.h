@@ -25,7 +25,7 @@ struct MenuEntry {
 class DBusMenu : public QObject, public QDBusContext {
     Q_OBJECT
 
-public:
+  public:
     static constexpr uint kRevision = 1;
 
     explicit DBusMenu(std::vector<MenuEntry> entries, QObject* parent = nullptr);
@@ -49,7 +49,7 @@ public:
     // call's context to the object that owns the adaptor, so the adaptor asks through here.
     void failCall(const QString& message);
 
-private:
+  private:
     std::vector<MenuEntry> entries_;
 };
 

@@ -12,7 +12,8 @@ void DBusMenuAdaptor::unknownId(int id) {
 
 uint DBusMenuAdaptor::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
                                 DBusMenuLayoutItem& layout) {
-    std::optional<DBusMenuLayoutItem> found = menu_->layout(parentId, recursionDepth, propertyNames);
+    std::optional<DBusMenuLayoutItem> found =
+        menu_->layout(parentId, recursionDepth, propertyNames);
     if (!found) {
         unknownId(parentId);
         return 0;

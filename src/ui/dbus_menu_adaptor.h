@@ -20,7 +20,7 @@ class DBusMenuAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString Status READ status)
     Q_PROPERTY(QStringList IconThemePath READ iconThemePath)
 
-public:
+  public:
     explicit DBusMenuAdaptor(DBusMenu* menu);
 
     uint version() const { return 3; }
@@ -28,7 +28,7 @@ public:
     QString status() const { return QStringLiteral("normal"); }
     QStringList iconThemePath() const { return {}; }
 
-public Q_SLOTS:
+  public Q_SLOTS:
     uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
                    tarvenix::ui::DBusMenuLayoutItem& layout);
     tarvenix::ui::DBusMenuItemList GetGroupProperties(const QList<int>& ids,
@@ -39,13 +39,13 @@ public Q_SLOTS:
     bool AboutToShow(int id);
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void ItemsPropertiesUpdated(const tarvenix::ui::DBusMenuItemList& updatedProps,
                                 const tarvenix::ui::DBusMenuItemKeysList& removedProps);
     void LayoutUpdated(uint revision, int parent);
     void ItemActivationRequested(int id, uint timestamp);
 
-private:
+  private:
     void unknownId(int id);
 
     DBusMenu* menu_;

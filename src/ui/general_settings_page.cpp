@@ -37,7 +37,8 @@ QString minutesLabel(int minutes) {
     char digits[16];
     auto [end, error] = std::to_chars(digits, digits + sizeof digits, minutes);
     (void)error;
-    return QString::fromLatin1(digits, static_cast<qsizetype>(end - digits)) + QStringLiteral(" min");
+    return QString::fromLatin1(digits, static_cast<qsizetype>(end - digits)) +
+           QStringLiteral(" min");
 }
 
 QGroupBox* section(const QString& title, QLayout* content) {
@@ -130,12 +131,14 @@ GeneralSettingsPage::GeneralSettingsPage(Settings& settings, LoginItem& loginIte
     });
     connect(refreshMinutes_, &QComboBox::currentIndexChanged, this, [this](int chosen) {
         if (chosen < 0) return;
-        AppSettings::setRefreshIntervalMinutes(settings_, refreshMinutes_->itemData(chosen).toInt());
+        AppSettings::setRefreshIntervalMinutes(settings_,
+                                               refreshMinutes_->itemData(chosen).toInt());
     });
 
     // Observers run on the writing thread; the controls are only touched on this one.
     settingsToken_ = settings_.subscribe([this](std::string_view) {
-        QMetaObject::invokeMethod(this, [this] { loadFromSettings(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { loadFromSettings(); }, Qt::QueuedConnection);
     });
 }
 
@@ -163,9 +166,10 @@ void GeneralSettingsPage::loadFromSettings() {
 }
 
 void GeneralSettingsPage::showPercentHelp() {
-    percentHelp_->setText(AppSettings::percentMode(settings_) == PercentMode::used
-                              ? QStringLiteral("Se muestra el porcentaje consumido (p. ej. 16 % usado).")
-                              : QStringLiteral("Se muestra el porcentaje disponible (p. ej. 84 % restante)."));
+    percentHelp_->setText(
+        AppSettings::percentMode(settings_) == PercentMode::used
+            ? QStringLiteral("Se muestra el porcentaje consumido (p. ej. 16 % usado).")
+            : QStringLiteral("Se muestra el porcentaje disponible (p. ej. 84 % restante)."));
 }
 
 void GeneralSettingsPage::launchAtLoginChanged(bool enable) {

@@ -18,14 +18,14 @@ namespace tarvenix::ui {
 // the refresh interval. Every control writes its setting the moment it changes; there is no
 // Apply button.
 class GeneralSettingsPage : public QWidget {
-public:
+  public:
     GeneralSettingsPage(Settings& settings, LoginItem& loginItem, QWidget* parent = nullptr);
     ~GeneralSettingsPage() override;
 
     // The refresh intervals on offer, in minutes.
     static constexpr int kRefreshChoices[] = {1, 2, 5, 10, 15, 30};
 
-private:
+  private:
     void loadFromSettings();
     void launchAtLoginChanged(bool enable);
     void showPercentHelp();

@@ -79,9 +79,7 @@ void PanelWindow::showAsWindow() {
     activateWindow();
 }
 
-void PanelWindow::place() {
-    setGeometry(placement(anchor_, sizeHint(), availableAreaAt(anchor_)));
-}
+void PanelWindow::place() { setGeometry(placement(anchor_, sizeHint(), availableAreaAt(anchor_))); }
 
 void PanelWindow::hideEvent(QHideEvent* event) {
     if (isPopup()) hiddenSince_.start();

@@ -19,7 +19,7 @@ namespace tarvenix::ui {
 // click point, closed by Escape, by a click outside it or by a second click on the item. With no
 // tray it is an ordinary window, so the program stays usable.
 class PanelWindow : public QWidget {
-public:
+  public:
     PanelWindow(UsageStore& store, Settings& settings, PanelActions actions,
                 QWidget* parent = nullptr);
 
@@ -35,11 +35,11 @@ public:
     // when there is no room below, and always inside `available`.
     static QRect placement(QPoint click, QSize size, const QRect& available);
 
-protected:
+  protected:
     void hideEvent(QHideEvent* event) override;
     bool event(QEvent* event) override;
 
-private:
+  private:
     void place();
 
     LimitsPanelView* view_;

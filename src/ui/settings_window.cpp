@@ -20,11 +20,13 @@ SettingsWindow::SettingsWindow(Dependencies dependencies, QWidget* parent)
     initSettingsIconResources();
     setWindowTitle(QStringLiteral("Ajustes"));
     const QColor iconColour = theme::primary(QApplication::palette());
-    tabs_->addTab(general_, QIcon(tintedIcon(icon_names::gear, iconColour, 16, devicePixelRatioF())),
+    tabs_->addTab(general_,
+                  QIcon(tintedIcon(icon_names::gear, iconColour, 16, devicePixelRatioF())),
                   QStringLiteral("General"));
-    tabs_->addTab(about_,
-                  QIcon(tintedIcon(QStringLiteral("info-circle"), iconColour, 16, devicePixelRatioF())),
-                  QStringLiteral("Acerca de"));
+    tabs_->addTab(
+        about_,
+        QIcon(tintedIcon(QStringLiteral("info-circle"), iconColour, 16, devicePixelRatioF())),
+        QStringLiteral("Acerca de"));
     tabs_->setDocumentMode(true);
 
     auto* layout = new QVBoxLayout(this);

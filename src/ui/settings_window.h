@@ -18,7 +18,7 @@ class GeneralSettingsPage;
 
 // The settings window: the General and About tabs, 440 wide, as tall as its content.
 class SettingsWindow : public QWidget {
-public:
+  public:
     static constexpr int kWidth = 440;
 
     struct Dependencies {
@@ -34,7 +34,7 @@ public:
     GeneralSettingsPage& general() { return *general_; }
     AboutSettingsPage& about() { return *about_; }
 
-private:
+  private:
     QTabWidget* tabs_;
     GeneralSettingsPage* general_;
     AboutSettingsPage* about_;

@@ -28,8 +28,12 @@ QString SingleInstance::defaultFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
-QString SingleInstance::lockPath() const { return QDir(folder_).filePath(QStringLiteral("tarvenix.lock")); }
-QString SingleInstance::socketPath() const { return QDir(folder_).filePath(QStringLiteral("tarvenix.socket")); }
+QString SingleInstance::lockPath() const {
+    return QDir(folder_).filePath(QStringLiteral("tarvenix.lock"));
+}
+QString SingleInstance::socketPath() const {
+    return QDir(folder_).filePath(QStringLiteral("tarvenix.socket"));
+}
 
 bool SingleInstance::claim() {
     if (server_) return true;
@@ -50,7 +54,8 @@ bool SingleInstance::claim() {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
                 while (socket->canReadLine()) {
-                    if (socket->readLine() == kOpenPanel && onOpenPanelRequested) onOpenPanelRequested();
+                    if (socket->readLine() == kOpenPanel && onOpenPanelRequested)
+                        onOpenPanelRequested();
                 }
             });
         }

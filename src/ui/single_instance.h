@@ -15,7 +15,7 @@ namespace tarvenix::ui {
 // that only its user may open; a later start finds the lock taken, asks the first one over the
 // socket to open its panel, and ends.
 class SingleInstance : public QObject {
-public:
+  public:
     // `folder` holds the lock and the socket; the user's runtime folder in the program.
     explicit SingleInstance(QString folder, QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -30,7 +30,7 @@ public:
 
     std::function<void()> onOpenPanelRequested;
 
-private:
+  private:
     QString lockPath() const;
     QString socketPath() const;
 

@@ -23,12 +23,14 @@ namespace {
 QString writeIconFolder() {
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty()) return {};
-    const std::filesystem::path folder = std::filesystem::path(runtime.toStdString()) / "tarvenix-icons";
+    const std::filesystem::path folder =
+        std::filesystem::path(runtime.toStdString()) / "tarvenix-icons";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) return {};
     const QByteArray svg = trayGaugeSvg();
-    const std::filesystem::path file = folder / (StatusNotifierItem::kIconName.toStdString() + ".svg");
+    const std::filesystem::path file =
+        folder / (StatusNotifierItem::kIconName.toStdString() + ".svg");
     if (!files::replaceAtomicallyOwnerOnly(file, std::string_view(svg.constData(), svg.size())))
         return {};
     return QString::fromStdString(folder.string());
@@ -49,7 +51,8 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, std::vector<MenuEntr
                                        QDBusServiceWatcher::WatchForRegistration, this)) {
     registerStatusNotifierTypes();
     adaptor_ = new StatusNotifierItemAdaptor(this);
-    for (int size : {16, 22, 24, 32, 48}) pixmaps_.append(SniIconPixmap::fromImage(trayGaugeImage(size)));
+    for (int size : {16, 22, 24, 32, 48})
+        pixmaps_.append(SniIconPixmap::fromImage(trayGaugeImage(size)));
     connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] {
         if (published_) registerWithWatcher();
     });
@@ -109,12 +112,14 @@ SniToolTip StatusNotifierItem::toolTip() const {
 void StatusNotifierItem::activate(QPoint at) {
     // After the call has been answered: the handler may open a window that grabs the pointer.
     if (handlers_.activate)
-        QMetaObject::invokeMethod(this, [this, at] { handlers_.activate(at); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, at] { handlers_.activate(at); }, Qt::QueuedConnection);
 }
 
 void StatusNotifierItem::contextMenu(QPoint at) {
     if (handlers_.contextMenu)
-        QMetaObject::invokeMethod(this, [this, at] { handlers_.contextMenu(at); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, at] { handlers_.contextMenu(at); }, Qt::QueuedConnection);
 }
 
 }  // namespace tarvenix::ui

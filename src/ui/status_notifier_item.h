@@ -20,7 +20,7 @@ class StatusNotifierItemAdaptor;
 // The tray item exported over D-Bus for desktops that run a StatusNotifierWatcher: the gauge,
 // the summary text beside it for hosts that draw a label, a tooltip, and the menu at /MenuBar.
 class StatusNotifierItem : public QObject {
-public:
+  public:
     static inline const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
     static inline const QString kItemPath = QStringLiteral("/StatusNotifierItem");
     static inline const QString kMenuPath = QStringLiteral("/MenuBar");
@@ -38,7 +38,8 @@ public:
     static bool watcherPresent(const QDBusConnection& bus);
 
     // Takes the bus name, exports the item and its menu, and registers with the watcher, again
-    // each time a watcher appears (a restarted panel comes back with a new one). False when the name or an object path cannot be had.
+    // each time a watcher appears (a restarted panel comes back with a new one). False when the
+    // name or an object path cannot be had.
     bool publish();
 
     // org.kde.StatusNotifierItem-<pid>-1
@@ -56,7 +57,7 @@ public:
     void activate(QPoint at);
     void contextMenu(QPoint at);
 
-private:
+  private:
     void registerWithWatcher();
 
     QDBusConnection bus_;

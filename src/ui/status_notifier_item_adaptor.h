@@ -34,7 +34,7 @@ class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString XAyatanaLabel READ label)
     Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
 
-public:
+  public:
     explicit StatusNotifierItemAdaptor(StatusNotifierItem* item);
 
     QString category() const { return QStringLiteral("ApplicationStatus"); }
@@ -56,7 +56,7 @@ public:
     // Tells the hosts that the text, and with it the tooltip, changed.
     void announceText();
 
-public Q_SLOTS:
+  public Q_SLOTS:
     void Activate(int x, int y);
     void SecondaryActivate(int x, int y);
     void ContextMenu(int x, int y);
@@ -64,7 +64,7 @@ public Q_SLOTS:
     // The middle click of hosts that speak the label extension; they send no position.
     void XAyatanaSecondaryActivate(uint timestamp);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void NewTitle();
     void NewIcon();
     void NewAttentionIcon();
@@ -73,7 +73,7 @@ Q_SIGNALS:
     void NewStatus(const QString& status);
     void XAyatanaNewLabel(const QString& label, const QString& guide);
 
-private:
+  private:
     StatusNotifierItem* item_;
 };
 

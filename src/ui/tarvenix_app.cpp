@@ -61,7 +61,8 @@ TarvenixApp::TarvenixApp(Dependencies dependencies, QObject* parent)
     // Settings observers run on the writing thread; the tray is only touched on this one.
     settingsToken_ = deps_.settings.subscribe([this](std::string_view key) {
         if (shapesSummary(key))
-            QMetaObject::invokeMethod(this, [this] { updateSummary(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { updateSummary(); }, Qt::QueuedConnection);
     });
 }
 

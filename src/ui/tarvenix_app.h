@@ -32,7 +32,7 @@ class WelcomeWindow;
 // The desktop program: the one store for the life of the process, the tray item with its text,
 // the panel, and the welcome and settings windows.
 class TarvenixApp : public QObject {
-public:
+  public:
     struct Dependencies {
         Settings& settings;
         Keyring& keyring;
@@ -70,7 +70,7 @@ public:
     SettingsWindow* settingsWindow() const;  // while open
     WelcomeWindow* welcomeWindow() const;
 
-private:
+  private:
     void updateSummary();
     void openUrl(const std::string& url);
 

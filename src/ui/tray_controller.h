@@ -24,7 +24,7 @@ struct MenuEntry;
 // on an XEmbed tray otherwise, and with no tray at all the panel as an ordinary window while it
 // keeps looking for a tray.
 class TrayController : public QObject {
-public:
+  public:
     enum class Mode { none, statusNotifier, systemTray };
 
     struct Actions {
@@ -50,7 +50,7 @@ public:
 
     StatusNotifierItem* statusNotifierItem() const { return item_.get(); }
 
-private:
+  private:
     std::vector<MenuEntry> menuEntries() const;
     bool tryStatusNotifier();
     bool trySystemTray();

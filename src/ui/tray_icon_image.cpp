@@ -28,7 +28,8 @@ QImage trayGaugeImage(int size) {
 
 QIcon trayGaugeIcon() {
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(trayGaugeImage(size)));
+    for (int size : {16, 22, 24, 32, 48, 64})
+        icon.addPixmap(QPixmap::fromImage(trayGaugeImage(size)));
     return icon;
 }
 

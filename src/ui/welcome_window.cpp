@@ -49,8 +49,9 @@ QWidget* serviceRow(const QString& name, bool detected, const QString& hint) {
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto* icon = detected ? new IconView(QStringLiteral("checkmark-circle-fill"), theme::systemGreen, 16)
-                          : new IconView(QStringLiteral("xmark-circle"), theme::secondary(palette), 16);
+    auto* icon = detected
+                     ? new IconView(QStringLiteral("checkmark-circle-fill"), theme::systemGreen, 16)
+                     : new IconView(QStringLiteral("xmark-circle"), theme::secondary(palette), 16);
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -98,24 +99,27 @@ WelcomeWindow::WelcomeWindow(Keyring& keyring, const std::filesystem::path& home
                      Qt::RichText, theme::font(13), theme::primary(palette))));
     hints->addWidget(hintLine(
         QStringLiteral("eye-slash"), theme::systemOrange,
-        wrappedLabel(QStringLiteral("¿No lo ves? Si tu Mac tiene notch o muchos íconos, macOS oculta "
-                                    "los que no caben: cierra algún otro ícono de la barra o elige "
-                                    "\"Solo icono\" en Ajustes."),
-                     Qt::PlainText, theme::font(13), theme::primary(palette))));
+        wrappedLabel(
+            QStringLiteral("¿No lo ves? Si tu Mac tiene notch o muchos íconos, macOS oculta "
+                           "los que no caben: cierra algún otro ícono de la barra o elige "
+                           "\"Solo icono\" en Ajustes."),
+            Qt::PlainText, theme::font(13), theme::primary(palette))));
     column->addLayout(hints);
 
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
-    divider->setStyleSheet(QStringLiteral("color: %1;").arg(theme::primaryAt(palette, 0.15).name(QColor::HexArgb)));
+    divider->setStyleSheet(
+        QStringLiteral("color: %1;").arg(theme::primaryAt(palette, 0.15).name(QColor::HexArgb)));
     column->addWidget(divider);
 
     auto* services = new QVBoxLayout;
     services->setSpacing(8);
     services->addWidget(theme::plainLabel(QStringLiteral("Servicios detectados en esta Mac"),
                                           theme::font(11, QFont::Bold), theme::primary(palette)));
-    services->addWidget(serviceRow(QStringLiteral("Claude Code"), detected_.claude,
-                                   QStringLiteral("Instala Claude Code y ejecuta `claude` para iniciar sesión.")));
+    services->addWidget(
+        serviceRow(QStringLiteral("Claude Code"), detected_.claude,
+                   QStringLiteral("Instala Claude Code y ejecuta `claude` para iniciar sesión.")));
     services->addWidget(serviceRow(QStringLiteral("Codex"), detected_.codex,
                                    QStringLiteral("Instala Codex y ejecuta `codex login`.")));
     if (!detected_.claude && !detected_.codex) {

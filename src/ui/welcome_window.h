@@ -23,7 +23,7 @@ struct DetectedServices {
 // which tools were found, with a hint for each one that is missing. Centred, 430 wide, as tall
 // as its content; "Entendido" (or Return) closes it.
 class WelcomeWindow : public QDialog {
-public:
+  public:
     static constexpr int kWidth = 430;
 
     WelcomeWindow(Keyring& keyring, const std::filesystem::path& home, QWidget* parent = nullptr);
@@ -33,7 +33,7 @@ public:
     // Places the window in the middle of the screen's available area.
     void centre();
 
-private:
+  private:
     DetectedServices detected_;
 };
 

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-
 #include <gtest/gtest.h>
 
 #include "ui_test_support.h"
@@ -43,7 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"at_the_left_edge", QPoint(5, 24), QRect(0, 24, 360, 300)},
         PlacementCase{"a_bottom_panel_puts_it_above", QPoint(640, 790), QRect(460, 490, 360, 300)},
         PlacementCase{"too_low_for_below", QPoint(640, 600), QRect(460, 300, 360, 300)}),
-    [](const ::testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PlacementCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST(PanelWindowTest, APanelTallerThanTheScreenStartsAtItsTop) {
     const QRect frame = PanelWindow::placement(QPoint(640, 24), QSize(360, 900), kAvailable);

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
-
 #include <gtest/gtest.h>
 
 #include "build_config.h"
@@ -27,6 +26,7 @@
 #include "support/temp_home.h"
 #include "support/tls_test_server.h"
 #include "support/without_root_override.h"
+#include "tray_app_rig.h"
 #include "ui/busy_indicator.h"
 #include "ui/general_settings_page.h"
 #include "ui/panel_window.h"
@@ -34,9 +34,8 @@
 #include "ui/qt_executor.h"
 #include "ui/round_icon_button.h"
 #include "ui/welcome_window.h"
-#include "update/update_checker.h"
-#include "tray_app_rig.h"
 #include "ui_test_support.h"
+#include "update/update_checker.h"
 
 namespace tarvenix::ui {
 namespace {
@@ -48,7 +47,8 @@ using testing::spinUntil;
 const QString kLoginError =
     QStringLiteral("No se pudo cambiar. Mueve la app a /Aplicaciones e inténtalo de nuevo.");
 const QString kHelpUsed = QStringLiteral("Se muestra el porcentaje consumido (p. ej. 16 % usado).");
-const QString kHelpLeft = QStringLiteral("Se muestra el porcentaje disponible (p. ej. 84 % restante).");
+const QString kHelpLeft =
+    QStringLiteral("Se muestra el porcentaje disponible (p. ej. 84 % restante).");
 
 template <class W>
 W* childWithText(const QWidget& root, const QString& text) {
@@ -72,7 +72,7 @@ QStringList optionLabels(const QComboBox& picker) {
 // The settings window over a temporary home, with the real settings file, a real autostart
 // folder and the real Qt executor; the update check is whatever the test plugs in.
 class SettingsWindowTest : public ::testing::Test {
-protected:
+  protected:
     SettingsWindowTest()
         : settings(home.settingsPath()),
           autostart(home.path() / ".config" / "autostart"),
@@ -131,7 +131,8 @@ TEST_F(SettingsWindowTest, HasTheTwoTabsAndAFreshInstallationShowsTheDefaults) {
 
     QComboBox* refresh = pickerIn(general, "Actualización");
     ASSERT_NE(refresh, nullptr);
-    EXPECT_EQ(optionLabels(*refresh), QStringList({"1 min", "2 min", "5 min", "10 min", "15 min", "30 min"}));
+    EXPECT_EQ(optionLabels(*refresh),
+              QStringList({"1 min", "2 min", "5 min", "10 min", "15 min", "30 min"}));
     EXPECT_EQ(refresh->currentText(), "5 min");
 
     EXPECT_TRUE(childWithText<QPushButton>(general, "Restante")->isChecked());
@@ -152,20 +153,28 @@ TEST_F(SettingsWindowTest, EveryControlWritesItsKeyAtOnce) {
     SettingsWindow& w = open();
     QWidget& general = w.general();
     const std::vector<ControlCase> cases = {
-        {"hide Claude Code", [](QWidget& g) { childWithText<QCheckBox>(g, "Claude Code")->click(); },
+        {"hide Claude Code",
+         [](QWidget& g) { childWithText<QCheckBox>(g, "Claude Code")->click(); },
          [](const Settings& s) { return s.readBool(settings_keys::kShowClaude) == false; }},
         {"hide Codex", [](QWidget& g) { childWithText<QCheckBox>(g, "Codex")->click(); },
          [](const Settings& s) { return s.readBool(settings_keys::kShowCodex) == false; }},
         {"show Codex again", [](QWidget& g) { childWithText<QCheckBox>(g, "Codex")->click(); },
          [](const Settings& s) { return s.readBool(settings_keys::kShowCodex) == true; }},
         {"the icon alone", [](QWidget& g) { pickerIn(g, "Barra de menús")->setCurrentIndex(1); },
-         [](const Settings& s) { return s.readString(settings_keys::kMenuBarStyle) == "iconOnly"; }},
-        {"the lowest percentage", [](QWidget& g) { pickerIn(g, "Barra de menús")->setCurrentIndex(2); },
-         [](const Settings& s) { return s.readString(settings_keys::kMenuBarStyle) == "iconAndWorst"; }},
+         [](const Settings& s) {
+             return s.readString(settings_keys::kMenuBarStyle) == "iconOnly";
+         }},
+        {"the lowest percentage",
+         [](QWidget& g) { pickerIn(g, "Barra de menús")->setCurrentIndex(2); },
+         [](const Settings& s) {
+             return s.readString(settings_keys::kMenuBarStyle) == "iconAndWorst";
+         }},
         {"used", [](QWidget& g) { childWithText<QPushButton>(g, "Usado")->click(); },
          [](const Settings& s) { return s.readString(settings_keys::kPercentMode) == "used"; }},
         {"left again", [](QWidget& g) { childWithText<QPushButton>(g, "Restante")->click(); },
-         [](const Settings& s) { return s.readString(settings_keys::kPercentMode) == "remaining"; }},
+         [](const Settings& s) {
+             return s.readString(settings_keys::kPercentMode) == "remaining";
+         }},
         {"every 15 minutes", [](QWidget& g) { pickerIn(g, "Actualización")->setCurrentIndex(4); },
          [](const Settings& s) { return s.readInt(settings_keys::kRefreshIntervalMinutes) == 15; }},
         {"every minute", [](QWidget& g) { pickerIn(g, "Actualización")->setCurrentIndex(0); },
@@ -184,9 +193,9 @@ TEST_F(SettingsWindowTest, TheHelpTextFollowsTheStoredModeAndTheSegment) {
         std::optional<std::string> value;
         const QString& help;
     };
-    for (const Stored& stored : {Stored{"used", kHelpUsed}, Stored{"remaining", kHelpLeft},
-                                 Stored{"USED", kHelpLeft}, Stored{"bogus", kHelpLeft},
-                                 Stored{std::nullopt, kHelpLeft}}) {
+    for (const Stored& stored :
+         {Stored{"used", kHelpUsed}, Stored{"remaining", kHelpLeft}, Stored{"USED", kHelpLeft},
+          Stored{"bogus", kHelpLeft}, Stored{std::nullopt, kHelpLeft}}) {
         SCOPED_TRACE(stored.value.value_or("(absent)"));
         if (stored.value)
             settings.write(settings_keys::kPercentMode, *stored.value);
@@ -207,8 +216,10 @@ TEST_F(SettingsWindowTest, AChangeMadeElsewhereReachesAnOpenWindow) {
     SettingsWindow& w = open();
     AppSettings::setShowCodex(settings, false);
     AppSettings::setRefreshIntervalMinutes(settings, 30);
-    EXPECT_TRUE(spinUntil([&] { return !childWithText<QCheckBox>(w.general(), "Codex")->isChecked(); }));
-    EXPECT_TRUE(spinUntil([&] { return pickerIn(w.general(), "Actualización")->currentText() == "30 min"; }));
+    EXPECT_TRUE(
+        spinUntil([&] { return !childWithText<QCheckBox>(w.general(), "Codex")->isChecked(); }));
+    EXPECT_TRUE(spinUntil(
+        [&] { return pickerIn(w.general(), "Actualización")->currentText() == "30 min"; }));
 }
 
 TEST_F(SettingsWindowTest, ALoginItemThatCannotBeWrittenShowsTheRealStateAndTheMessage) {
@@ -251,8 +262,9 @@ TEST_F(SettingsWindowTest, TheAboutTabNamesTheBuiltVersion) {
 
 // The real checker against the loopback feed.
 class UpdateCheckTest : public SettingsWindowTest {
-protected:
-    UpdateCheckTest() : http(CurlHttpClient::Options{testing::TlsTestServer::caBundle(), "Tarvenix/test"}) {
+  protected:
+    UpdateCheckTest()
+        : http(CurlHttpClient::Options{testing::TlsTestServer::caBundle(), "Tarvenix/test"}) {
         CurlHttpClient::globalInit();
         settings.write(endpoints::kUpdateFeedHostKey, server.host());
         checkForUpdate = [this] { return UpdateChecker::check(http, settings, clock); };
@@ -325,7 +337,8 @@ TEST(SettingsWindowInAppTest, OpensFromThePanelAndLeadsToTheWelcomeWindow) {
     EXPECT_TRUE(rig.app->settingsWindow()->isVisible());
     EXPECT_FALSE(rig.app->panel().isVisible());
 
-    childWithText<PlainTextButton>(rig.app->settingsWindow()->about(), "Ver guía de bienvenida")->click();
+    childWithText<PlainTextButton>(rig.app->settingsWindow()->about(), "Ver guía de bienvenida")
+        ->click();
     ASSERT_NE(rig.app->welcomeWindow(), nullptr);
     EXPECT_TRUE(rig.app->welcomeWindow()->isVisible());
 }

@@ -3,7 +3,6 @@
 #include <fstream>
 
 #include <QDir>
-
 #include <gtest/gtest.h>
 
 #include "support/temp_home.h"
@@ -31,8 +30,8 @@ TEST(SingleInstanceTest, ALaterStartAsksTheFirstToOpenItsPanel) {
     EXPECT_TRUE(spinUntil([&] { return requests == 1; }));
     // Only its owner may talk to the socket.
     const QFileInfo socket(QDir(folder).filePath("tarvenix.socket"));
-    EXPECT_EQ(socket.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
-                                      QFile::WriteOther),
+    EXPECT_EQ(socket.permissions() &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
               QFile::Permissions());
 }
 

@@ -18,20 +18,21 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
-
 #include <gtest/gtest.h>
 
 #include "model/app_settings.h"
+#include "tray_app_rig.h"
 #include "ui/dbus_menu_types.h"
 #include "ui/panel_window.h"
 #include "ui/settings_window.h"
 #include "ui/status_notifier_types.h"
 #include "ui/tray_controller.h"
-#include "tray_app_rig.h"
 
 QT_BEGIN_NAMESPACE
 // Readable failure messages for the texts compared below.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 inline void PrintTo(const QStringList& texts, std::ostream* out) {
     *out << '[' << texts.join(", ").toStdString() << ']';
 }
@@ -48,14 +49,14 @@ class TestWatcher : public QObject {
     Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
     Q_PROPERTY(int ProtocolVersion READ protocolVersion)
 
-public:
+  public:
     bool hostRegistered() const { return true; }
     QStringList items() const { return registrations; }
     int protocolVersion() const { return 0; }
 
     QStringList registrations;
 
-public Q_SLOTS:
+  public Q_SLOTS:
     void RegisterStatusNotifierItem(const QString& service) { registrations << service; }
     void RegisterStatusNotifierHost(const QString&) {}
 };
@@ -64,12 +65,12 @@ public Q_SLOTS:
 class SignalRecorder : public QObject {
     Q_OBJECT
 
-public:
+  public:
     QStringList labels;
     int toolTips = 0;
     int icons = 0;
 
-public Q_SLOTS:
+  public Q_SLOTS:
     void newLabel(const QString& label, const QString&) { labels << label; }
     void newToolTip() { ++toolTips; }
     void newIcon() { ++icons; }
@@ -83,7 +84,7 @@ const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
 // A message bus of the test's own, so that no test reaches the user's session and tests run side
 // by side never compete for the watcher's name. Ended with the test.
 class PrivateBus {
-public:
+  public:
     PrivateBus() {
         daemon_.setProgram(QStringLiteral("dbus-daemon"));
         daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
@@ -100,14 +101,14 @@ public:
     }
     const QString& address() const { return address_; }
 
-private:
+  private:
     QProcess daemon_;
     QString address_;
 };
 
 // The test's side of the bus: a connection of its own, like another program's.
 class TrayOnBus : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
             GTEST_SKIP() << "dbus-daemon is not installed";
@@ -122,8 +123,9 @@ protected:
         appBus_ = QDBusConnection::connectToBus(bus_->address(), "test-app-" + suffix);
         ASSERT_TRUE(peer_->isConnected());
         ASSERT_TRUE(appBus_->isConnected());
-        peer_->registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher_,
-                              QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties);
+        peer_->registerObject(
+            QStringLiteral("/StatusNotifierWatcher"), &watcher_,
+            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties);
     }
 
     void TearDown() override {
@@ -149,13 +151,15 @@ protected:
     }
 
     QString itemService() const {
-        return QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid());
+        return QStringLiteral("org.kde.StatusNotifierItem-%1-1")
+            .arg(QCoreApplication::applicationPid());
     }
 
     // A call from the peer, answered while the event loop turns (the item lives on this thread).
     QDBusMessage call(const QString& path, const QString& interface, const QString& method,
                       const QVariantList& arguments = {}) {
-        QDBusMessage message = QDBusMessage::createMethodCall(itemService(), path, interface, method);
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(itemService(), path, interface, method);
         message.setArguments(arguments);
         QDBusPendingCall pending = peer_->asyncCall(message);
         EXPECT_TRUE(spinUntil([&] { return pending.isFinished(); })) << method.toStdString();
@@ -171,7 +175,9 @@ protected:
         return reply.arguments().first().value<QDBusVariant>().variant();
     }
 
-    std::string label() { return property(QStringLiteral("XAyatanaLabel")).toString().toStdString(); }
+    std::string label() {
+        return property(QStringLiteral("XAyatanaLabel")).toString().toStdString();
+    }
 
     ui::SniToolTip toolTip() {
         ui::SniToolTip tip;
@@ -181,7 +187,8 @@ protected:
 
     void connectRecorder(SignalRecorder& recorder) {
         peer_->connect(itemService(), ui::StatusNotifierItem::kItemPath, kItemInterface,
-                       QStringLiteral("XAyatanaNewLabel"), &recorder, SLOT(newLabel(QString, QString)));
+                       QStringLiteral("XAyatanaNewLabel"), &recorder,
+                       SLOT(newLabel(QString, QString)));
         peer_->connect(itemService(), ui::StatusNotifierItem::kItemPath, kItemInterface,
                        QStringLiteral("NewToolTip"), &recorder, SLOT(newToolTip()));
         peer_->connect(itemService(), ui::StatusNotifierItem::kItemPath, kItemInterface,
@@ -192,8 +199,7 @@ protected:
 
     ui::DBusMenuLayoutItem menuLayout() {
         const QDBusMessage reply = call(ui::StatusNotifierItem::kMenuPath, kMenuInterface,
-                                        QStringLiteral("GetLayout"),
-                                        {0, -1, QStringList()});
+                                        QStringLiteral("GetLayout"), {0, -1, QStringList()});
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
         ui::DBusMenuLayoutItem layout;
         if (reply.arguments().size() == 2) reply.arguments().at(1).value<QDBusArgument>() >> layout;
@@ -276,30 +282,37 @@ TEST_F(TrayOnBus, TheLabelFollowsEveryBoundSettingAtOnce) {
     connectRecorder(recorder);
 
     const std::vector<LabelCase> cases = {
-        {"used instead of left", [](Settings& s) { AppSettings::setPercentMode(s, PercentMode::used); },
-         "C 37% · X –", "C 100% · X 100%"},
-        {"Codex hidden", [](Settings& s) { AppSettings::setShowCodex(s, false); }, "C 37%", "C 100%"},
-        {"the lowest only", [](Settings& s) { AppSettings::setMenuBarStyle(s, MenuBarStyle::iconAndWorst); },
-         "37%", "100%"},
-        {"back to left", [](Settings& s) { AppSettings::setPercentMode(s, PercentMode::remaining); },
-         "63%", "100%"},
-        {"the icon alone", [](Settings& s) { AppSettings::setMenuBarStyle(s, MenuBarStyle::iconOnly); },
-         "", ""},
+        {"used instead of left",
+         [](Settings& s) { AppSettings::setPercentMode(s, PercentMode::used); }, "C 37% · X –",
+         "C 100% · X 100%"},
+        {"Codex hidden", [](Settings& s) { AppSettings::setShowCodex(s, false); }, "C 37%",
+         "C 100%"},
+        {"the lowest only",
+         [](Settings& s) { AppSettings::setMenuBarStyle(s, MenuBarStyle::iconAndWorst); }, "37%",
+         "100%"},
+        {"back to left",
+         [](Settings& s) { AppSettings::setPercentMode(s, PercentMode::remaining); }, "63%",
+         "100%"},
+        {"the icon alone",
+         [](Settings& s) { AppSettings::setMenuBarStyle(s, MenuBarStyle::iconOnly); }, "", ""},
         {"both shown again, per service",
          [](Settings& s) {
              AppSettings::setShowCodex(s, true);
              AppSettings::setMenuBarStyle(s, MenuBarStyle::iconAndPercents);
          },
          "C 63% · X –", "C 100% · X 100%"},
-        {"Claude hidden", [](Settings& s) { AppSettings::setShowClaude(s, false); }, "X –", "X 100%"},
+        {"Claude hidden", [](Settings& s) { AppSettings::setShowClaude(s, false); }, "X –",
+         "X 100%"},
     };
     for (const LabelCase& c : cases) {
         SCOPED_TRACE(c.name);
         const qsizetype before = recorder.labels.size();
         c.change(rig.settings);
         // No refresh runs: the text changes because the setting did.
-        ASSERT_TRUE(spinUntil([&] { return recorder.labels.size() > before && recorder.labels.last() == c.label; }))
-            << "last label heard: " << (recorder.labels.isEmpty() ? "" : recorder.labels.last().toStdString());
+        ASSERT_TRUE(spinUntil([&] {
+            return recorder.labels.size() > before && recorder.labels.last() == c.label;
+        })) << "last label heard: "
+            << (recorder.labels.isEmpty() ? "" : recorder.labels.last().toStdString());
         EXPECT_EQ(label(), c.label);
         EXPECT_EQ(property("XAyatanaLabelGuide").toString().toStdString(), c.guide);
         EXPECT_EQ(toolTip().description.toStdString(), c.label);
@@ -322,7 +335,8 @@ TEST_F(TrayOnBus, TheLabelFollowsTheStoreAndKeepsItsValuesDuringARefresh) {
     rig.settle();
     EXPECT_EQ(label(), "C 10% · X 0%");
     // While the refresh ran the old values stayed; then each record changed the text as it was
-    // stored, Claude first. Store changes that left the text alone (isRefreshing, now) sent nothing.
+    // stored, Claude first. Store changes that left the text alone (isRefreshing, now) sent
+    // nothing.
     EXPECT_EQ(recorder.labels, QStringList({"C 10% · X –", "C 10% · X 0%"}));
 }
 
@@ -371,20 +385,22 @@ TEST_F(TrayOnBus, TheMenuHoldsTheFourEntriesAndEachActs) {
 
     const int fetchesBefore = rig.claudeFetches;
     clickMenuEntry(root.children[1].id);
-    EXPECT_TRUE(spinUntil([&] { return rig.claudeFetches == fetchesBefore + 1; })) << "Actualizar ahora";
+    EXPECT_TRUE(spinUntil([&] { return rig.claudeFetches == fetchesBefore + 1; }))
+        << "Actualizar ahora";
     rig.settle();
 
     clickMenuEntry(root.children[2].id);
-    EXPECT_TRUE(spinUntil([&] { return rig.app->settingsWindow() && rig.app->settingsWindow()->isVisible(); }))
-        << "Ajustes";
+    EXPECT_TRUE(spinUntil([&] {
+        return rig.app->settingsWindow() && rig.app->settingsWindow()->isVisible();
+    })) << "Ajustes";
 
     clickMenuEntry(root.children[3].id);
     EXPECT_TRUE(spinUntil([&] { return rig.quits == 1; })) << "Salir";
 
     // Hosts built on the GLib menu client send their clicks in groups.
     rig.app->panel().close();
-    ui::DBusMenuEventList events{{root.children[0].id, QStringLiteral("clicked"),
-                                  QDBusVariant(QVariant::fromValue(0)), 0u}};
+    ui::DBusMenuEventList events{
+        {root.children[0].id, QStringLiteral("clicked"), QDBusVariant(QVariant::fromValue(0)), 0u}};
     const QDBusMessage group = call(ui::StatusNotifierItem::kMenuPath, kMenuInterface,
                                     QStringLiteral("EventGroup"), {QVariant::fromValue(events)});
     EXPECT_EQ(group.type(), QDBusMessage::ReplyMessage) << group.errorMessage().toStdString();

@@ -14,7 +14,6 @@
 #include <QEventLoop>
 #include <QThreadPool>
 #include <QTimer>
-
 #include <gtest/gtest.h>
 
 #include "model/service_usage.h"
@@ -45,10 +44,11 @@ inline bool spinUntil(const std::function<bool()>& done, int limitMs = 10'000) {
 // keyring, a real autostart folder, the real Qt executor, and fetches answered with records the
 // test sets. Opening a URL and quitting are recorded instead of done.
 class TrayAppRig {
-public:
+  public:
     TrayAppRig()
         : settings(home.settingsPath()),
-          loginItem(home.path() / ".config" / "autostart" / "tarvenix.desktop", "/usr/bin/tarvenix") {
+          loginItem(home.path() / ".config" / "autostart" / "tarvenix.desktop",
+                    "/usr/bin/tarvenix") {
         ensureQtApplication();
     }
     ~TrayAppRig() {
@@ -90,7 +90,8 @@ public:
     // Lets every refresh and check in flight end and their results arrive.
     void settle() {
         const bool idle = spinUntil([this] {
-            return !app->store().isRefreshing() && QThreadPool::globalInstance()->activeThreadCount() == 0;
+            return !app->store().isRefreshing() &&
+                   QThreadPool::globalInstance()->activeThreadCount() == 0;
         });
         EXPECT_TRUE(idle) << "a refresh did not end";
         spinUntil([] { return false; }, 50);

@@ -13,16 +13,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-
 #include <gtest/gtest.h>
 
 #include "model/app_settings.h"
 #include "platform/memory_keyring.h"
 #include "support/temp_home.h"
+#include "tray_app_rig.h"
 #include "ui/icon_view.h"
 #include "ui/panel_window.h"
 #include "ui/tray_controller.h"
-#include "tray_app_rig.h"
 #include "ui_test_support.h"
 
 namespace tarvenix::ui {
@@ -31,7 +30,8 @@ namespace {
 using testing::countVisibleLabels;
 using testing::ensureQtApplication;
 
-const QString kClaudeHint = QStringLiteral("Instala Claude Code y ejecuta `claude` para iniciar sesión.");
+const QString kClaudeHint =
+    QStringLiteral("Instala Claude Code y ejecuta `claude` para iniciar sesión.");
 const QString kCodexHint = QStringLiteral("Instala Codex y ejecuta `codex login`.");
 const QString kMissingBoth =
     QStringLiteral("La app necesita al menos uno de los dos para tener algo que mostrar.");
@@ -69,7 +69,8 @@ TEST_P(WelcomeDetection, ShowsWhatWasFoundAndHintsForWhatWasNot) {
     if (c.keyringItem == KeyringItem::otherService)
         keyring.insert({"Tarvenix.claude-oauth", std::string("oauth"), "{}"});
     if (c.keyringItem == KeyringItem::unlocked || c.keyringItem == KeyringItem::locked)
-        keyring.insert({"Claude Code-credentials", std::string("someone"), R"({"claudeAiOauth":{}})"});
+        keyring.insert(
+            {"Claude Code-credentials", std::string("someone"), R"({"claudeAiOauth":{}})"});
     keyring.setLocked(c.keyringItem == KeyringItem::locked);
     if (c.claudeFile) home.write(".claude/.credentials.json", *c.claudeFile);
     if (c.codexFile) home.write(".codex/auth.json", *c.codexFile);
@@ -93,16 +94,23 @@ INSTANTIATE_TEST_SUITE_P(
     Matrix, WelcomeDetection,
     ::testing::Values(
         DetectionCase{"neither", KeyringItem::none, std::nullopt, std::nullopt, false, false},
-        DetectionCase{"only_the_codex_file", KeyringItem::none, std::nullopt, R"({"tokens":{}})", false, true},
+        DetectionCase{"only_the_codex_file", KeyringItem::none, std::nullopt, R"({"tokens":{}})",
+                      false, true},
         DetectionCase{"an_empty_codex_file", KeyringItem::none, std::nullopt, "", false, true},
-        DetectionCase{"a_codex_file_that_is_not_json", KeyringItem::none, std::nullopt, "not json", false, true},
-        DetectionCase{"the_claude_keyring_item_alone", KeyringItem::unlocked, std::nullopt, std::nullopt, true, false},
+        DetectionCase{"a_codex_file_that_is_not_json", KeyringItem::none, std::nullopt, "not json",
+                      false, true},
+        DetectionCase{"the_claude_keyring_item_alone", KeyringItem::unlocked, std::nullopt,
+                      std::nullopt, true, false},
         // Seen without unlocking: the window must never wait behind an unlock prompt.
-        DetectionCase{"a_locked_claude_keyring_item", KeyringItem::locked, std::nullopt, std::nullopt, true, false},
+        DetectionCase{"a_locked_claude_keyring_item", KeyringItem::locked, std::nullopt,
+                      std::nullopt, true, false},
         DetectionCase{"the_claude_file_alone", KeyringItem::none, "", std::nullopt, true, false},
-        DetectionCase{"only_our_own_copy_in_the_keyring", KeyringItem::otherService, std::nullopt, std::nullopt, false, false},
+        DetectionCase{"only_our_own_copy_in_the_keyring", KeyringItem::otherService, std::nullopt,
+                      std::nullopt, false, false},
         DetectionCase{"both", KeyringItem::unlocked, std::nullopt, "{}", true, true}),
-    [](const ::testing::TestParamInfo<DetectionCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DetectionCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST(WelcomeWindowTest, IsTheBienvenidaWindowAndReturnClosesIt) {
     ensureQtApplication();

@@ -25,14 +25,17 @@ using tarvenix::json::Json;
 namespace fs = std::filesystem;
 
 double now() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 std::string claudeUsage() {
-    auto usage = tarvenix::json::parseObject(tarvenix::testing::fixture("claude-usage-windows.json"));
+    auto usage =
+        tarvenix::json::parseObject(tarvenix::testing::fixture("claude-usage-windows.json"));
     if (!usage) return "{}";
-    const std::pair<const char*, double> resets[] = {
-        {"five_hour", 2 * 3600 + 14 * 60}, {"seven_day", 3 * 86400 + 5 * 3600}, {"seven_day_sonnet", 4 * 86400 + 2 * 3600}};
+    const std::pair<const char*, double> resets[] = {{"five_hour", 2 * 3600 + 14 * 60},
+                                                     {"seven_day", 3 * 86400 + 5 * 3600},
+                                                     {"seven_day_sonnet", 4 * 86400 + 2 * 3600}};
     for (const auto& [window, after] : resets) {
         if ((*usage)[window].is_object())
             (*usage)[window]["resets_at"] = tarvenix::FormatUtil::iso8601Fractional(now() + after);
@@ -46,21 +49,23 @@ std::string codexUsage() {
     for (const char* window : {"primary_window", "secondary_window"}) {
         Json& w = (*usage)["rate_limit"][window];
         if (w.is_object() && w["reset_after_seconds"].is_number())
-            w["reset_at"] = static_cast<long long>(now()) + w["reset_after_seconds"].get<long long>();
+            w["reset_at"] =
+                static_cast<long long>(now()) + w["reset_after_seconds"].get<long long>();
     }
     return tarvenix::json::dumpCompact(*usage);
 }
 
 bool writeSessions(const fs::path& home) {
-    auto claude = tarvenix::json::parseOrderedObject(tarvenix::testing::fixture("claude-credentials.json"));
+    auto claude =
+        tarvenix::json::parseOrderedObject(tarvenix::testing::fixture("claude-credentials.json"));
     if (!claude) return false;
     (*claude)["claudeAiOauth"]["expiresAt"] = static_cast<long long>((now() + 86400) * 1000);
     fs::create_directories(home / ".claude");
     fs::create_directories(home / ".codex");
     return tarvenix::files::replaceAtomicallyOwnerOnly(home / ".claude" / ".credentials.json",
                                                        tarvenix::json::dumpCompact(*claude)) &&
-           tarvenix::files::replaceAtomicallyOwnerOnly(home / ".codex" / "auth.json",
-                                                       tarvenix::testing::fixture("codex-auth.json"));
+           tarvenix::files::replaceAtomicallyOwnerOnly(
+               home / ".codex" / "auth.json", tarvenix::testing::fixture("codex-auth.json"));
 }
 
 }  // namespace
@@ -80,12 +85,13 @@ int main(int argc, char** argv) {
                   [](const auto&) { return ScriptedResponse::json(200, claudeUsage()); });
     server.handle("GET", "/backend-api/wham/usage",
                   [](const auto&) { return ScriptedResponse::json(200, codexUsage()); });
-    server.script("POST", "/v1/oauth/token",
-                  {ScriptedResponse::json(200, tarvenix::testing::fixture("claude-token-ok.json"))});
+    server.script(
+        "POST", "/v1/oauth/token",
+        {ScriptedResponse::json(200, tarvenix::testing::fixture("claude-token-ok.json"))});
     server.script("POST", "/oauth/token",
                   {ScriptedResponse::json(200, tarvenix::testing::fixture("codex-token-ok.json"))});
-    std::cout << "host " << server.host() << "\nca " << tarvenix::testing::TlsTestServer::caBundle().string()
-              << std::endl;
+    std::cout << "host " << server.host() << "\nca "
+              << tarvenix::testing::TlsTestServer::caBundle().string() << std::endl;
     for (std::string line; std::getline(std::cin, line);) {
     }
     return 0;
