@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QMetaObject>
+#include <QPalette>
 #include <QStandardPaths>
 
 #include "platform/files.h"
@@ -51,8 +53,9 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, std::vector<MenuEntr
                                        QDBusServiceWatcher::WatchForRegistration, this)) {
     registerStatusNotifierTypes();
     adaptor_ = new StatusNotifierItemAdaptor(this);
+    const QColor colour = QApplication::palette().color(QPalette::Active, QPalette::WindowText);
     for (int size : {16, 22, 24, 32, 48})
-        pixmaps_.append(SniIconPixmap::fromImage(trayGaugeImage(size)));
+        pixmaps_.append(SniIconPixmap::fromImage(trayGaugeImage(size, colour)));
     connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] {
         if (published_) registerWithWatcher();
     });

@@ -1,8 +1,10 @@
 #include "ui/tray_controller.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDBusServiceWatcher>
 #include <QMenu>
+#include <QPalette>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -90,7 +92,8 @@ bool TrayController::trySystemTray() {
     trayMenu_ = std::make_unique<QMenu>();
     for (const MenuEntry& entry : menuEntries())
         trayMenu_->addAction(entry.label, trayMenu_.get(), entry.action);
-    trayIcon_ = std::make_unique<QSystemTrayIcon>(trayGaugeIcon());
+    trayIcon_ = std::make_unique<QSystemTrayIcon>(
+        trayGaugeIcon(QApplication::palette().color(QPalette::Active, QPalette::WindowText)));
     trayIcon_->setContextMenu(trayMenu_.get());
     connect(trayIcon_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {

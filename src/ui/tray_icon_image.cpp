@@ -17,19 +17,22 @@ QByteArray trayGaugeSvg() {
     return file.readAll();
 }
 
-QImage trayGaugeImage(int size) {
+QImage trayGaugeImage(int size, const QColor& colour) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QSvgRenderer renderer(trayGaugeSvg());
     QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
     renderer.render(&painter);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), colour);
     return image;
 }
 
-QIcon trayGaugeIcon() {
+QIcon trayGaugeIcon(const QColor& colour) {
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64})
-        icon.addPixmap(QPixmap::fromImage(trayGaugeImage(size)));
+        icon.addPixmap(QPixmap::fromImage(trayGaugeImage(size, colour)));
     return icon;
 }
 

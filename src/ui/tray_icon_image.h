@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QIcon>
 #include <QImage>
 
@@ -8,9 +9,10 @@ namespace tarvenix::ui {
 
 // The monochrome gauge the tray shows, as the SVG the desktop's icon themes use.
 QByteArray trayGaugeSvg();
-// The same gauge drawn `size` pixels square.
-QImage trayGaugeImage(int size);
+// The same gauge drawn `size` pixels square in one colour. Hosts that draw the pictures as
+// given get the desktop's text colour, which trays usually follow.
+QImage trayGaugeImage(int size, const QColor& colour);
 // The gauge at the usual tray sizes.
-QIcon trayGaugeIcon();
+QIcon trayGaugeIcon(const QColor& colour);
 
 }  // namespace tarvenix::ui
