@@ -18,13 +18,8 @@ namespace tarvenix {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::modeOf;
 using testing::TempHome;
-
-unsigned modeOf(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
 
 std::vector<std::string> entriesOf(const fs::path& directory) {
     std::vector<std::string> names;

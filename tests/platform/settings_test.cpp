@@ -16,13 +16,8 @@ namespace tarvenix {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::modeOf;
 using testing::TempHome;
-
-unsigned modeOf(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
 
 class SettingsTest : public ::testing::Test {
   protected:

@@ -1,5 +1,7 @@
 #include "support/temp_home.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -47,6 +49,12 @@ std::string TempHome::read(const fs::path& relative) const {
 }
 
 fs::path TempHome::settingsPath() const { return path_ / ".config" / "tarvenix" / "settings.json"; }
+
+unsigned modeOf(const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return 0;
+    return info.st_mode & 07777;
+}
 
 std::string fixture(std::string_view name) {
     std::ifstream in(fs::path(TARVENIX_TEST_DATA_DIR) / name, std::ios::binary);

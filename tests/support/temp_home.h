@@ -27,6 +27,9 @@ private:
     std::filesystem::path path_;
 };
 
+// The permission bits of a file or folder (a link itself, not what it points to).
+unsigned modeOf(const std::filesystem::path& path);
+
 // Contents of a file in tests/data.
 std::string fixture(std::string_view name);
 
