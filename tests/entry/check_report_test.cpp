@@ -53,6 +53,8 @@ struct PercentCase {
     const char* expected;
 };
 
+void PrintTo(const PercentCase& c, std::ostream* out) { *out << c.name; }
+
 class CheckReportPercent : public ::testing::TestWithParam<PercentCase> {};
 
 TEST_P(CheckReportPercent, RoundsLikePrintfAndClampsTheRemainder) {

@@ -17,6 +17,8 @@ std::string describe(const Mode& mode) {
     return "app";
 }
 
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
+
 class SelectMode : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(SelectMode, PicksTheModeTheArgumentsAskFor) {
