@@ -1,12 +1,13 @@
 #include "ui/qt_executor.h"
 
 #include <QMetaObject>
-#include <QThreadPool>
 #include <QTimer>
 
 namespace tarvenix::ui {
 
 QtExecutor::QtExecutor(QObject* parent) : QObject(parent) {}
+
+QtExecutor::~QtExecutor() { workers_.waitForDone(); }
 
 void QtExecutor::post(std::function<void()> job) {
     QMetaObject::invokeMethod(this, std::move(job), Qt::QueuedConnection);
@@ -20,7 +21,7 @@ void QtExecutor::startRepeatingTimer(double seconds, std::function<void()> job) 
 }
 
 void QtExecutor::runInBackground(std::function<void()> job) {
-    QThreadPool::globalInstance()->start(std::move(job));
+    workers_.start(std::move(job));
 }
 
 }  // namespace tarvenix::ui

@@ -1,18 +1,26 @@
 #pragma once
 
 #include <QObject>
+#include <QThreadPool>
 
 #include "platform/executor.h"
 
 namespace tarvenix::ui {
 
-// Runs the store's jobs on the Qt event loop of the thread that created it.
+// Runs the store's jobs on the Qt event loop of the thread that created it, and blocking work on
+// worker threads of its own.
 class QtExecutor final : public QObject, public Executor {
 public:
     explicit QtExecutor(QObject* parent = nullptr);
+    // Waits for the workers to end: a worker thread that ends while the process exits runs
+    // libcrypto's thread cleanup after libcrypto itself was torn down, and crashes.
+    ~QtExecutor() override;
     void post(std::function<void()> job) override;
     void startRepeatingTimer(double seconds, std::function<void()> job) override;
     void runInBackground(std::function<void()> job) override;
+
+private:
+    QThreadPool workers_;
 };
 
 }  // namespace tarvenix::ui
