@@ -337,6 +337,8 @@ void TlsTestServer::Impl::converse(SSL* ssl) {
 
     ScriptedResponse response = answerFor(request);
     if (waitOrStop(response.delay)) return;
+    // Logged before the first byte leaves: once a client has the answer, the log shows it.
+    if (response.kind != ScriptedResponse::Kind::neverAnswer) record(index, wallClockSeconds());
 
     switch (response.kind) {
         case ScriptedResponse::Kind::neverAnswer:
@@ -347,7 +349,6 @@ void TlsTestServer::Impl::converse(SSL* ssl) {
             std::string head =
                 statusLineAndHeaders(response, "Content-Length: " + decimal(body.size()) + "\r\n");
             writeAll(ssl, head + body.substr(0, body.size() / 2));
-            record(index, wallClockSeconds());
             // No close_notify: the peer sees the connection end in the middle of the body.
             return;
         }
@@ -372,7 +373,6 @@ void TlsTestServer::Impl::converse(SSL* ssl) {
         }
         ok = ok && (!sendsBody || writeAll(ssl, "0\r\n\r\n"));
     }
-    record(index, wallClockSeconds());
     if (ok) SSL_shutdown(ssl);
 }
 

@@ -18,7 +18,7 @@ struct ReceivedRequest {
     std::vector<std::pair<std::string, std::string>> headers;  // in the order received
     std::string body;
     double startedAt = 0;   // wall clock, seconds since 1970: when the request arrived
-    double answeredAt = 0;  // when the answer was sent
+    double answeredAt = 0;  // when the answer began to go out (0: never answered)
     // The value of the first header with this name, compared case-insensitively.
     std::optional<std::string> header(std::string_view name) const;
 };
