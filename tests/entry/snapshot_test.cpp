@@ -83,7 +83,7 @@ TEST_F(SnapshotProgram, DrawsThePanelFromFreshDataAt720PixelsWide) {
     const fs::path file = home.path() / "panel.png";
     const ProgramResult result = snapshot(file.string());
 
-    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.exitStatus, 0) << "signal " << result.signal << "\n" << result.err;
     EXPECT_EQ(result.out, "Snapshot: " + file.string() + "\n");
     const auto size = pictureAt(file);
     ASSERT_TRUE(size) << "a complete PNG file";
@@ -112,7 +112,7 @@ TEST_F(SnapshotProgram, MissingFolderIsIgnoredAndTheLineStillPrinted) {
     const std::string path = (home.path() / "no" / "such" / "folder" / "panel.png").string();
     const ProgramResult result = snapshot(path);
 
-    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.exitStatus, 0) << "signal " << result.signal << "\n" << result.err;
     EXPECT_EQ(result.out, "Snapshot: " + path + "\n");
     EXPECT_FALSE(fs::exists(home.path() / "no"));
 }
@@ -126,7 +126,7 @@ TEST_F(SnapshotProgram, ReplacesAnExistingFileAndTakesARelativePathAsGiven) {
     const ProgramResult result = snapshot("pictures/panel.png");
     fs::current_path(before);
 
-    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.exitStatus, 0) << "signal " << result.signal << "\n" << result.err;
     EXPECT_EQ(result.out, "Snapshot: pictures/panel.png\n");
     const auto size = pictureAt(home.path() / "pictures" / "panel.png");
     ASSERT_TRUE(size) << "the old bytes are gone, not kept at the end";
@@ -147,7 +147,7 @@ TEST_F(SnapshotProgram, RunsUnderACommaLocale) {
     const ProgramResult result =
         snapshot(file.string(), {{"LOCPATH", locales.string()}, {"LC_ALL", "de_DE.UTF-8"}});
 
-    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.exitStatus, 0) << "signal " << result.signal << "\n" << result.err;
     EXPECT_EQ(result.out, "Snapshot: " + file.string() + "\n");
     const auto size = pictureAt(file);
     ASSERT_TRUE(size);
