@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 namespace tarvenix {
 
@@ -75,7 +76,7 @@ void CurlHttpClient::globalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::optional<HttpResponse> CurlHttpClient::send(const HttpRequest& request) {
+std::optional<HttpResponse> CurlHttpClient::exchange(const HttpRequest& request) {
     if (!isHttpsUrl(request.url) || !isToken(request.method) || request.timeout.count() <= 0) {
         return std::nullopt;
     }
@@ -145,6 +146,14 @@ std::optional<HttpResponse> CurlHttpClient::send(const HttpRequest& request) {
         return std::nullopt;
     }
     return HttpResponse{status, std::move(sink.bytes)};
+}
+
+std::optional<HttpResponse> CurlHttpClient::send(const HttpRequest& request) {
+    std::optional<HttpResponse> response = exchange(request);
+    // libcrypto keeps state per thread and frees it when the thread ends; a worker that ends
+    // while the process exits would free it after libcrypto was torn down. Freed here instead.
+    OPENSSL_thread_stop();
+    return response;
 }
 
 }  // namespace tarvenix

@@ -45,6 +45,8 @@ public:
     static void globalInit();
 
 private:
+    std::optional<HttpResponse> exchange(const HttpRequest& request);
+
     Options options_;
 };
 
