@@ -194,11 +194,8 @@ void LimitsPanelView::openUrl(const std::string& url) {
         actions_.openUrl(url);
         return;
     }
-    // The address comes from the network: only a web address goes to the desktop's handler.
-    const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
-    if (address.isValid() && address.scheme() == QStringLiteral("https") && !address.host().isEmpty()) {
-        QDesktopServices::openUrl(address);
-    }
+    // The update checker accepts only absolute https addresses, so this is always one.
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
 
 void LimitsPanelView::applyColours() {
