@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "claude/claude_stores.h"
+#include "codex/codex_credentials.h"
 #include "platform/files.h"
 #include "platform/keyring.h"
 #include "ui/icon_view.h"
@@ -69,9 +71,9 @@ QWidget* serviceRow(const QString& name, bool detected, const QString& hint) {
 
 DetectedServices DetectedServices::detect(Keyring& keyring, const std::filesystem::path& home) {
     DetectedServices found;
-    found.claude = keyring.contains("Claude Code-credentials") ||
-                   files::exists(home / ".claude" / ".credentials.json");
-    found.codex = files::exists(home / ".codex" / "auth.json");
+    found.claude = keyring.contains(std::string(claude_stores::kToolService)) ||
+                   files::exists(claude_stores::credentialsFile(home));
+    found.codex = files::exists(CodexProvider::credentialsPath(home));
     return found;
 }
 
