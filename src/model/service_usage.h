@@ -26,6 +26,10 @@ struct ServiceUsage {
     std::vector<LimitRow> rows;
     std::optional<std::string> error;
     std::optional<Instant> updatedAt;
+    // What the user must hear about although the fetch went on, such as a renewed session that
+    // could not be saved; each text starts in lower case ("no pude guardar …") and is shown after
+    // "Aviso: " (standard error in the headless modes, the tray item's tooltip in the tray).
+    std::vector<std::string> warnings;
 };
 
 }  // namespace tarvenix

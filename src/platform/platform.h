@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "platform/diagnostics.h"
+
 namespace tarvenix {
 
 class Clock;
@@ -16,6 +18,7 @@ struct Platform {
     std::filesystem::path home;
     Settings& settings;
     const Clock& clock;
+    const Diagnostics& diagnostics = Diagnostics::none();
 };
 
 }  // namespace tarvenix
