@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "claude/claude_renewal.h"
 #include "claude/claude_stores.h"
+#include "credentials/budgeted_keyring.h"
 #include "model/text_case.h"
 #include "platform/clock.h"
 #include "platform/endpoints.h"
@@ -22,13 +24,20 @@ constexpr const char* kSessionExpired =
     "Sesión de Claude Code expirada. Abre `claude` en la Terminal, ejecuta /login y luego pulsa "
     "↻ aquí.";
 
-// A token is used as it is only while it has more than five minutes left.
-constexpr double kFreshnessMarginMillis = 300'000;
+std::string decimal(long value) {
+    char digits[24];
+    auto result = std::to_chars(digits, digits + sizeof digits, value);
+    return std::string(digits, result.ptr);
+}
 
 std::string statusError(long status) {
-    char digits[24];
-    auto result = std::to_chars(digits, digits + sizeof digits, status);
-    return "No pude consultar el uso de Claude (HTTP " + std::string(digits, result.ptr) + ").";
+    return "No pude consultar el uso de Claude (HTTP " + decimal(status) + ").";
+}
+
+// Logging in again cannot help while the token endpoint is unreachable or overloaded.
+std::string renewalUnavailable(long status) {
+    return "No pude renovar la sesión de Claude Code (HTTP " + decimal(status) +
+           "). Lo intento de nuevo en la próxima actualización.";
 }
 
 std::optional<HttpResponse> callUsage(const std::string& accessToken, const Platform& platform) {
@@ -41,25 +50,18 @@ std::optional<HttpResponse> callUsage(const std::string& accessToken, const Plat
     return platform.http.send(request);
 }
 
-// The access token of the first lineage that a refresh renews, trying them in order.
-std::optional<std::string> renewFirst(const std::vector<Lineage>& lineages,
-                                      const Platform& platform) {
-    for (const Lineage& lineage : lineages) {
-        if (auto renewed = refresh(lineage, platform)) {
-            return json::stringMember(renewed->oauth, "accessToken");
-        }
+// The stored copies, with a session kept from an earlier fetch among them.
+std::vector<Lineage> lineagesWith(const std::optional<Lineage>& pending, const Platform& platform) {
+    std::vector<Lineage> lineages = loadLineages(platform);
+    if (pending) {
+        // Ahead of equal expiries: it is the copy that is known to be live.
+        lineages.insert(lineages.begin(), *pending);
+        std::stable_sort(lineages.begin(), lineages.end(), [](const Lineage& a, const Lineage& b) {
+            return claude_stores::expiresAtMillis(a.oauth) >
+                   claude_stores::expiresAtMillis(b.oauth);
+        });
     }
-    return std::nullopt;
-}
-
-std::optional<std::string> freshToken(const std::vector<Lineage>& lineages,
-                                      const Platform& platform) {
-    const double nowMillis = platform.clock.now() * 1000.0;
-    auto fresh = std::find_if(lineages.begin(), lineages.end(), [&](const Lineage& lineage) {
-        return claude_stores::expiresAtMillis(lineage.oauth) > nowMillis + kFreshnessMarginMillis;
-    });
-    if (fresh == lineages.end()) return std::nullopt;
-    return json::stringMember(fresh->oauth, "accessToken");
+    return lineages;
 }
 
 // Fills the record from a usage answer that is final: no further re-authorisation follows.
@@ -82,11 +84,10 @@ void takeAnswer(const std::optional<HttpResponse>& response, const Platform& pla
     usage.updatedAt = platform.clock.now();
 }
 
-}  // namespace
-
-ServiceUsage fetch(const Platform& platform) {
+ServiceUsage fetchWith(const Platform& platform, Renewal& renewal) {
     ServiceUsage usage;
-    std::vector<Lineage> lineages = loadLineages(platform);
+    const std::optional<Lineage> pending = renewal.retryPending();
+    std::vector<Lineage> lineages = lineagesWith(pending, platform);
     if (lineages.empty()) {
         usage.error = kMissingCredentials;
         return usage;
@@ -97,25 +98,54 @@ ServiceUsage fetch(const Platform& platform) {
         usage.planBadge = capitalizeFirstCharacter(*plan);
     }
 
-    std::optional<std::string> token = freshToken(lineages, platform);
-    if (!token) token = renewFirst(lineages, platform);
+    std::optional<std::string> token = freshAccessToken(lineages, platform);
     if (!token) {
-        usage.error = kSessionExpired;
-        return usage;
+        Renewal::Result renewed = renewal.renew(lineages);
+        if (!renewed.accessToken) {
+            usage.error = renewed.unavailableStatus ? renewalUnavailable(*renewed.unavailableStatus)
+                                                    : kSessionExpired;
+            return usage;
+        }
+        token = renewed.accessToken;
     }
 
     std::optional<HttpResponse> response = callUsage(*token, platform);
     if (response && response->status == 401) {
-        // Once per fetch: read the stores afresh (the tool may have renewed meanwhile) and renew
-        // regardless of expiry.
-        std::optional<std::string> renewed = renewFirst(loadLineages(platform), platform);
-        if (!renewed) {
+        // Once per fetch: read the stores afresh. A token the tool or a sibling put there
+        // meanwhile is tried first; otherwise every lineage is renewed, whatever its expiry.
+        renewal.rejected(*token);
+        lineages = lineagesWith(pending, platform);
+        if (lineages.empty()) {
             usage.error = statusError(401);
             return usage;
         }
-        response = callUsage(*renewed, platform);
+        std::optional<std::string> next = freshAccessToken(lineages, platform, *token);
+        if (!next) {
+            Renewal::Result renewed = renewal.renew(lineages);
+            if (!renewed.accessToken) {
+                usage.error = renewed.unavailableStatus
+                                  ? renewalUnavailable(*renewed.unavailableStatus)
+                                  : statusError(401);
+                return usage;
+            }
+            next = renewed.accessToken;
+        }
+        response = callUsage(*next, platform);
     }
     takeAnswer(response, platform, usage);
+    return usage;
+}
+
+}  // namespace
+
+ServiceUsage fetch(const Platform& outer) {
+    // A keyring that does not answer costs this fetch one wait, not one per call.
+    BudgetedKeyring keyring(outer.keyring);
+    const Platform platform{outer.http,  keyring,           outer.home,     outer.settings,
+                            outer.clock, outer.diagnostics, outer.stateDir, outer.pending};
+    Renewal renewal(platform);
+    ServiceUsage usage = fetchWith(platform, renewal);
+    usage.warnings = renewal.warnings();
     return usage;
 }
 

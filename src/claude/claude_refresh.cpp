@@ -1,4 +1,6 @@
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -26,19 +28,38 @@ HttpRequest tokenRequest(const std::string& refreshToken, const Platform& platfo
     return request;
 }
 
+// No answer, a timeout, throttling or a server fault says nothing about the refresh token.
+bool worthRetrying(const std::optional<HttpResponse>& response) {
+    if (!response) return true;
+    const long status = response->status;
+    return status == 408 || status == 429 || (status >= 500 && status <= 599);
+}
+
+// Whole milliseconds, as the Claude Code tool writes them. An instant no 64-bit count can hold
+// stays a double, which the writer refuses, so such a session is never stored without expiry.
+json::OrderedJson expiresAtValue(double millis) {
+    if (std::isfinite(millis) && std::fabs(millis) < 9.0e18) {
+        return static_cast<std::int64_t>(std::llround(millis));
+    }
+    return millis;
+}
+
 }  // namespace
 
-std::optional<Lineage> refresh(const Lineage& lineage, const Platform& platform) {
+Exchange exchange(const Lineage& lineage, const Platform& platform) {
     std::optional<std::string> refreshToken = json::stringMember(lineage.oauth, "refreshToken");
-    if (!refreshToken) return std::nullopt;
+    if (!refreshToken) return Exchange{};
 
     std::optional<HttpResponse> response =
         platform.http.send(tokenRequest(*refreshToken, platform));
-    if (!response || response->status != 200) return std::nullopt;
-    std::optional<json::Json> answer = json::parseObject(response->body);
-    if (!answer) return std::nullopt;
-    std::optional<std::string> accessToken = json::stringMember(*answer, "access_token");
-    if (!accessToken) return std::nullopt;
+    const long status = response ? response->status : 0;
+    if (worthRetrying(response)) return Exchange{Exchange::Result::unavailable, status, {}};
+    if (status == 400 || status == 401) return Exchange{Exchange::Result::refused, status, {}};
+    std::optional<json::Json> answer;
+    if (status == 200) answer = json::parseObject(response->body);
+    std::optional<std::string> accessToken =
+        answer ? json::stringMember(*answer, "access_token") : std::nullopt;
+    if (!accessToken) return Exchange{Exchange::Result::otherAnswer, status, {}};
 
     json::OrderedJson oauth = lineage.oauth;
     oauth["accessToken"] = *accessToken;
@@ -46,13 +67,12 @@ std::optional<Lineage> refresh(const Lineage& lineage, const Platform& platform)
         oauth["refreshToken"] = *newRefreshToken;
     }
     if (auto expiresIn = json::numberMember(*answer, "expires_in")) {
-        oauth["expiresAt"] = (platform.clock.now() + *expiresIn) * 1000.0;
+        oauth["expiresAt"] = expiresAtValue((platform.clock.now() + *expiresIn) * 1000.0);
     }
     json::OrderedJson creds = lineage.creds;
     creds[std::string(claude_stores::kOauthMember)] = oauth;
-
-    persist(creds, platform);
-    return Lineage{std::move(creds), std::move(oauth)};
+    return Exchange{Exchange::Result::granted, status,
+                    Lineage{std::move(creds), std::move(oauth), lineage.source}};
 }
 
 }  // namespace tarvenix::ClaudeProvider

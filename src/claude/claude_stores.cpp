@@ -1,5 +1,8 @@
 #include "claude/claude_stores.h"
 
+#include "credentials/file_session_store.h"
+#include "credentials/keyring_session_store.h"
+
 namespace tarvenix::claude_stores {
 
 std::filesystem::path credentialsFile(const std::filesystem::path& home) {
@@ -8,6 +11,34 @@ std::filesystem::path credentialsFile(const std::filesystem::path& home) {
 
 double expiresAtMillis(const json::OrderedJson& oauth) {
     return json::numberMember(oauth, "expiresAt").value_or(0.0);
+}
+
+std::optional<std::string> refreshTokenOf(const json::OrderedJson& creds) {
+    const json::OrderedJson* oauth = json::objectMember(creds, kOauthMember);
+    return oauth ? json::stringMember(*oauth, "refreshToken") : std::nullopt;
+}
+
+std::optional<ClaudeProvider::Lineage> lineageOf(json::OrderedJson creds,
+                                                 ClaudeProvider::Source source) {
+    if (!refreshTokenOf(creds)) return std::nullopt;
+    json::OrderedJson oauth = *json::objectMember(creds, kOauthMember);
+    return ClaudeProvider::Lineage{std::move(creds), std::move(oauth), source};
+}
+
+std::vector<Store> sessionStores(const Platform& platform) {
+    using Ownership = KeyringSessionStore::Ownership;
+    std::vector<Store> stores;
+    stores.push_back({ClaudeProvider::Source::toolKeyring,
+                      std::make_unique<KeyringSessionStore>(
+                          platform.keyring, std::string(kToolService), std::string(),
+                          Ownership::theirs, platform.stateFolder())});
+    stores.push_back({ClaudeProvider::Source::ownKeyring,
+                      std::make_unique<KeyringSessionStore>(
+                          platform.keyring, std::string(kOwnService), std::string(kOwnAccount),
+                          Ownership::ours, platform.stateFolder())});
+    stores.push_back({ClaudeProvider::Source::toolFile,
+                      std::make_unique<FileSessionStore>(credentialsFile(platform.home))});
+    return stores;
 }
 
 }  // namespace tarvenix::claude_stores

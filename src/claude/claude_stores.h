@@ -1,8 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "claude/claude_provider.h"
+#include "credentials/session_store.h"
 #include "platform/json.h"
 
 namespace tarvenix::claude_stores {
@@ -20,5 +26,19 @@ std::filesystem::path credentialsFile(const std::filesystem::path& home);
 
 // `expiresAt` of an oauth object in milliseconds since 1970; 0 when missing or not a number.
 double expiresAtMillis(const json::OrderedJson& oauth);
+
+// The refresh token of a credentials document, when it is a lineage at all.
+std::optional<std::string> refreshTokenOf(const json::OrderedJson& creds);
+
+// A document as a lineage: an object whose `claudeAiOauth` object holds a string `refreshToken`.
+std::optional<ClaudeProvider::Lineage> lineageOf(json::OrderedJson creds,
+                                                 ClaudeProvider::Source source);
+
+struct Store {
+    ClaudeProvider::Source source;
+    std::unique_ptr<SessionStore> store;
+};
+// The three stores in reading order: the tool's keyring item, our own copy, the tool's file.
+std::vector<Store> sessionStores(const Platform& platform);
 
 }  // namespace tarvenix::claude_stores

@@ -3,6 +3,10 @@
 #include <chrono>
 
 #include "build_config.h"
+#include "credentials/file_session_store.h"
+#include "credentials/pending_sessions.h"
+#include "credentials/write_back.h"
+#include "credentials/write_failure.h"
 #include "model/format_util.h"
 #include "platform/clock.h"
 #include "platform/endpoints.h"
@@ -15,6 +19,7 @@ namespace tarvenix::CodexProvider {
 namespace {
 
 constexpr std::chrono::milliseconds kTokenTimeout{60'000};
+constexpr const char* kPendingKey = "codex";
 
 std::string tokenRequestBody(const std::string& refreshToken) {
     json::Json body = json::Json::object();
@@ -25,18 +30,78 @@ std::string tokenRequestBody(const std::string& refreshToken) {
     return json::dumpCompact(body);
 }
 
+bool worthRetrying(const std::optional<HttpResponse>& response) {
+    if (!response) return true;
+    const long status = response->status;
+    return status == 408 || status == 429 || (status >= 500 && status <= 599);
+}
+
+// The file as it is now with our members replaced: the tokens we were given and the moment of
+// the renewal. Pretty-printed with sorted keys, as the Codex tool reads it either way.
+std::string rewritten(const json::OrderedJson* current, const CodexCredentials& renewed) {
+    std::optional<json::Json> document =
+        current ? json::parseObject(json::dumpCompact(*current)) : std::nullopt;
+    if (!document) return json::dumpPretty(renewed.root);
+    json::Json& tokens = (*document)["tokens"];
+    for (const char* member : {"access_token", "refresh_token", "id_token"}) {
+        if (const json::Json* value = json::member(renewed.tokens, member)) tokens[member] = *value;
+    }
+    if (const json::Json* at = json::member(renewed.root, "last_refresh")) {
+        (*document)["last_refresh"] = *at;
+    }
+    return json::dumpPretty(*document);
+}
+
+struct Committed {
+    std::optional<std::string> warning;
+    std::optional<CodexCredentials> newerInFile;  // a login found in place of the redeemed one
+};
+
+Committed commitToFile(const CodexCredentials& renewed, const std::string& redeemed,
+                       const Platform& platform) {
+    FileSessionStore store(credentialsPath(platform.home));
+    write_back::Rule rule;
+    rule.holdsRedeemed = [&](const json::OrderedJson& current) {
+        const json::OrderedJson* tokens = json::objectMember(current, "tokens");
+        return tokens && json::stringMember(*tokens, "refresh_token") == redeemed;
+    };
+    rule.replacement = [&](const json::OrderedJson* current) {
+        return rewritten(current, renewed);
+    };
+
+    write_back::Outcome outcome = write_back::commit(store, rule);
+    Committed committed;
+    if (outcome.kind == write_back::Outcome::Kind::failed) {
+        committed.warning = write_failure::warning(store.place(), outcome.reason);
+    } else if (outcome.kind == write_back::Outcome::Kind::keptTheirs) {
+        if (auto root = json::parseObject(json::dumpCompact(*outcome.current))) {
+            committed.newerInFile = credentialsFrom(std::move(*root));
+        }
+    }
+    return committed;
+}
+
+// Keeps the renewed session for the next fetch while the file lacks it, and forgets it otherwise.
+void rememberUnless(bool landed, const CodexCredentials& renewed, const std::string& redeemed,
+                    const Platform& platform) {
+    if (!platform.pending) return;
+    if (landed) {
+        platform.pending->drop(kPendingKey);
+    } else {
+        platform.pending->put(
+            kPendingKey,
+            {redeemed, json::dumpCompact(renewed.root), {credentialsPath(platform.home).string()}});
+    }
+}
+
 }  // namespace
 
 std::filesystem::path credentialsPath(const std::filesystem::path& home) {
     return home / ".codex" / "auth.json";
 }
 
-std::optional<CodexCredentials> loadCredentials(const std::filesystem::path& home) {
-    auto bytes = files::readWholeFile(credentialsPath(home));
-    if (!bytes) return std::nullopt;
-    auto root = json::parseObject(*bytes);
-    if (!root) return std::nullopt;
-    const json::Json* tokens = json::objectMember(*root, "tokens");
+std::optional<CodexCredentials> credentialsFrom(json::Json root) {
+    const json::Json* tokens = json::objectMember(root, "tokens");
     if (!tokens) return std::nullopt;
     auto accessToken = json::stringMember(*tokens, "access_token");
     if (!accessToken) return std::nullopt;
@@ -45,13 +110,22 @@ std::optional<CodexCredentials> loadCredentials(const std::filesystem::path& hom
     credentials.tokens = *tokens;
     credentials.accessToken = std::move(*accessToken);
     credentials.accountId = json::stringMember(*tokens, "account_id");
-    credentials.root = std::move(*root);
+    credentials.root = std::move(root);
     return credentials;
 }
 
-bool refreshToken(CodexCredentials& credentials, const Platform& platform) {
+std::optional<CodexCredentials> loadCredentials(const std::filesystem::path& home) {
+    auto bytes = files::readWholeFile(credentialsPath(home), kMaxSessionBytes);
+    if (!bytes) return std::nullopt;
+    auto root = json::parseObject(*bytes);
+    if (!root) return std::nullopt;
+    return credentialsFrom(std::move(*root));
+}
+
+TokenRefresh refreshToken(CodexCredentials& credentials, const Platform& platform,
+                          const std::optional<std::string>& fileHolds) {
     auto refresh = json::stringMember(credentials.tokens, "refresh_token");
-    if (!refresh) return false;
+    if (!refresh) return TokenRefresh{};
 
     HttpRequest request;
     request.method = "POST";
@@ -61,27 +135,58 @@ bool refreshToken(CodexCredentials& credentials, const Platform& platform) {
     request.timeout = kTokenTimeout;
 
     auto response = platform.http.send(request);
-    if (!response || response->status != 200) return false;
-    auto answer = json::parseObject(response->body);
-    if (!answer) return false;
-    auto newAccess = json::stringMember(*answer, "access_token");
-    if (!newAccess) return false;
+    const long status = response ? response->status : 0;
+    if (worthRetrying(response)) return TokenRefresh{TokenRefresh::Result::unavailable, status, {}};
+    if (status == 400 || status == 401) {
+        return TokenRefresh{TokenRefresh::Result::refused, status, {}};
+    }
+    std::optional<json::Json> answer;
+    if (status == 200) answer = json::parseObject(response->body);
+    auto newAccess = answer ? json::stringMember(*answer, "access_token") : std::nullopt;
+    if (!newAccess) return TokenRefresh{TokenRefresh::Result::otherAnswer, status, {}};
 
-    credentials.accessToken = *newAccess;
-    credentials.tokens["access_token"] = *newAccess;
+    CodexCredentials renewed = credentials;
+    renewed.accessToken = *newAccess;
+    renewed.tokens["access_token"] = *newAccess;
     if (auto newRefresh = json::stringMember(*answer, "refresh_token")) {
-        credentials.tokens["refresh_token"] = *newRefresh;
+        renewed.tokens["refresh_token"] = *newRefresh;
     }
     if (auto newId = json::stringMember(*answer, "id_token")) {
-        credentials.tokens["id_token"] = *newId;
+        renewed.tokens["id_token"] = *newId;
     }
-    credentials.root["tokens"] = credentials.tokens;
-    credentials.root["last_refresh"] = FormatUtil::iso8601Fractional(platform.clock.now());
+    renewed.root["tokens"] = renewed.tokens;
+    renewed.root["last_refresh"] = FormatUtil::iso8601Fractional(platform.clock.now());
 
-    // The Codex tool reads the same file; if this write fails it simply refreshes again later.
-    files::replaceAtomicallyOwnerOnly(credentialsPath(platform.home),
-                                      json::dumpPretty(credentials.root));
-    return true;
+    const std::string redeemed = fileHolds.value_or(*refresh);
+    Committed committed = commitToFile(renewed, redeemed, platform);
+    rememberUnless(!committed.warning, renewed, redeemed, platform);
+
+    TokenRefresh result{TokenRefresh::Result::granted, status, {}};
+    if (committed.warning) result.warnings.push_back(*committed.warning);
+    // Someone logged in while the answer was on its way: their session is the one to use.
+    credentials = committed.newerInFile ? std::move(*committed.newerInFile) : std::move(renewed);
+    return result;
+}
+
+std::optional<KeptSession> retryPendingWrite(const Platform& platform,
+                                             std::vector<std::string>& warnings) {
+    if (!platform.pending) return std::nullopt;
+    std::optional<PendingSessions::Entry> pending = platform.pending->get(kPendingKey);
+    if (!pending) return std::nullopt;
+    std::optional<json::Json> root = json::parseObject(pending->document);
+    std::optional<CodexCredentials> kept = root ? credentialsFrom(std::move(*root)) : std::nullopt;
+    if (!kept) {
+        platform.pending->drop(kPendingKey);
+        return std::nullopt;
+    }
+    Committed committed = commitToFile(*kept, pending->redeemedRefreshToken, platform);
+    if (!committed.warning) {
+        // Written, or replaced meanwhile by a login: the file is the one to read now.
+        platform.pending->drop(kPendingKey);
+        return std::nullopt;
+    }
+    warnings.push_back(*committed.warning);
+    return KeptSession{std::move(*kept), pending->redeemedRefreshToken};
 }
 
 }  // namespace tarvenix::CodexProvider

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/json.h"
 
@@ -22,13 +23,41 @@ struct CodexCredentials {
 
 std::filesystem::path credentialsPath(const std::filesystem::path& home);
 
-// Nothing when the file is missing or unreadable, is not a JSON object, or lacks an object
-// `tokens` with a string `access_token`.
+// Nothing when the file is missing, unreadable or larger than a credentials file can be, is not
+// a JSON object, or lacks an object `tokens` with a string `access_token`.
 std::optional<CodexCredentials> loadCredentials(const std::filesystem::path& home);
+// The same checks on a document already parsed.
+std::optional<CodexCredentials> credentialsFrom(json::Json root);
 
-// Trades the stored refresh token for a new access token. True: `credentials` carries the new
-// tokens, and so does the file as far as the rewrite succeeded (a failed write is ignored).
-// False: nothing changed, in memory or on disk.
-bool refreshToken(CodexCredentials& credentials, const Platform& platform);
+// One renewal of the stored refresh token, written back through the write-back protocol.
+struct TokenRefresh {
+    enum class Result {
+        granted,         // `credentials` carries a live session: the new one, or a login found
+                         // in the file in its place
+        refused,         // 400 or 401: the refresh token is spent or revoked
+        unavailable,     // no answer, 408, 429 or 5xx: worth trying again later
+        otherAnswer,     // any other answer, or one without a string access token
+        noRefreshToken,  // nothing was sent
+    };
+    Result result = Result::noRefreshToken;
+    long status = 0;
+    // One text per store that should have taken the renewed session and did not.
+    std::vector<std::string> warnings;
+};
+// `fileHolds` names the refresh token the file is expected to hold when it is not the one traded
+// (a session kept from an earlier fetch whose write did not land).
+TokenRefresh refreshToken(CodexCredentials& credentials, const Platform& platform,
+                          const std::optional<std::string>& fileHolds = std::nullopt);
+
+// A renewed session kept from an earlier fetch (the platform's pending sessions) that the file
+// still lacks.
+struct KeptSession {
+    CodexCredentials credentials;
+    std::string fileHolds;
+};
+// Writes the kept session again. The session while the file still lacks it: the fetch must then
+// use it, as it is the only live copy.
+std::optional<KeptSession> retryPendingWrite(const Platform& platform,
+                                             std::vector<std::string>& warnings);
 
 }  // namespace tarvenix::CodexProvider

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "model/text_case.h"
 #include "platform/clock.h"
@@ -18,43 +19,106 @@ namespace {
 constexpr std::chrono::milliseconds kUsageTimeout{60'000};
 constexpr std::string_view kNoCredentials =
     "No encontré credenciales de Codex. Ejecuta `codex login` en la Terminal.";
+// After a refused refresh token, how long a sibling that redeemed it first gets to write.
+constexpr std::chrono::milliseconds kSiblingWait{3000};
+constexpr std::chrono::milliseconds kSiblingPoll{100};
 
-std::optional<HttpResponse> callUsage(const Platform& platform, const std::string& accessToken,
-                                      const std::optional<std::string>& accountId) {
+std::optional<HttpResponse> callUsage(const Platform& platform, const CodexCredentials& session) {
     HttpRequest request;
     request.method = "GET";
     request.url = endpoints::codexUsageURL(platform.settings);
-    request.headers.emplace_back("Authorization", "Bearer " + accessToken);
-    if (accountId) request.headers.emplace_back("chatgpt-account-id", *accountId);
+    request.headers.emplace_back("Authorization", "Bearer " + session.accessToken);
+    if (session.accountId) request.headers.emplace_back("chatgpt-account-id", *session.accountId);
     request.headers.emplace_back("User-Agent", "Tarvenix/1.0");
     request.timeout = kUsageTimeout;
     return platform.http.send(request);
 }
 
-ServiceUsage failure(long status) {
+std::string decimal(long value) {
     char digits[24];
-    auto end = std::to_chars(digits, digits + sizeof digits, status).ptr;
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return std::string(digits, end);
+}
+
+ServiceUsage failure(long status) {
     ServiceUsage usage;
-    usage.error = "No pude consultar el uso de Codex (HTTP " + std::string(digits, end) +
+    usage.error = "No pude consultar el uso de Codex (HTTP " + decimal(status) +
                   "). Ejecuta `codex login` si persiste.";
     return usage;
 }
 
-}  // namespace
+// Logging in again cannot help while the token endpoint is unreachable or overloaded.
+ServiceUsage renewalUnavailable(long status) {
+    ServiceUsage usage;
+    usage.error = "No pude renovar la sesión de Codex (HTTP " + decimal(status) +
+                  "). Lo intento de nuevo en la próxima actualización.";
+    return usage;
+}
 
-ServiceUsage fetch(const Platform& platform) {
-    auto credentials = loadCredentials(platform.home);
+bool refused(const std::optional<HttpResponse>& response) {
+    return response && (response->status == 401 || response->status == 403);
+}
+
+// The file's session when it no longer holds the access token that was refused: the Codex tool
+// or another process of ours renewed or logged in since it was read.
+std::optional<CodexCredentials> newerInFile(const Platform& platform,
+                                            const std::string& refusedToken) {
+    auto stored = loadCredentials(platform.home);
+    if (!stored || stored->accessToken == refusedToken) return std::nullopt;
+    return stored;
+}
+
+std::optional<CodexCredentials> awaitSiblingRenewal(const Platform& platform,
+                                                    const std::string& refusedToken) {
+    const auto deadline = std::chrono::steady_clock::now() + kSiblingWait;
+    while (true) {
+        if (auto stored = newerInFile(platform, refusedToken)) return stored;
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(kSiblingPoll);
+    }
+}
+
+ServiceUsage fetchWith(const Platform& platform, std::optional<CodexCredentials> credentials,
+                       const std::optional<std::string>& fileHolds,
+                       std::vector<std::string>& warnings) {
     if (!credentials) {
         ServiceUsage usage;
         usage.error = std::string(kNoCredentials);
         return usage;
     }
 
-    auto response = callUsage(platform, credentials->accessToken, credentials->accountId);
+    auto response = callUsage(platform, *credentials);
     if (!response) return failure(0);
-    if (response->status == 401 || response->status == 403) {
-        if (!refreshToken(*credentials, platform)) return failure(response->status);
-        response = callUsage(platform, credentials->accessToken, credentials->accountId);
+    if (refused(response) && !fileHolds) {
+        if (auto stored = newerInFile(platform, credentials->accessToken)) {
+            credentials = std::move(stored);
+            response = callUsage(platform, *credentials);
+            if (!response) return failure(0);
+        }
+    }
+    if (refused(response)) {
+        const long refusedStatus = response->status;
+        const std::string refusedToken = credentials->accessToken;
+        TokenRefresh renewal = refreshToken(*credentials, platform, fileHolds);
+        warnings.insert(warnings.end(), renewal.warnings.begin(), renewal.warnings.end());
+        switch (renewal.result) {
+            case TokenRefresh::Result::granted:
+                break;
+            case TokenRefresh::Result::refused:
+                // With rotating refresh tokens a sibling that traded this one first holds the live
+                // session; it is about to write it, if it has not already.
+                if (auto stored = awaitSiblingRenewal(platform, refusedToken)) {
+                    credentials = std::move(stored);
+                    break;
+                }
+                return failure(refusedStatus);
+            case TokenRefresh::Result::unavailable:
+                return renewalUnavailable(renewal.status);
+            case TokenRefresh::Result::otherAnswer:
+            case TokenRefresh::Result::noRefreshToken:
+                return failure(refusedStatus);
+        }
+        response = callUsage(platform, *credentials);
         if (!response) return failure(0);
     }
     if (response->status != 200) return failure(response->status);
@@ -69,6 +133,23 @@ ServiceUsage fetch(const Platform& platform) {
     const Instant now = platform.clock.now();
     usage.rows = parseRows(*answer, now);
     usage.updatedAt = now;
+    return usage;
+}
+
+}  // namespace
+
+ServiceUsage fetch(const Platform& platform) {
+    std::vector<std::string> warnings;
+    std::optional<CodexCredentials> credentials;
+    std::optional<std::string> fileHolds;
+    if (auto kept = retryPendingWrite(platform, warnings)) {
+        credentials = std::move(kept->credentials);
+        fileHolds = std::move(kept->fileHolds);
+    } else {
+        credentials = loadCredentials(platform.home);
+    }
+    ServiceUsage usage = fetchWith(platform, std::move(credentials), fileHolds, warnings);
+    usage.warnings = std::move(warnings);
     return usage;
 }
 

@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <initializer_list>
+#include <string>
 #include <thread>
 
 #include "claude/claude_provider.h"
@@ -8,6 +10,20 @@
 #include "entry/program_context.h"
 
 namespace tarvenix::Entry {
+
+namespace {
+
+void printWarnings(std::initializer_list<const ServiceUsage*> services) {
+    for (const ServiceUsage* usage : services) {
+        for (const std::string& warning : usage->warnings) {
+            const std::string line = "Aviso: " + warning + "\n";
+            std::fwrite(line.data(), 1, line.size(), stderr);
+        }
+    }
+    std::fflush(stderr);
+}
+
+}  // namespace
 
 int runCheckMode() {
     ProgramContext context;
@@ -22,6 +38,7 @@ int runCheckMode() {
         formatCheckReport({{"Claude Code", claude}, {"Codex", codex}}, context.clock());
     std::fwrite(report.data(), 1, report.size(), stdout);
     std::fflush(stdout);
+    printWarnings({&claude, &codex});
     return 0;
 }
 

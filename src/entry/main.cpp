@@ -1,5 +1,6 @@
 #include <csignal>
 #include <string>
+#include <sys/prctl.h>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -9,6 +10,8 @@
 
 int main(int argc, char** argv) {
     using namespace tarvenix::Entry;
+    // The process holds live OAuth tokens: no core dump may carry them to disk.
+    ::prctl(PR_SET_DUMPABLE, 0);
     // A peer that closes its end (a TLS server mid-answer, a pipe reading our report) must end
     // one operation, not the whole process.
     std::signal(SIGPIPE, SIG_IGN);

@@ -1,5 +1,7 @@
 #include "entry/program_context.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "build_config.h"
@@ -23,6 +25,14 @@ CurlHttpClient::Options httpOptions(const Settings& settings) {
     return options;
 }
 
+// $XDG_STATE_HOME/tarvenix, or ~/.local/state/tarvenix when it is unset or not absolute.
+std::filesystem::path stateFolder(const std::filesystem::path& home) {
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') {
+        return std::filesystem::path(state) / "tarvenix";
+    }
+    return home / ".local" / "state" / "tarvenix";
+}
+
 std::unique_ptr<HttpClient> makeHttpClient(const Settings& settings) {
     CurlHttpClient::globalInit();
     return std::make_unique<CurlHttpClient>(httpOptions(settings));
@@ -34,7 +44,12 @@ ProgramContext::ProgramContext()
     : settings_(Settings::defaultPath()),
       http_(makeHttpClient(settings_)),
       keyring_(std::make_unique<SecretServiceKeyring>()),
-      platform_{*http_, *keyring_, files::homeDirectory(), settings_, clock_} {}
+      platform_{*http_, *keyring_, files::homeDirectory(), settings_, clock_} {
+    platform_.stateDir = stateFolder(platform_.home);
+    // Kept for the life of the process: a renewed session that could not be written is used and
+    // written again by the next fetch.
+    platform_.pending = &pending_;
+}
 
 ProgramContext::~ProgramContext() = default;
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "credentials/pending_sessions.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
 #include "platform/keyring.h"
@@ -32,6 +33,7 @@ private:
     Settings settings_;
     std::unique_ptr<HttpClient> http_;
     std::unique_ptr<Keyring> keyring_;
+    PendingSessions pending_;
     Platform platform_;
 };
 

@@ -10,7 +10,7 @@ namespace tarvenix {
 // Warnings are always written; the rest only in a verbose run. Lines never carry a token, a secret
 // or an account identifier: callers name stores and statuses, never their contents.
 class Diagnostics {
-public:
+  public:
     using Sink = std::function<void(std::string_view line)>;
 
     // Lines go to `sink` as given (no newline); standard error when no sink is given.
@@ -23,7 +23,7 @@ public:
     void debug(std::string_view text) const;
     void warning(std::string_view text) const;
 
-private:
+  private:
     Diagnostics() = default;
     void write(std::string_view level, std::string_view text) const;
 

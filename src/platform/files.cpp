@@ -1,12 +1,14 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace tarvenix::files {
@@ -50,8 +52,73 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// Follows a chain of symbolic links to the path that is finally written. A dangling link
-// resolves to the missing file it names, which the replace then creates.
+constexpr std::string_view kTempMarker = ".tarvenix-";
+
+// `.<name>.tarvenix-XXXXXX`: recognisable, so a leftover can be found and removed.
+std::string tempPattern(const fs::path& resolved) {
+    return "." + resolved.filename().string() + std::string(kTempMarker) + "XXXXXX";
+}
+
+// Leftovers of our own pattern for this target whose last change is older than `staleAfter`.
+void removeStaleTemporaries(const fs::path& resolved, std::chrono::seconds staleAfter) {
+    const std::string prefix = "." + resolved.filename().string() + std::string(kTempMarker);
+    std::error_code ec;
+    fs::directory_iterator entries(resolved.parent_path().empty() ? "." : resolved.parent_path(),
+                                   ec);
+    if (ec) return;
+    const auto cutoff = fs::file_time_type::clock::now() - staleAfter;
+    for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+        std::error_code entryError;
+        if (!entry.is_regular_file(entryError) || entryError) continue;
+        if (entry.last_write_time(entryError) < cutoff && !entryError) {
+            fs::remove(entry.path(), entryError);
+        }
+    }
+}
+
+struct ReplaceMode {
+    mode_t mode = S_IRUSR | S_IWUSR;
+    std::optional<std::pair<uid_t, gid_t>> owner;  // set when the new file must change hands
+};
+
+// Writes `bytes` to a new temporary file beside `resolved`, gives it `how`, and renames it over
+// the target. 0, or the errno of the step that failed; nothing is left behind on failure.
+int writeAndRename(const fs::path& resolved, std::string_view bytes, const ReplaceMode& how) {
+    fs::path directory = resolved.parent_path();
+    if (directory.empty()) directory = ".";
+    std::string temp = (directory / tempPattern(resolved)).string();
+    // mkostemp creates with O_CREAT | O_EXCL and mode 0600, so nobody else can open it meanwhile.
+    FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (!fd.valid()) return errno;
+
+    int error = 0;
+    auto step = [&error](bool ok) {
+        if (!ok && error == 0) error = errno != 0 ? errno : EIO;
+        return ok;
+    };
+    // The umask may have taken bits from 0600; the mode is set explicitly, owner first, since a
+    // change of owner clears nothing we set afterwards.
+    bool written =
+        (!how.owner || step(::fchown(fd.get(), how.owner->first, how.owner->second) == 0)) &&
+        step(::fchmod(fd.get(), how.mode) == 0) && step(writeAll(fd.get(), bytes)) &&
+        step(::fsync(fd.get()) == 0);
+    written = step(fd.close()) && written;
+    if (!written || !step(::rename(temp.c_str(), resolved.c_str()) == 0)) {
+        ::unlink(temp.c_str());
+        return error != 0 ? error : EIO;
+    }
+
+    // The new content is in place; syncing the folder only makes the rename durable sooner,
+    // so a folder that cannot be opened for it does not turn the replace into a failure.
+    FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid()) ::fsync(dir.get());
+    return 0;
+}
+
+}  // namespace
+
 std::optional<fs::path> resolveLinks(fs::path path) {
     constexpr int kMaxHops = 40;  // the kernel's own limit for a chain of links
     for (int hop = 0; hop < kMaxHops; ++hop) {
@@ -65,8 +132,6 @@ std::optional<fs::path> resolveLinks(fs::path path) {
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 fs::path homeDirectory() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
@@ -87,11 +152,16 @@ fs::path homeDirectory() {
 }
 
 std::optional<std::string> readWholeFile(const fs::path& path) {
+    return readWholeFile(path, std::string().max_size());
+}
+
+std::optional<std::string> readWholeFile(const fs::path& path, std::size_t maxBytes) {
     // O_NONBLOCK keeps a FIFO from stalling the open; only regular files are read.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) return std::nullopt;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) return std::nullopt;
 
     std::string content;
     if (info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
@@ -103,6 +173,8 @@ std::optional<std::string> readWholeFile(const fs::path& path) {
             return std::nullopt;
         }
         if (n == 0) break;
+        // The file may have grown since fstat.
+        if (content.size() + static_cast<std::size_t>(n) > maxBytes) return std::nullopt;
         content.append(chunk, static_cast<std::size_t>(n));
     }
     return content;
@@ -116,28 +188,25 @@ bool exists(const fs::path& path) {
 bool replaceAtomicallyOwnerOnly(const fs::path& target, std::string_view bytes) {
     std::optional<fs::path> resolved = resolveLinks(target);
     if (!resolved || resolved->filename().empty()) return false;
-    fs::path directory = resolved->parent_path();
-    if (directory.empty()) directory = ".";
+    return writeAndRename(*resolved, bytes, ReplaceMode{}) == 0;
+}
 
-    std::string temp = (directory / ("." + resolved->filename().string() + ".tmp-XXXXXX")).string();
-    // mkostemp creates with O_CREAT | O_EXCL and mode 0600, so nobody else can open it meanwhile.
-    FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (!fd.valid()) return false;
+int replaceKeepingOwnerAndMode(const fs::path& target, std::string_view bytes,
+                               std::chrono::seconds staleAfter) {
+    std::optional<fs::path> resolved = resolveLinks(target);
+    if (!resolved) return ELOOP;
+    if (resolved->filename().empty()) return EISDIR;
+    removeStaleTemporaries(*resolved, staleAfter);
 
-    // The umask may have taken bits from 0600; the owner must be able to read the file back.
-    bool written = ::fchmod(fd.get(), S_IRUSR | S_IWUSR) == 0 && writeAll(fd.get(), bytes) &&
-                   ::fsync(fd.get()) == 0;
-    written = fd.close() && written;
-    if (!written || ::rename(temp.c_str(), resolved->c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
+    ReplaceMode how;
+    struct stat old {};
+    if (::stat(resolved->c_str(), &old) == 0) {
+        how.mode = old.st_mode & (S_IRUSR | S_IWUSR);
+        if (::geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0)) {
+            how.owner = std::make_pair(old.st_uid, old.st_gid);
+        }
     }
-
-    // The new content is in place; syncing the folder only makes the rename durable sooner,
-    // so a folder that cannot be opened for it does not turn the replace into a failure.
-    FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid()) ::fsync(dir.get());
-    return true;
+    return writeAndRename(*resolved, bytes, how);
 }
 
 }  // namespace tarvenix::files

@@ -9,6 +9,7 @@ namespace tarvenix {
 class Clock;
 class HttpClient;
 class Keyring;
+class PendingSessions;
 class Settings;
 
 // What a provider needs from the outside world, passed in explicitly.
@@ -19,6 +20,15 @@ struct Platform {
     Settings& settings;
     const Clock& clock;
     const Diagnostics& diagnostics = Diagnostics::none();
+    // Our own state folder (the lock sidecars of keyring items); empty: under the home.
+    std::filesystem::path stateDir = {};
+    // Renewed sessions a long-running process keeps until they are written; none in one-shot runs.
+    PendingSessions* pending = nullptr;
+
+    // stateDir, or ~/.local/state/tarvenix when it is empty.
+    std::filesystem::path stateFolder() const {
+        return stateDir.empty() ? home / ".local" / "state" / "tarvenix" : stateDir;
+    }
 };
 
 }  // namespace tarvenix

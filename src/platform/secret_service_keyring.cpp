@@ -129,14 +129,20 @@ bool comesFirst(SecretItem* a, SecretItem* b) {
     return pathA < pathB;
 }
 
-// Cancels a call's work once its time is up, so a prompt nobody answers cannot hold it forever.
+// Cancels a call's work once its time is up, so a service that does not answer, or a prompt
+// nobody answers, cannot hold it forever. The time can be extended once a prompt goes up.
 class Deadline {
 public:
     Deadline(GCancellable* cancellable, std::chrono::milliseconds timeout)
-        : thread_([this, cancellable, timeout] {
+        : until_(std::chrono::steady_clock::now() + timeout),
+          thread_([this, cancellable] {
               std::unique_lock lock(mutex_);
-              if (!done_.wait_for(lock, timeout, [this] { return finished_; })) {
-                  g_cancellable_cancel(cancellable);
+              while (!finished_) {
+                  if (done_.wait_until(lock, until_) == std::cv_status::timeout &&
+                      std::chrono::steady_clock::now() >= until_ && !finished_) {
+                      g_cancellable_cancel(cancellable);
+                      return;
+                  }
               }
           }) {}
     Deadline(const Deadline&) = delete;
@@ -150,10 +156,20 @@ public:
         thread_.join();
     }
 
+    // From now on the call may take `timeout` more.
+    void extend(std::chrono::milliseconds timeout) {
+        {
+            std::lock_guard lock(mutex_);
+            until_ = std::max(until_, std::chrono::steady_clock::now() + timeout);
+        }
+        done_.notify_one();
+    }
+
 private:
     std::mutex mutex_;
     std::condition_variable done_;
     bool finished_ = false;
+    std::chrono::steady_clock::time_point until_;
     std::thread thread_;
 };
 
@@ -165,7 +181,8 @@ public:
     explicit Call(const SecretServiceKeyring::Options& options)
         : context_(g_main_context_new()),
           cancellable_(g_cancellable_new()),
-          deadline_(cancellable_.get(), options.callTimeout) {
+          deadline_(cancellable_.get(), options.callTimeout),
+          promptTimeout_(options.promptTimeout) {
         g_main_context_push_thread_default(context_);
         connect(options.busAddress);
     }
@@ -203,6 +220,7 @@ public:
     bool unlock(const std::vector<GDBusProxy*>& objects, bool mayPrompt) {
         if (objects.empty()) return true;
         if (!mayPrompt) return false;
+        deadline_.extend(promptTimeout_);
         GList* list = nullptr;
         for (GDBusProxy* object : objects) list = g_list_prepend(list, object);
         Error error;
@@ -234,6 +252,7 @@ private:
     GMainContext* context_;
     GObjectPtr<GCancellable> cancellable_;
     Deadline deadline_;
+    std::chrono::milliseconds promptTimeout_;
     GObjectPtr<GDBusConnection> connection_;
     GObjectPtr<SecretService> service_;
 };
@@ -288,7 +307,8 @@ SecretServiceKeyring::Options SecretServiceKeyring::optionsFromEnvironment() {
 SecretServiceKeyring::SecretServiceKeyring() : SecretServiceKeyring(optionsFromEnvironment()) {}
 
 SecretServiceKeyring::SecretServiceKeyring(Options options)
-    : options_{withoutAutolaunch(options.busAddress), options.mayPrompt, options.callTimeout} {}
+    : options_{withoutAutolaunch(options.busAddress), options.mayPrompt, options.callTimeout,
+               options.promptTimeout} {}
 
 std::optional<KeyringItem> SecretServiceKeyring::find(const std::string& service) {
     if (options_.busAddress.empty() || !validUtf8(service)) return std::nullopt;

@@ -17,7 +17,8 @@ namespace tarvenix {
 // it at the end: GLib never picks a bus by itself (so it cannot start one of its own), nothing
 // outlives a call, and a keyring daemon that restarted is simply met anew. Calls share nothing,
 // so they may run on any threads at once: a contains() from the UI thread never waits behind
-// another thread's unlock prompt. Each call is cancelled after the call timeout, prompts included.
+// another thread's unlock prompt. A call that gets no answer within the call timeout is cancelled;
+// while an unlock prompt is up, a person may be answering it, so the prompt timeout applies.
 class SecretServiceKeyring final : public Keyring {
 public:
     struct Options {
@@ -26,7 +27,8 @@ public:
         std::string busAddress;
         // Whether a locked keyring may be unlocked, which can show a prompt on the desktop.
         bool mayPrompt = false;
-        std::chrono::milliseconds callTimeout{std::chrono::seconds(60)};
+        std::chrono::milliseconds callTimeout{std::chrono::seconds(5)};
+        std::chrono::milliseconds promptTimeout{std::chrono::seconds(60)};
     };
 
     // Reads the environment through `lookup` (name → value, nullopt when unset). The bus is

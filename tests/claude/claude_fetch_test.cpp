@@ -24,6 +24,11 @@ const std::string kExpired =
     "Sesión de Claude Code expirada. Abre `claude` en la Terminal, ejecuta /login y luego pulsa ↻ "
     "aquí.";
 
+std::string retryLater(const std::string& status) {
+    return "No pude renovar la sesión de Claude Code (HTTP " + status +
+           "). Lo intento de nuevo en la próxima actualización.";
+}
+
 std::vector<std::string> paths(const std::vector<ReceivedRequest>& requests) {
     std::vector<std::string> out;
     for (const auto& request : requests) out.push_back(request.target);
@@ -264,16 +269,19 @@ TEST_F(ClaudeFetch, EveryRenewalRefusedIsAnExpiredSession) {
     EXPECT_EQ(env.credentialsFile(), file);
 }
 
-TEST_F(ClaudeFetch, AtMostTwoRequestsPerSessionPlusTwo) {
+// A refresh token that was refused once is dead: the renewal after a refused usage answer does
+// not send it again, so the fetch stays within two requests per session plus two.
+TEST_F(ClaudeFetch, TradesEachRefreshTokenAtMostOncePerFetch) {
     env.putToolItem(ClaudeTestEnv::compact(ClaudeTestEnv::session("a1", "r1", 3)));
     env.putOwnItem(ClaudeTestEnv::compact(ClaudeTestEnv::session("a2", "r2", 2)));
     putFileSession("a3", "r3", 1);
-    // Only the last session of each round is renewed; the first usage answer refuses its token.
+    // The first two sessions are refused; the third is renewed twice over.
     int exchanges = 0;
     env.server.handle("POST", T, [&](const ReceivedRequest&) {
         ++exchanges;
-        return exchanges % 3 == 0 ? ClaudeTestEnv::grant("g" + std::to_string(exchanges), "n")
-                                  : ScriptedResponse::json(400, "{}");
+        return exchanges >= 3 ? ClaudeTestEnv::grant("g" + std::to_string(exchanges),
+                                                     "n" + std::to_string(exchanges))
+                              : ScriptedResponse::json(400, "{}");
     });
     env.server.script("GET", U, {ScriptedResponse::json(401, "{}"), ClaudeTestEnv::usageOk()});
 
@@ -281,10 +289,11 @@ TEST_F(ClaudeFetch, AtMostTwoRequestsPerSessionPlusTwo) {
 
     EXPECT_FALSE(usage.error);
     const auto requests = env.server.requests();
-    EXPECT_EQ(paths(requests), (std::vector<std::string>{T, T, T, U, T, T, T, U}));
-    ASSERT_EQ(requests.size(), 8u);
+    EXPECT_EQ(paths(requests), (std::vector<std::string>{T, T, T, U, T, U}));
+    ASSERT_EQ(requests.size(), 6u);
+    EXPECT_NE(requests[4].body.find("refresh_token=n3&"), std::string::npos);
     EXPECT_EQ(bearerOf(requests[3]), "Bearer g3");
-    EXPECT_EQ(bearerOf(requests[7]), "Bearer g6");
+    EXPECT_EQ(bearerOf(requests[5]), "Bearer g4");
 }
 
 struct AnswerCase {
@@ -351,6 +360,9 @@ TEST_F(ClaudeFetch, NoAnswerIsStatusZero) {
 struct TokenAnswerCase {
     std::string name;
     ScriptedResponse answer;
+    // What the user reads: the expired session, or, while the endpoint is unreachable or
+    // overloaded, that the renewal will be tried again (logging in could not help then).
+    std::string error = kExpired;
 };
 std::ostream& operator<<(std::ostream& out, const TokenAnswerCase& c) { return out << c.name; }
 
@@ -366,7 +378,7 @@ TEST_P(ClaudeTokenAnswer, RefusedRenewalWritesNothing) {
 
     const ServiceUsage usage = ClaudeProvider::fetch(env.platform);
 
-    EXPECT_EQ(usage.error, kExpired);
+    EXPECT_EQ(usage.error, GetParam().error);
     EXPECT_EQ(env.server.requestsTo(T).size(), 2u);
     EXPECT_TRUE(env.server.requestsTo(U).empty());
     EXPECT_EQ(env.toolItem(), tool);
@@ -377,9 +389,10 @@ TEST_P(ClaudeTokenAnswer, RefusedRenewalWritesNothing) {
 const TokenAnswerCase kTokenAnswers[] = {
     {"bad_request", ScriptedResponse::json(400, kInvalidGrant)},
     {"unauthorised", ScriptedResponse::json(401, "{}")},
-    {"rate_limited", ScriptedResponse::json(429, "{}")},
-    {"server_error", ScriptedResponse::json(500, R"({"access_token":"x"})")},
-    {"unavailable", html(503)},
+    {"rate_limited", ScriptedResponse::json(429, "{}"), retryLater("429")},
+    {"server_error", ScriptedResponse::json(500, R"({"access_token":"x"})"), retryLater("500")},
+    {"unavailable", html(503), retryLater("503")},
+    {"timed_out", ScriptedResponse::json(408, "{}"), retryLater("408")},
     {"created_is_not_ok", ScriptedResponse::json(201, R"({"access_token":"x"})")},
     {"html_with_200", html(200)},
     {"array_with_200", ScriptedResponse::json(200, R"([{"access_token":"x"}])")},

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -45,14 +46,16 @@ class ClaudePersist : public ::testing::Test {
     double renewedExpiry() const { return (env.clock.now() + 3600) * 1000.0; }
 };
 
-// Each store keeps what it alone held (the tool's tokens for other servers live only in its
-// file); only the session itself is replaced.
+// Each store that held the renewed session keeps what it alone held (the tool's tokens for other
+// servers live only in its file); only the session itself is replaced. Our own copy is ours: it
+// becomes the renewed document.
 TEST_F(ClaudePersist, EachStoreKeepsItsOwnMembers) {
-    auto toolDocument = ClaudeTestEnv::session("tool-access", "tool-refresh", 300);
+    auto toolDocument = ClaudeTestEnv::session("tool-access", "shared-refresh", 300);
     toolDocument["keyringOnly"] = {{"note", "kept"}};
     env.putToolItem(ClaudeTestEnv::compact(toolDocument), "alice");
 
     auto fileDocument = parsedOrdered(testing::fixture("claude-credentials-full.json"));
+    fileDocument["claudeAiOauth"]["refreshToken"] = "shared-refresh";
     fileDocument["claudeAiOauth"]["expiresAt"] = 200;
     const fs::path file = env.home.write(ClaudeTestEnv::kCredentialsFile, fileDocument.dump(2),
                                          fs::perms::owner_read | fs::perms::owner_write |
@@ -66,7 +69,7 @@ TEST_F(ClaudePersist, EachStoreKeepsItsOwnMembers) {
     ASSERT_FALSE(ClaudeProvider::fetch(env.platform).error);
 
     // The tool's item expired last, so its session is the one renewed.
-    ASSERT_NE(env.server.requestsTo(ClaudeTestEnv::kTokenPath)[0].body.find("tool%2Drefresh"),
+    ASSERT_NE(env.server.requestsTo(ClaudeTestEnv::kTokenPath)[0].body.find("shared%2Drefresh"),
               std::string::npos);
     json::OrderedJson renewed = toolDocument["claudeAiOauth"];
     renewed["accessToken"] = "new-access";
@@ -80,7 +83,7 @@ TEST_F(ClaudePersist, EachStoreKeepsItsOwnMembers) {
     } stores[] = {
         {"tool item", env.toolItem(), toolDocument},
         {"file", env.credentialsFile(), fileDocument},
-        {"own copy", env.ownItem(), ownDocument},
+        {"own copy", env.ownItem(), toolDocument},
     };
     for (const auto& s : stores) {
         SCOPED_TRACE(s.store);
@@ -94,26 +97,9 @@ TEST_F(ClaudePersist, EachStoreKeepsItsOwnMembers) {
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].service, ClaudeTestEnv::kToolService);
     EXPECT_EQ(items[0].account, "alice");
+    // Never wider than owner-only.
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
-}
-
-TEST_F(ClaudePersist, StoresThatHoldNoObjectGetTheRenewedDocument) {
-    env.putToolItem("not json at all", "bob");
-    env.writeCredentialsFile("[1,2]");
-    auto ownDocument = ClaudeTestEnv::session("own-access", "own-refresh", 100);
-    env.putOwnItem(ClaudeTestEnv::compact(ownDocument));
-    grantEverything();
-
-    ASSERT_FALSE(ClaudeProvider::fetch(env.platform).error);
-
-    json::OrderedJson renewed = ownDocument;
-    renewed["claudeAiOauth"]["accessToken"] = "new-access";
-    renewed["claudeAiOauth"]["refreshToken"] = "new-refresh";
-    renewed["claudeAiOauth"]["expiresAt"] = renewedExpiry();
-    EXPECT_EQ(env.toolItem(), ClaudeTestEnv::compact(renewed));
-    EXPECT_EQ(env.credentialsFile(), ClaudeTestEnv::compact(renewed));
-    EXPECT_EQ(env.ownItem(), ClaudeTestEnv::compact(renewed));
 }
 
 TEST_F(ClaudePersist, CreatesNeitherTheToolsItemNorItsFile) {
@@ -134,14 +120,14 @@ TEST_F(ClaudePersist, CreatesNeitherTheToolsItemNorItsFile) {
 }
 
 // A desktop keyring that refuses every write, or is locked and cannot ask, costs neither the
-// fetch nor the file its renewed tokens.
+// fetch nor the file its renewed tokens; the user hears which stores missed them.
 TEST_F(ClaudePersist, KeyringThatRefusesLeavesTheFileRenewed) {
     for (const bool locked : {false, true}) {
         SCOPED_TRACE(locked ? "locked" : "refusing writes");
         ClaudeTestEnv local;
         const std::string tool = ClaudeTestEnv::compact(ClaudeTestEnv::session("t", "tr", 1));
         local.putToolItem(tool);
-        local.writeCredentialsFile(ClaudeTestEnv::compact(ClaudeTestEnv::session("f", "fr", 1)));
+        local.writeCredentialsFile(tool);
         if (locked)
             local.keyring.setLocked(true);
         else
@@ -149,11 +135,26 @@ TEST_F(ClaudePersist, KeyringThatRefusesLeavesTheFileRenewed) {
         local.server.script("POST", ClaudeTestEnv::kTokenPath, {ClaudeTestEnv::grant("n", "m")});
         local.server.script("GET", ClaudeTestEnv::kUsagePath, {ClaudeTestEnv::usageOk()});
 
-        EXPECT_FALSE(ClaudeProvider::fetch(local.platform).error);
+        const ServiceUsage usage = ClaudeProvider::fetch(local.platform);
+        EXPECT_FALSE(usage.error);
         EXPECT_EQ(parsedOrdered(local.credentialsFile())["claudeAiOauth"]["accessToken"], "n");
         const auto items = local.keyring.items();
         ASSERT_EQ(items.size(), 1u);
         EXPECT_EQ(items[0].data, tool);
+        const std::vector<std::string> ownMissed = {
+            "no pude guardar la sesión renovada en el llavero (Tarvenix.claude-oauth): el llavero "
+            "no aceptó la escritura"};
+        if (locked) {
+            // A locked item is not read, so the file's session is the one renewed; only our own
+            // copy, which would have to be created, is missed.
+            EXPECT_EQ(usage.warnings, ownMissed);
+        } else {
+            std::vector<std::string> both = {
+                "no pude guardar la sesión renovada en el llavero (Claude Code-credentials): el "
+                "llavero no aceptó la escritura"};
+            both.insert(both.end(), ownMissed.begin(), ownMissed.end());
+            EXPECT_EQ(usage.warnings, both);
+        }
     }
 }
 
@@ -176,19 +177,24 @@ TEST_P(ClaudeGrant, RenewsOnlyWhatTheAnswerGives) {
     env.server.script("POST", ClaudeTestEnv::kTokenPath,
                       {ScriptedResponse::json(200, GetParam().answer)});
 
-    auto renewed = ClaudeProvider::refresh(lineage, env.platform);
+    const ClaudeProvider::Exchange traded = ClaudeProvider::exchange(lineage, env.platform);
 
+    ASSERT_EQ(traded.result, ClaudeProvider::Exchange::Result::granted);
+    const auto& renewed = traded.renewed;
     ASSERT_TRUE(renewed);
     json::OrderedJson expected = document["claudeAiOauth"];
     expected["accessToken"] = GetParam().accessToken;
     expected["refreshToken"] = GetParam().refreshToken;
     if (!std::isnan(GetParam().expiresAt)) {
-        expected["expiresAt"] = (env.clock.now() + GetParam().expiresAt) * 1000.0;
+        // Whole milliseconds, as the Claude Code tool writes them.
+        expected["expiresAt"] = std::llround((env.clock.now() + GetParam().expiresAt) * 1000.0);
+        EXPECT_TRUE(renewed->oauth["expiresAt"].is_number_integer());
     }
     EXPECT_EQ(renewed->oauth, expected);
     EXPECT_EQ(renewed->creds["claudeAiOauth"], expected);
     EXPECT_EQ(renewed->creds["unknownOutside"], document["unknownOutside"]);
-    EXPECT_EQ(parsedOrdered(env.ownItem()), renewed->creds);
+    // Trading writes nothing; writing back is a step of its own.
+    EXPECT_EQ(env.ownItem(), "");
 }
 
 const GrantCase kGrants[] = {
@@ -205,7 +211,8 @@ TEST_F(ClaudePersist, WithoutRefreshTokenNothingIsSent) {
     auto document = ClaudeTestEnv::session("a", "r", 1);
     document["claudeAiOauth"].erase("refreshToken");
     const ClaudeProvider::Lineage lineage{document, document["claudeAiOauth"]};
-    EXPECT_FALSE(ClaudeProvider::refresh(lineage, env.platform));
+    EXPECT_EQ(ClaudeProvider::exchange(lineage, env.platform).result,
+              ClaudeProvider::Exchange::Result::noRefreshToken);
     EXPECT_TRUE(env.server.requests().empty());
     EXPECT_FALSE(env.keyring.find(ClaudeTestEnv::kOwnService));
 }

@@ -36,6 +36,11 @@ constexpr const char* kNoCredentials =
     "No encontré credenciales de Codex. Ejecuta `codex login` en la Terminal.";
 constexpr const char* kNewRefreshedAt = "2027-01-15T08:00:00.000Z";  // the fixed clock's start
 
+std::string retryLater(const std::string& status) {
+    return "No pude renovar la sesión de Codex (HTTP " + status +
+           "). Lo intento de nuevo en la próxima actualización.";
+}
+
 std::string httpMessage(const std::string& status) {
     return "No pude consultar el uso de Codex (HTTP " + status +
            "). Ejecuta `codex login` si persiste.";
@@ -165,7 +170,9 @@ TEST_F(CodexFetch, RenewsARefusedTokenRewritesTheFileAndAsksAgain) {
     EXPECT_EQ(authFile(), testing::fixture("codex-auth-every-type-refreshed.json"));
     EXPECT_EQ(fs::status(authPath()).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(filesIn(authPath().parent_path()), std::set<std::string>{"auth.json"});
+    // Beside it only the lock sidecar that serialises our own writers.
+    EXPECT_EQ(filesIn(authPath().parent_path()),
+              (std::set<std::string>{"auth.json", "auth.json.lock"}));
     EXPECT_TRUE(keyring.items().empty());
 
     for (const char* secret : {"at_OLD_SECRET", "rt_OLD_SECRET", "id_OLD_SECRET", "at_NEW_SECRET",
@@ -245,7 +252,10 @@ TEST_P(CodexFetchStatus, AnswersEachStatusAsDocumented) {
     ServiceUsage usage = fetch(platform);
 
     if (row.errorStatus) {
-        expectFailure(usage, httpMessage(*row.errorStatus));
+        // A status, or a whole message.
+        expectFailure(usage, row.errorStatus->starts_with("No pude")
+                                 ? *row.errorStatus
+                                 : httpMessage(*row.errorStatus));
     } else {
         EXPECT_FALSE(usage.error);
         EXPECT_EQ(usage.planBadge, "Plus");
@@ -292,7 +302,13 @@ INSTANTIATE_TEST_SUITE_P(
         StatusRow{"refresh_answer_without_access_token", kSession, {{401, "{}"}},
                   {{200, R"({"refresh_token":"rt_NEW_SECRET","access_token":7})"}}, "401", 1, 1,
                   false},
-        StatusRow{"refresh_dropped", kSession, {{401, "{}"}}, {kDropped}, "401", 1, 1, false},
+        // Logging in again cannot help while the token endpoint is unreachable or overloaded.
+        StatusRow{"refresh_dropped", kSession, {{401, "{}"}}, {kDropped}, retryLater("0"), 1, 1,
+                  false},
+        StatusRow{"refresh_unavailable", kSession, {{401, "{}"}}, {{503, "busy"}},
+                  retryLater("503"), 1, 1, false},
+        StatusRow{"refresh_rate_limited", kSession, {{403, "{}"}}, {{429, "{}"}},
+                  retryLater("429"), 1, 1, false},
         StatusRow{"repeat_refused_again", kSession, {{401, "{}"}, {401, "{}"}}, {kTokenOk}, "401",
                   2, 1, true},
         StatusRow{"repeat_forbidden", kSession, {{401, "{}"}, {403, "{}"}}, {kTokenOk}, "403", 2,

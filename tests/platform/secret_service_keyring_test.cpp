@@ -409,6 +409,7 @@ TEST_F(SecretServiceKeyringTest, ALockedItemIsSeenButNeitherReadNorWritten) {
         SecretServiceKeyring::Options options = withoutPrompts();
         options.mayPrompt = mayPrompt;
         options.callTimeout = std::chrono::seconds(10);
+        options.promptTimeout = std::chrono::seconds(10);
         SecretServiceKeyring lockedKeyring(options);
         EXPECT_TRUE(lockedKeyring.contains(service));
         EXPECT_FALSE(lockedKeyring.find(service));

@@ -1,0 +1,36 @@
+#include "credentials/budgeted_keyring.h"
+
+namespace tarvenix {
+
+BudgetedKeyring::BudgetedKeyring(Keyring& keyring, std::chrono::milliseconds budget)
+    : keyring_(keyring), budget_(budget) {}
+
+template <class Call>
+auto BudgetedKeyring::timed(Call call) -> decltype(call()) {
+    using Result = decltype(call());
+    if (exhausted_) return Result{};
+    const auto started = std::chrono::steady_clock::now();
+    Result result = call();
+    if (!result && std::chrono::steady_clock::now() - started >= budget_) exhausted_ = true;
+    return result;
+}
+
+std::optional<KeyringItem> BudgetedKeyring::find(const std::string& service) {
+    return timed([&] { return keyring_.find(service); });
+}
+
+bool BudgetedKeyring::update(const std::string& service, const std::string& account,
+                             const std::string& data) {
+    return timed([&] { return keyring_.update(service, account, data); });
+}
+
+bool BudgetedKeyring::add(const std::string& service, const std::string& account,
+                          const std::string& data) {
+    return timed([&] { return keyring_.add(service, account, data); });
+}
+
+bool BudgetedKeyring::contains(const std::string& service) {
+    return timed([&] { return keyring_.contains(service); });
+}
+
+}  // namespace tarvenix

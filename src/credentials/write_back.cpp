@@ -1,0 +1,50 @@
+#include "credentials/write_back.h"
+
+#include "credentials/write_failure.h"
+#include "platform/file_lock.h"
+
+namespace tarvenix::write_back {
+
+namespace {
+
+Outcome writeOrFail(SessionStore& store, const std::string& bytes) {
+    if (auto error = store.write(bytes)) return Outcome{Outcome::Kind::failed, {}, error->reason};
+    return Outcome{Outcome::Kind::written, {}, {}};
+}
+
+}  // namespace
+
+Outcome commit(SessionStore& store, const Rule& rule) {
+    FileLock lock(store.lockFile(), kLockWait);
+    // A sidecar that cannot be made (a read-only folder) does not stop the write: the compare
+    // below is the real guard, and a folder that refuses the sidecar will say why it refuses the
+    // file too.
+    if (lock.state() == FileLock::State::busy) {
+        return Outcome{Outcome::Kind::failed, {}, write_failure::kLockBusy};
+    }
+
+    const SessionStore::Content content = store.read();
+    std::optional<json::OrderedJson> current;
+    if (content.kind == SessionStore::Content::Kind::bytes) {
+        current = json::parseOrderedObject(content.bytes);
+    }
+    if (rule.always) {
+        return writeOrFail(store, rule.replacement(current ? &*current : nullptr));
+    }
+    switch (content.kind) {
+        case SessionStore::Content::Kind::missing:
+            if (rule.createWhenMissing) return writeOrFail(store, rule.replacement(nullptr));
+            return Outcome{Outcome::Kind::leftMissing, {}, {}};
+        case SessionStore::Content::Kind::unreadable:
+            return Outcome{Outcome::Kind::leftUnreadable, {}, {}};
+        case SessionStore::Content::Kind::bytes:
+            break;
+    }
+    if (!current) return Outcome{Outcome::Kind::leftUnreadable, {}, {}};
+    if (!rule.holdsRedeemed(*current)) {
+        return Outcome{Outcome::Kind::keptTheirs, std::move(current), {}};
+    }
+    return writeOrFail(store, rule.replacement(&*current));
+}
+
+}  // namespace tarvenix::write_back
