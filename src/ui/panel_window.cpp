@@ -15,6 +15,15 @@ namespace {
 // activation; within this window it counts as the second click that closed it.
 constexpr qint64 kSameClickMs = 400;
 
+bool nativeWayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+QRect primaryAvailableArea() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
 QRect availableAreaAt(QPoint point) {
     QScreen* screen = QGuiApplication::screenAt(point);
     if (!screen) screen = QGuiApplication::primaryScreen();
@@ -43,6 +52,13 @@ QRect PanelWindow::placement(QPoint click, QSize size, const QRect& available) {
     frame.moveTop(std::clamp(frame.top(), available.top(),
                              std::max(available.top(), available.bottom() - size.height() + 1)));
     return frame;
+}
+
+QRect PanelWindow::cornerPlacement(QSize size, const QRect& available) {
+    if (available.isEmpty()) return QRect(QPoint(0, 0), size);
+    return QRect(
+        QPoint(std::max(available.left(), available.right() - size.width() + 1), available.top()),
+        size);
 }
 
 void PanelWindow::toggleAt(QPoint click) {
@@ -79,7 +95,13 @@ void PanelWindow::showAsWindow() {
     activateWindow();
 }
 
-void PanelWindow::place() { setGeometry(placement(anchor_, sizeHint(), availableAreaAt(anchor_))); }
+void PanelWindow::place() {
+    if (nativeWayland()) {
+        setGeometry(cornerPlacement(sizeHint(), primaryAvailableArea()));
+        return;
+    }
+    setGeometry(placement(anchor_, sizeHint(), availableAreaAt(anchor_)));
+}
 
 void PanelWindow::hideEvent(QHideEvent* event) {
     if (isPopup()) hiddenSince_.start();

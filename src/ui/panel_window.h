@@ -34,6 +34,9 @@ class PanelWindow : public QWidget {
     // Where a panel of `size` goes for a click at `click`: centred under the point, above it
     // when there is no room below, and always inside `available`.
     static QRect placement(QPoint click, QSize size, const QRect& available);
+    // Where it goes on a native Wayland platform, which gives a client no global coordinates and
+    // so no click point: the top-right corner of `available`, where the tray usually is.
+    static QRect cornerPlacement(QSize size, const QRect& available);
 
   protected:
     void hideEvent(QHideEvent* event) override;

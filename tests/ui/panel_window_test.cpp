@@ -51,6 +51,16 @@ TEST(PanelWindowTest, APanelTallerThanTheScreenStartsAtItsTop) {
     EXPECT_EQ(frame.topLeft(), QPoint(460, 24));
 }
 
+TEST(PanelWindowTest, WithoutAClickPointItTakesTheTopRightCornerOfTheArea) {
+    EXPECT_EQ(PanelWindow::cornerPlacement(kSize, kAvailable), QRect(920, 24, 360, 300));
+    // A second screen to the right, its panel at the top: the corner is that screen's.
+    EXPECT_EQ(PanelWindow::cornerPlacement(kSize, QRect(1280, 30, 1920, 1050)),
+              QRect(2840, 30, 360, 300));
+    // An area narrower than the panel keeps its left edge visible.
+    EXPECT_EQ(PanelWindow::cornerPlacement(kSize, QRect(100, 0, 300, 600)),
+              QRect(100, 0, 360, 300));
+}
+
 TEST(PanelWindowTest, EscapeClosesThePopupAndTheClickThatClosedItDoesNotReopenIt) {
     testing::StoreRig rig;
     testing::ensureQtApplication();
