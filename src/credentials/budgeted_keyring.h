@@ -24,8 +24,8 @@ class BudgetedKeyring final : public Keyring {
              const std::string& data) override;
     bool contains(const std::string& service) override;
 
-    // Whether a call has run out of time during this fetch.
-    bool exhausted() const { return exhausted_; }
+    // False once a call has run out of time during this fetch.
+    bool responsive() const override { return !exhausted_; }
 
   private:
     template <class Call>

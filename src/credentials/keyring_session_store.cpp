@@ -61,7 +61,8 @@ std::optional<SessionStore::WriteError> KeyringSessionStore::write(const std::st
         written = KeychainHelper::saveVerified(keyring_, service_, account_, bytes);
     }
     if (written) return std::nullopt;
-    return WriteError{0, write_failure::kKeyringRefused};
+    return WriteError{0, keyring_.responsive() ? write_failure::kKeyringRefused
+                                               : write_failure::kKeyringUnreachable};
 }
 
 }  // namespace tarvenix

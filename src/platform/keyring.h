@@ -25,6 +25,8 @@ public:
                      const std::string& data) = 0;
     // Whether an item of the service exists, without unlocking anything or reading its secret.
     virtual bool contains(const std::string& service) = 0;
+    // False once the backend is known not to answer, so callers can say so.
+    virtual bool responsive() const { return true; }
 };
 
 }  // namespace tarvenix

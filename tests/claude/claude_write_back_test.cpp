@@ -42,7 +42,7 @@ struct WriteBackCase {
 std::ostream& operator<<(std::ostream& out, const WriteBackCase& c) { return out << c.name; }
 
 class ClaudeWriteBack : public ::testing::TestWithParam<WriteBackCase> {
-protected:
+  protected:
     ClaudeTestEnv env;
 };
 
@@ -216,9 +216,9 @@ TEST(ClaudeWriteBackFailure, TheUserIsToldAndTheNextFetchWritesItAgain) {
         PendingSessions pending;
         env.platform.pending = &pending;
         env.keyring.setRefuseWrites(true);  // the file is the only place the session can go
-        auto full = std::make_unique<testing::FullFilesystem>(
-            env.home.path() / ".claude", c.exhaust, ".credentials.json",
-            expired("a-access", "a-refresh"));
+        auto full = std::make_unique<testing::FullFilesystem>(env.home.path() / ".claude",
+                                                              c.exhaust, ".credentials.json",
+                                                              expired("a-access", "a-refresh"));
         env.server.script("POST", T, {ClaudeTestEnv::grant("a-new", "a-next")});
         env.server.script("GET", U, {ClaudeTestEnv::usageOk()});
 
@@ -264,10 +264,10 @@ TEST(ClaudeWriteBackFailure, AReadOnlyFolderIsNamedWithItsReason) {
     }
 
     expectRowsWith(env, usage, "a-new");
-    EXPECT_EQ(usage.warnings,
-              std::vector<std::string>{"no pude guardar la sesión renovada en " +
-                                       (env.home.path() / ClaudeTestEnv::kCredentialsFile).string() +
-                                       ": permiso denegado"});
+    EXPECT_EQ(usage.warnings, std::vector<std::string>{
+                                  "no pude guardar la sesión renovada en " +
+                                  (env.home.path() / ClaudeTestEnv::kCredentialsFile).string() +
+                                  ": permiso denegado"});
     EXPECT_EQ(env.credentialsFile(), file);
 }
 

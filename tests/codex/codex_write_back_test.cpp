@@ -85,7 +85,7 @@ struct WriteBackCase {
 std::ostream& operator<<(std::ostream& out, const WriteBackCase& c) { return out << c.name; }
 
 class CodexWriteBack : public ::testing::TestWithParam<WriteBackCase> {
-protected:
+  protected:
     CodexEnv env;
 };
 
@@ -170,16 +170,15 @@ TEST(CodexWriteBackFailure, TheUserIsToldAndTheNextFetchWritesItAgain) {
     env.platform.pending = &pending;
     const std::string original = session("a-access", "a-refresh", "account-a");
     auto full = std::make_unique<testing::FullFilesystem>(
-        env.home.path() / ".codex", testing::FullFilesystem::Exhaust::space, "auth.json",
-        original);
+        env.home.path() / ".codex", testing::FullFilesystem::Exhaust::space, "auth.json", original);
     env.usageAccepts("a-new");
     env.server.script("POST", kTokenPath, {CodexEnv::grant("a-new", "a-next")});
 
     const ServiceUsage first = fetch(env.platform);
 
     expectRowsWith(env, first, "a-new");
-    const std::string reason = full->mounted() ? "no queda espacio en el disco"
-                                               : "el archivo supera el tamaño permitido";
+    const std::string reason =
+        full->mounted() ? "no queda espacio en el disco" : "el archivo supera el tamaño permitido";
     EXPECT_EQ(first.warnings, std::vector<std::string>{"no pude guardar la sesión renovada en " +
                                                        env.authPath().string() + ": " + reason});
     EXPECT_EQ(env.auth(), original);

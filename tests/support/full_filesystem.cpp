@@ -30,8 +30,8 @@ FullFilesystem::FullFilesystem(const fs::path& folder, Exhaust exhaust, const fs
                                const std::string& seedBytes)
     : folder_(folder) {
     fs::create_directories(folder_);
-    const std::string options = exhaust == Exhaust::space ? "size=64k,mode=0700"
-                                                          : "size=1m,nr_inodes=4,mode=0700";
+    const std::string options =
+        exhaust == Exhaust::space ? "size=64k,mode=0700" : "size=1m,nr_inodes=4,mode=0700";
     if (::geteuid() == 0 &&
         ::mount("tarvenix-test", folder_.c_str(), "tmpfs", 0, options.c_str()) == 0) {
         mounted_ = true;

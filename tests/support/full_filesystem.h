@@ -10,7 +10,7 @@ namespace tarvenix::testing {
 // ENOSPC; where mounting is not allowed, the process's file-size limit is lowered instead, and
 // writes fail with EFBIG. Files put in `seed` before the folder fills are there on it.
 class FullFilesystem {
-public:
+  public:
     enum class Exhaust { space, inodes };
 
     FullFilesystem(const std::filesystem::path& folder, Exhaust exhaust,
@@ -24,7 +24,7 @@ public:
     // Makes room again (unmounts after copying the folder's files back, or lifts the limit).
     void release();
 
-private:
+  private:
     std::filesystem::path folder_;
     bool mounted_ = false;
     bool limited_ = false;

@@ -31,6 +31,7 @@ Environment isolatedEnvironment(const TempHome& home) {
     return {{"HOME", home.path().string()},
             {"XDG_CONFIG_HOME", (home.path() / ".config").string()},
             {"XDG_RUNTIME_DIR", home.path().string()},
+            {"XDG_STATE_HOME", (home.path() / ".local" / "state").string()},
             {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
             {"DISPLAY", std::nullopt},
             {"WAYLAND_DISPLAY", std::nullopt},

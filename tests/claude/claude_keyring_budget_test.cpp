@@ -1,0 +1,76 @@
+#include <atomic>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "claude/claude_provider.h"
+#include "claude_test_env.h"
+#include "platform/secret_service_keyring.h"
+#include "support/private_secret_service.h"
+
+namespace tarvenix {
+namespace {
+
+using testing::ClaudeTestEnv;
+
+// Counts the calls that reach the keyring behind it.
+class CountingKeyring final : public Keyring {
+  public:
+    explicit CountingKeyring(Keyring& inner) : inner_(inner) {}
+    std::optional<KeyringItem> find(const std::string& service) override {
+        ++calls;
+        return inner_.find(service);
+    }
+    bool update(const std::string& service, const std::string& account,
+                const std::string& data) override {
+        ++calls;
+        return inner_.update(service, account, data);
+    }
+    bool add(const std::string& service, const std::string& account,
+             const std::string& data) override {
+        ++calls;
+        return inner_.add(service, account, data);
+    }
+    bool contains(const std::string& service) override {
+        ++calls;
+        return inner_.contains(service);
+    }
+    std::atomic<int> calls{0};
+
+  private:
+    Keyring& inner_;
+};
+
+// A keyring daemon that has stopped answering costs a fetch one wait: after it, the keyring is
+// absent for the rest of the fetch, with or without a renewal to write back.
+TEST(ClaudeKeyringBudget, AStoppedDaemonIsAskedOncePerFetch) {
+    for (const bool renewal : {false, true}) {
+        SCOPED_TRACE(renewal ? "with a renewal" : "with a fresh token");
+        ClaudeTestEnv env;
+        testing::PrivateSecretService service(env.home);
+        ASSERT_TRUE(service.ready()) << "gnome-keyring-daemon did not come up";
+        service.stop();
+        SecretServiceKeyring real(SecretServiceKeyring::Options{service.address(), false});
+        CountingKeyring counting(real);
+        Platform platform{env.http, counting, env.home.path(), env.settings, env.clock};
+        const double expiry = renewal ? 1000 : env.nowMillis() + 3'600'000;
+        env.writeCredentialsFile(
+            ClaudeTestEnv::compact(ClaudeTestEnv::session("a-access", "a-refresh", expiry)));
+        env.server.script("POST", ClaudeTestEnv::kTokenPath, {ClaudeTestEnv::grant("n", "m")});
+        env.server.script("GET", ClaudeTestEnv::kUsagePath, {ClaudeTestEnv::usageOk()});
+
+        const ServiceUsage usage = ClaudeProvider::fetch(platform);
+
+        EXPECT_FALSE(usage.error) << usage.error.value_or("");
+        EXPECT_EQ(usage.rows.size(), 1u);
+        EXPECT_EQ(counting.calls, 1);
+        if (renewal) {
+            EXPECT_EQ(usage.warnings,
+                      std::vector<std::string>{"no pude guardar la sesión renovada en el llavero "
+                                               "(Tarvenix.claude-oauth): el llavero no responde"});
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarvenix
