@@ -112,7 +112,15 @@ fs::path LoginItem::defaultEntryFile() {
 fs::path LoginItem::runningExecutable() {
     std::error_code ec;
     fs::path target = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path{} : target;
+    return ec ? fs::path{} : programAt(target);
+}
+
+fs::path LoginItem::programAt(const fs::path& linkTarget) {
+    constexpr std::string_view kDeleted = " (deleted)";
+    const std::string& text = linkTarget.native();
+    std::error_code ec;
+    if (!text.ends_with(kDeleted) || fs::exists(linkTarget, ec)) return linkTarget;
+    return fs::path(text.substr(0, text.size() - kDeleted.size()));
 }
 
 std::string LoginItem::execArgument(std::string_view executable) {

@@ -26,6 +26,10 @@ class LoginItem {
     static std::filesystem::path defaultEntryFile();  // from the environment
     // /proc/self/exe resolved; empty when it cannot be read.
     static std::filesystem::path runningExecutable();
+    // What /proc/<pid>/exe names, as a path to start the program by: the kernel marks a program
+    // whose file was replaced since it started (a package upgrade) with " (deleted)"; the program
+    // now at the unmarked path is the one to start.
+    static std::filesystem::path programAt(const std::filesystem::path& linkTarget);
 
     // What the entry's Exec names: the bare program name when looking it up in `searchPath`
     // finds this very file (so an entry written by an installed program survives upgrades and

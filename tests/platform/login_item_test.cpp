@@ -132,6 +132,22 @@ TEST_F(LoginItemTest, TheRunningProgramIsAnAbsolutePathToAFile) {
     EXPECT_EQ(execArgumentsAsRead(entryFile()), std::vector<std::string>{self.string()});
 }
 
+TEST_F(LoginItemTest, AProgramReplacedWhileRunningIsStartedFromItsPlace) {
+    // The link target of a program whose file an upgrade replaced, and a file that really has
+    // the mark in its name.
+    fs::path installed = home.write("usr/bin/tarvenix", "new");
+    EXPECT_EQ(LoginItem::programAt(installed.string() + " (deleted)"), installed);
+    fs::path marked = home.write("opt/odd (deleted)", "odd");
+    EXPECT_EQ(LoginItem::programAt(marked), marked);
+    EXPECT_EQ(LoginItem::programAt(installed), installed);
+
+    LoginItem login(entryFile(), LoginItem::programAt(installed.string() + " (deleted)"),
+                    installed.parent_path().string());
+    fs::permissions(installed, fs::perms::owner_all);
+    ASSERT_TRUE(login.enable());
+    EXPECT_EQ(execArgumentsAsRead(entryFile()), std::vector<std::string>{"tarvenix"});
+}
+
 TEST_F(LoginItemTest, WithoutAnAbsoluteProgramPathNothingIsWritten) {
     for (const fs::path& executable : {fs::path{}, fs::path("bin/tarvenix")}) {
         LoginItem login = item(executable);
