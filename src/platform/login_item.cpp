@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 #include "platform/files.h"
@@ -80,11 +81,15 @@ bool switchedOff(std::string_view document) {
 
 }  // namespace
 
-LoginItem::LoginItem(fs::path entryFile, fs::path executable)
-    : entryFile_(std::move(entryFile)), executable_(std::move(executable)) {}
+LoginItem::LoginItem(fs::path entryFile, fs::path executable, std::optional<std::string> searchPath)
+    : entryFile_(std::move(entryFile)),
+      executable_(std::move(executable)),
+      searchPath_(std::move(searchPath)) {}
 
 LoginItem LoginItem::forRunningProgram() {
-    return LoginItem(defaultEntryFile(), runningExecutable());
+    const char* path = std::getenv("PATH");
+    return LoginItem(defaultEntryFile(), runningExecutable(),
+                     path ? std::optional<std::string>(path) : std::nullopt);
 }
 
 fs::path LoginItem::entryFileFor(std::optional<std::string_view> xdgConfigHome,
@@ -107,7 +112,15 @@ fs::path LoginItem::defaultEntryFile() {
 fs::path LoginItem::runningExecutable() {
     std::error_code ec;
     fs::path target = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path{} : target;
+    return ec ? fs::path{} : programAt(target);
+}
+
+fs::path LoginItem::programAt(const fs::path& linkTarget) {
+    constexpr std::string_view kDeleted = " (deleted)";
+    const std::string& text = linkTarget.native();
+    std::error_code ec;
+    if (!text.ends_with(kDeleted) || fs::exists(linkTarget, ec)) return linkTarget;
+    return fs::path(text.substr(0, text.size() - kDeleted.size()));
 }
 
 std::string LoginItem::execArgument(std::string_view executable) {
@@ -128,11 +141,41 @@ std::string LoginItem::execArgument(std::string_view executable) {
     return escapeStringValue(argument);
 }
 
-std::string LoginItem::desktopEntry(const fs::path& executable) {
+std::optional<fs::path> LoginItem::findOnPath(std::string_view name, std::string_view searchPath) {
+    while (true) {
+        auto colon = searchPath.find(':');
+        fs::path folder(searchPath.substr(0, colon));
+        if (folder.is_absolute()) {
+            fs::path candidate = folder / name;
+            std::error_code ec;
+            if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        if (colon == std::string_view::npos) return std::nullopt;
+        searchPath.remove_prefix(colon + 1);
+    }
+}
+
+std::string LoginItem::launchCommand(const fs::path& executable,
+                                     std::optional<std::string_view> searchPath) {
+    const std::string name = executable.filename().string();
+    if (searchPath && !name.empty()) {
+        if (auto found = findOnPath(name, *searchPath)) {
+            std::error_code ec;
+            if (fs::equivalent(*found, executable, ec)) return execArgument(name);
+        }
+    }
+    return execArgument(executable.native());
+}
+
+std::string LoginItem::desktopEntry(std::string_view command) {
     std::string entry;
     entry += kEntryGroup;
-    entry += "\nType=Application\nName=Tarvenix\nExec=";
-    entry += execArgument(executable.native());
+    entry +=
+        "\nType=Application\nName=Tarvenix\n"
+        "Comment=Muestra cuánto llevas usado de tus límites en Claude Code y Codex\n"
+        "Icon=tarvenix\nExec=";
+    entry += command;
     entry += "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
     return entry;
 }
@@ -147,7 +190,8 @@ bool LoginItem::enable() {
     std::error_code ec;
     fs::create_directories(entryFile_.parent_path(), ec);
     if (ec) return false;
-    return files::replaceAtomicallyOwnerOnly(entryFile_, desktopEntry(executable_));
+    return files::replaceAtomicallyOwnerOnly(entryFile_,
+                                             desktopEntry(launchCommand(executable_, searchPath_)));
 }
 
 bool LoginItem::disable() {

@@ -1,6 +1,10 @@
 #include "platform/login_item.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <glib.h>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -10,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "model/app_settings.h"
+#include "platform/files.h"
 #include "support/temp_home.h"
 #include "support/without_root_override.h"
 
@@ -86,12 +91,15 @@ TEST_F(LoginItemTest, EnableWritesAnEntryThatStartsTheProgramAndDisableRemovesIt
               "[Desktop Entry]\n"
               "Type=Application\n"
               "Name=Tarvenix\n"
+              "Comment=Muestra cuánto llevas usado de tus límites en Claude Code y Codex\n"
+              "Icon=tarvenix\n"
               "Exec=/opt/tarvenix/bin/tarvenix\n"
               "Terminal=false\n"
               "X-GNOME-Autostart-enabled=true\n");
     EXPECT_EQ(fs::status(entryFile()).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(keyValue(entryFile(), "Type"), "Application");
+    EXPECT_EQ(keyValue(entryFile(), "Icon"), "tarvenix");
     EXPECT_EQ(execArgumentsAsRead(entryFile()),
               std::vector<std::string>{"/opt/tarvenix/bin/tarvenix"});
     EXPECT_EQ(listing(entryFile().parent_path()), std::set<std::string>{"tarvenix.desktop"});
@@ -124,11 +132,53 @@ TEST_F(LoginItemTest, TheRunningProgramIsAnAbsolutePathToAFile) {
     EXPECT_EQ(execArgumentsAsRead(entryFile()), std::vector<std::string>{self.string()});
 }
 
+TEST_F(LoginItemTest, AProgramReplacedWhileRunningIsStartedFromItsPlace) {
+    // The link target of a program whose file an upgrade replaced, and a file that really has
+    // the mark in its name.
+    fs::path installed = home.write("usr/bin/tarvenix", "new");
+    EXPECT_EQ(LoginItem::programAt(installed.string() + " (deleted)"), installed);
+    fs::path marked = home.write("opt/odd (deleted)", "odd");
+    EXPECT_EQ(LoginItem::programAt(marked), marked);
+    EXPECT_EQ(LoginItem::programAt(installed), installed);
+
+    LoginItem login(entryFile(), LoginItem::programAt(installed.string() + " (deleted)"),
+                    installed.parent_path().string());
+    fs::permissions(installed, fs::perms::owner_all);
+    ASSERT_TRUE(login.enable());
+    EXPECT_EQ(execArgumentsAsRead(entryFile()), std::vector<std::string>{"tarvenix"});
+}
+
 TEST_F(LoginItemTest, WithoutAnAbsoluteProgramPathNothingIsWritten) {
     for (const fs::path& executable : {fs::path{}, fs::path("bin/tarvenix")}) {
         LoginItem login = item(executable);
         EXPECT_FALSE(login.enable()) << executable;
         EXPECT_FALSE(fs::exists(entryFile()));
+    }
+}
+
+// desktop-file-validate's findings on a file: its output, empty when it has nothing to say.
+std::optional<std::string> validatorFindings(const fs::path& entry) {
+    std::string command = "desktop-file-validate '" + entry.string() + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return std::nullopt;
+    std::string output;
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    int status = pclose(pipe);
+    if (status != 0 && output.empty()) output = "exit status " + std::to_string(status);
+    return output;
+}
+
+TEST_F(LoginItemTest, TheEntryPassesTheDesktopFileValidator) {
+    if (std::system("command -v desktop-file-validate >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "desktop-file-validate is not installed (desktop-file-utils)";
+    fs::create_directories(entryFile().parent_path());
+    for (const std::string& command : std::vector<std::string>{
+             "tarvenix", "/usr/bin/tarvenix",
+             LoginItem::execArgument("/home/ana/Mis programas/100% tarvenix")}) {
+        ASSERT_TRUE(
+            files::replaceAtomicallyOwnerOnly(entryFile(), LoginItem::desktopEntry(command)));
+        EXPECT_EQ(validatorFindings(entryFile()), "") << command;
     }
 }
 
@@ -167,6 +217,122 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"Tab", "/opt/a\tb/tarvenix", R"("/opt/a\tb/tarvenix")"},
                       PathCase{"Accents", "/home/josé/Aplicaciones/tarvenix",
                                "/home/josé/Aplicaciones/tarvenix"}),
+    [](const auto& info) { return info.param.name; });
+
+// A file tree under a temporary folder: "bin/tarvenix" an executable, "bin/tarvenix=0644" a
+// file without execute permission, "bin/tarvenix/" a folder, "bin/tarvenix->opt/tarvenix" a
+// link to another entry of the tree.
+void makeTree(const fs::path& root, const std::vector<std::string>& entries) {
+    for (const std::string& entry : entries) {
+        auto arrow = entry.find("->");
+        auto equals = entry.find('=');
+        if (arrow != std::string::npos) {
+            fs::path link = root / entry.substr(0, arrow);
+            fs::create_directories(link.parent_path());
+            fs::create_symlink(root / entry.substr(arrow + 2), link);
+        } else if (entry.back() == '/') {
+            fs::create_directories(root / entry);
+        } else {
+            fs::path file = root / entry.substr(0, equals);
+            fs::create_directories(file.parent_path());
+            std::ofstream(file) << "#!/bin/sh\n";
+            fs::permissions(file, equals == std::string::npos
+                                      ? fs::perms::owner_all | fs::perms::group_read |
+                                            fs::perms::group_exec | fs::perms::others_read |
+                                            fs::perms::others_exec
+                                      : fs::perms::owner_read | fs::perms::owner_write |
+                                            fs::perms::group_read | fs::perms::others_read);
+        }
+    }
+}
+
+struct LaunchCase {
+    std::string name;
+    std::vector<std::string> tree;
+    std::string running;                    // below the tree
+    std::optional<std::string> searchPath;  // ":"-separated; "@" stands for the tree's root
+    bool byName;                            // Exec names the program rather than its path
+};
+
+void PrintTo(const LaunchCase& row, std::ostream* out) { *out << row.name; }
+
+class LoginItemLaunch : public LoginItemTest, public ::testing::WithParamInterface<LaunchCase> {};
+
+TEST_P(LoginItemLaunch, NamesTheProgramOnlyWhenThePathLeadsToThisVeryFile) {
+    const LaunchCase& row = GetParam();
+    const fs::path root = home.path() / "root";
+    makeTree(root, row.tree);
+    const fs::path running = root / row.running;
+    std::optional<std::string> searchPath = row.searchPath;
+    if (searchPath) {
+        for (auto at = searchPath->find('@'); at != std::string::npos;
+             at = searchPath->find('@', at)) {
+            searchPath->replace(at, 1, root.string());
+        }
+    }
+
+    LoginItem login(entryFile(), running, searchPath);
+    ASSERT_TRUE(login.enable());
+    EXPECT_EQ(
+        execArgumentsAsRead(entryFile()),
+        std::vector<std::string>{row.byName ? running.filename().string() : running.string()});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rule, LoginItemLaunch,
+    ::testing::Values(
+        LaunchCase{"InstalledAndFirstOnPath",
+                   {"usr/bin/tarvenix"},
+                   "usr/bin/tarvenix",
+                   "@/usr/local/bin:@/usr/bin",
+                   true},
+        LaunchCase{"BuildFolderWhileAnotherIsInstalled",
+                   {"usr/bin/tarvenix", "src/build/tarvenix"},
+                   "src/build/tarvenix",
+                   "@/usr/bin",
+                   false},
+        LaunchCase{"NothingOfThatNameOnPath",
+                   {"usr/bin/other", "opt/tarvenix"},
+                   "opt/tarvenix",
+                   "@/usr/bin",
+                   false},
+        LaunchCase{"ShadowedByAnEarlierCopy",
+                   {"home/ana/.local/bin/tarvenix", "usr/bin/tarvenix"},
+                   "usr/bin/tarvenix",
+                   "@/home/ana/.local/bin:@/usr/bin",
+                   false},
+        LaunchCase{"LinkOnPathToTheRunningFile",
+                   {"opt/tarvenix/tarvenix", "home/ana/.local/bin/tarvenix->opt/tarvenix/tarvenix"},
+                   "opt/tarvenix/tarvenix",
+                   "@/home/ana/.local/bin",
+                   true},
+        LaunchCase{"NotExecutableEarlierEntryIsPassedOver",
+                   {"home/ana/bin/tarvenix=0644", "usr/bin/tarvenix"},
+                   "usr/bin/tarvenix",
+                   "@/home/ana/bin:@/usr/bin",
+                   true},
+        LaunchCase{"FolderEarlierEntryIsPassedOver",
+                   {"opt/tarvenix/", "usr/bin/tarvenix"},
+                   "usr/bin/tarvenix",
+                   "@/opt:@/usr/bin",
+                   true},
+        LaunchCase{"EmptyAndRelativeEntriesAreNotLookedIn",
+                   {"usr/bin/tarvenix"},
+                   "usr/bin/tarvenix",
+                   "::bin:usr/bin",
+                   false},
+        LaunchCase{"EmptyPath", {"usr/bin/tarvenix"}, "usr/bin/tarvenix", "", false},
+        LaunchCase{"NoPath", {"usr/bin/tarvenix"}, "usr/bin/tarvenix", std::nullopt, false},
+        LaunchCase{"OtherNameFoundByItsOwnName",
+                   {"usr/bin/tarvenix-nightly"},
+                   "usr/bin/tarvenix-nightly",
+                   "@/usr/bin",
+                   true},
+        LaunchCase{"FolderWithASpaceOnPath",
+                   {"Mis programas/tarvenix"},
+                   "Mis programas/tarvenix",
+                   "@/Mis programas",
+                   true}),
     [](const auto& info) { return info.param.name; });
 
 struct StatusCase {
