@@ -67,6 +67,8 @@ TarvenixApp::TarvenixApp(Dependencies dependencies, QObject* parent)
 }
 
 TarvenixApp::~TarvenixApp() {
+    // The detection reads the keyring and the home this object was given.
+    detection_.waitForDone();
     deps_.settings.unsubscribe(settingsToken_);
     store_->unsubscribe(storeToken_);
     delete settingsWindow_.data();
@@ -148,12 +150,27 @@ void TarvenixApp::openSettings() {
 }
 
 void TarvenixApp::openWelcome() {
-    if (!welcomeWindow_) {
-        welcomeWindow_ = new WelcomeWindow(deps_.keyring, deps_.home);
-        welcomeWindow_->setAttribute(Qt::WA_DeleteOnClose);
-        welcomeWindow_->centre();
+    if (welcomeWindow_) {
+        bringForward(*welcomeWindow_);
+        return;
     }
-    bringForward(*welcomeWindow_);
+    if (detecting_) return;
+    detecting_ = true;
+    // The window opens once the sessions have been looked for, without holding the tray up
+    // while a keyring takes its time to answer.
+    detection_.start([this] {
+        const DetectedServices found = DetectedServices::detect(deps_.keyring, deps_.home);
+        QMetaObject::invokeMethod(
+            this,
+            [this, found] {
+                detecting_ = false;
+                welcomeWindow_ = new WelcomeWindow(found);
+                welcomeWindow_->setAttribute(Qt::WA_DeleteOnClose);
+                welcomeWindow_->centre();
+                bringForward(*welcomeWindow_);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void TarvenixApp::openUrl(const std::string& url) {

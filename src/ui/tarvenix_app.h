@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 
 #include "store/usage_store.h"
 #include "update/update_info.h"
@@ -82,6 +83,9 @@ class TarvenixApp : public QObject {
     QPointer<SettingsWindow> settingsWindow_;
     QPointer<WelcomeWindow> welcomeWindow_;
     std::optional<QPoint> lastTrayPoint_;
+    // Looks for the tools' sessions for the welcome window: the keyring may be slow to answer.
+    QThreadPool detection_;
+    bool detecting_ = false;
     int storeToken_ = 0;
     int settingsToken_ = 0;
 };

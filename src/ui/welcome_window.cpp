@@ -77,8 +77,8 @@ DetectedServices DetectedServices::detect(Keyring& keyring, const std::filesyste
     return found;
 }
 
-WelcomeWindow::WelcomeWindow(Keyring& keyring, const std::filesystem::path& home, QWidget* parent)
-    : QDialog(parent), detected_(DetectedServices::detect(keyring, home)) {
+WelcomeWindow::WelcomeWindow(DetectedServices detected, QWidget* parent)
+    : QDialog(parent), detected_(detected) {
     initWindowIconResources();
     setWindowTitle(QStringLiteral("Bienvenida"));
     const QPalette palette = QApplication::palette();

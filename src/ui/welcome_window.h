@@ -26,7 +26,9 @@ class WelcomeWindow : public QDialog {
   public:
     static constexpr int kWidth = 430;
 
-    WelcomeWindow(Keyring& keyring, const std::filesystem::path& home, QWidget* parent = nullptr);
+    // `detected` comes from DetectedServices::detect, which may wait on the keyring: callers run
+    // it off the GUI thread.
+    explicit WelcomeWindow(DetectedServices detected, QWidget* parent = nullptr);
 
     const DetectedServices& detected() const { return detected_; }
 

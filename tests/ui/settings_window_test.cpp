@@ -339,6 +339,7 @@ TEST(SettingsWindowInAppTest, OpensFromThePanelAndLeadsToTheWelcomeWindow) {
 
     childWithText<PlainTextButton>(rig.app->settingsWindow()->about(), "Ver guía de bienvenida")
         ->click();
+    EXPECT_TRUE(testing::spinUntil([&] { return rig.app->welcomeWindow() != nullptr; }));
     ASSERT_NE(rig.app->welcomeWindow(), nullptr);
     EXPECT_TRUE(rig.app->welcomeWindow()->isVisible());
 }

@@ -75,7 +75,7 @@ TEST_P(WelcomeDetection, ShowsWhatWasFoundAndHintsForWhatWasNot) {
     if (c.claudeFile) home.write(".claude/.credentials.json", *c.claudeFile);
     if (c.codexFile) home.write(".codex/auth.json", *c.codexFile);
 
-    WelcomeWindow window(keyring, home.path());
+    WelcomeWindow window(DetectedServices::detect(keyring, home.path()));
     EXPECT_EQ(window.detected().claude, c.claude);
     EXPECT_EQ(window.detected().codex, c.codex);
 
@@ -116,7 +116,7 @@ TEST(WelcomeWindowTest, IsTheBienvenidaWindowAndReturnClosesIt) {
     ensureQtApplication();
     testing::TempHome home;
     MemoryKeyring keyring;
-    WelcomeWindow window(keyring, home.path());
+    WelcomeWindow window(DetectedServices::detect(keyring, home.path()));
     EXPECT_EQ(window.windowTitle(), "Bienvenida");
     EXPECT_EQ(window.width(), WelcomeWindow::kWidth);
     EXPECT_EQ(countVisibleLabels(&window, "¡Tarvenix ya está corriendo!"), 1);
@@ -149,6 +149,8 @@ TEST(WelcomeWindowTest, OpensByItselfOnTheFirstLaunchOnly) {
     const QDBusConnection noBus(QStringLiteral("no-bus"));
     rig.make(noBus);
     rig.app->start();
+    // The sessions are looked for off the GUI thread; the window follows.
+    EXPECT_TRUE(testing::spinUntil([&] { return rig.app->welcomeWindow() != nullptr; }));
     ASSERT_NE(rig.app->welcomeWindow(), nullptr);
     EXPECT_TRUE(rig.app->welcomeWindow()->isVisible());
     EXPECT_TRUE(AppSettings::hasShownWelcome(rig.settings));
