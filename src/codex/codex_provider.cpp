@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kUsageTimeout{60'000};
 constexpr std::string_view kNoCredentials =
-    "No encontré credenciales de Codex. Ejecuta `codex login` en la Terminal.";
+    "No encontré credenciales de Codex. Ejecuta `codex login` en una terminal.";
 
 std::optional<HttpResponse> callUsage(const Platform& platform, const std::string& accessToken,
                                       const std::optional<std::string>& accountId) {

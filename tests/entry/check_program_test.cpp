@@ -76,7 +76,7 @@ TEST_F(CheckProgram, ReportsFailuresInsideTheReportAndStillExitsZero) {
               "== Claude Code [Max] ==\n"
               "  ERROR: No pude consultar el uso de Claude (HTTP 503).\n"
               "== Codex [sin plan] ==\n"
-              "  ERROR: No encontré credenciales de Codex. Ejecuta `codex login` en la Terminal.\n");
+              "  ERROR: No encontré credenciales de Codex. Ejecuta `codex login` en una terminal.\n");
     EXPECT_EQ(result.out.find("PLACEHOLDER"), std::string::npos);
     EXPECT_EQ(result.err.find("PLACEHOLDER"), std::string::npos);
 }
