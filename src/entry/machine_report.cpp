@@ -15,7 +15,7 @@ namespace tarvenix::Entry {
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 struct NamedService {
     std::string_view id;
