@@ -52,7 +52,9 @@ AboutSettingsPage::AboutSettingsPage(Executor& executor, Actions actions, QWidge
 
     result_->setObjectName(QStringLiteral("updateResult"));
     result_->hide();
-    column->addWidget(result_, 0, Qt::AlignHCenter);
+    // Across the whole width, centred inside, so a wrapped text gets the height it needs.
+    result_->setAlignment(Qt::AlignHCenter);
+    column->addWidget(result_);
     // Without a feed there is nothing to ask: say where updates come from instead.
     if (!actions_.checkForUpdate) {
         checkButton_->setEnabled(false);
@@ -60,7 +62,6 @@ AboutSettingsPage::AboutSettingsPage(Executor& executor, Actions actions, QWidge
             QStringLiteral("Sin fuente de actualizaciones: las actualizaciones llegan con tu "
                            "gestor de paquetes."));
         result_->setWordWrap(true);
-        result_->setAlignment(Qt::AlignHCenter);
         result_->show();
     }
 
