@@ -19,9 +19,9 @@ namespace tarvenix::ClaudeProvider {
 namespace {
 
 constexpr const char* kMissingCredentials =
-    "Sin credenciales de Claude Code. Abre `claude` en la Terminal e inicia sesión (/login).";
+    "Sin credenciales de Claude Code. Abre `claude` en una terminal e inicia sesión (/login).";
 constexpr const char* kSessionExpired =
-    "Sesión de Claude Code expirada. Abre `claude` en la Terminal, ejecuta /login y luego pulsa "
+    "Sesión de Claude Code expirada. Abre `claude` en una terminal, ejecuta /login y luego pulsa "
     "↻ aquí.";
 
 std::string decimal(long value) {

@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kUsageTimeout{60'000};
 constexpr std::string_view kNoCredentials =
-    "No encontré credenciales de Codex. Ejecuta `codex login` en la Terminal.";
+    "No encontré credenciales de Codex. Ejecuta `codex login` en una terminal.";
 // After a refused refresh token, how long a sibling that redeemed it first gets to write.
 constexpr std::chrono::milliseconds kSiblingWait{3000};
 constexpr std::chrono::milliseconds kSiblingPoll{100};

@@ -6,16 +6,20 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QGuiApplication>
 
 #include "entry/modes.h"
+#include "entry/output.h"
 #include "entry/program_context.h"
+#include "entry/qt_messages.h"
 #include "entry/qt_platform_choice.h"
+#include "entry/records_exchange.h"
 #include "platform/login_item.h"
 #include "platform/settings.h"
 #include "platform/x_display.h"
 #include "ui/single_instance.h"
 #include "ui/tarvenix_app.h"
-#include "update/update_checker.h"
+#include "ui/tray_controller.h"
 
 namespace tarvenix::Entry {
 
@@ -34,9 +38,39 @@ QtPlatformChoice choosePlatform() {
     });
 }
 
+// Qt finds a platform on its own from these; with none of them set it could only abort.
+bool mayReachADisplay(int argc, char** argv) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (!qEnvironmentVariableIsEmpty(name)) return true;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "-platform" || argument == "--platform" ||
+            argument.startsWith("-platform=") || argument.startsWith("--platform="))
+            return true;
+    }
+    return false;
+}
+
+const char* trayHostLine(ui::TrayController::Mode mode) {
+    switch (mode) {
+        case ui::TrayController::Mode::statusNotifier:
+            return "bandeja: elemento StatusNotifierItem registrado en el panel";
+        case ui::TrayController::Mode::systemTray:
+            return "bandeja: icono XEmbed en la bandeja del sistema";
+        case ui::TrayController::Mode::none:
+            break;
+    }
+    return "bandeja: el panel no tiene bandeja; el panel de límites se abre como ventana";
+}
+
 }  // namespace
 
-int runAppMode(int argc, char** argv) {
+int runAppMode(int argc, char** argv, const Diagnostics& diagnostics) {
+    if (!mayReachADisplay(argc, argv)) {
+        writeAll(stderr, std::string(kNoDisplayLine) + "\n");
+        return 1;
+    }
+    routeQtMessages(diagnostics);
     QtPlatformChoice platform = choosePlatform();
     // An argument rather than QT_QPA_PLATFORM, which the programs started from here (the web
     // browser) would inherit. It goes first, so a `-platform` the user gave, read later, wins.
@@ -57,13 +91,14 @@ int runAppMode(int argc, char** argv) {
 
     ui::SingleInstance instance(ui::SingleInstance::defaultFolder());
     if (!instance.claim()) {
+        diagnostics.debug("ya hay un programa de la bandeja; se le pide que abra su panel");
         instance.askRunningToOpenPanel();
         return 0;
     }
 
-    ProgramContext context;
-    context.platform().diagnostics.debug(
-        "plataforma " + QGuiApplication::platformName().toStdString() + ": " + platform.reason);
+    ProgramContext context(diagnostics);
+    diagnostics.debug("plataforma " + QGuiApplication::platformName().toStdString() + ": " +
+                      platform.reason);
     LoginItem loginItem = LoginItem::forRunningProgram();
     ui::TarvenixApp app(ui::TarvenixApp::Dependencies{
         context.settings(),
@@ -71,15 +106,17 @@ int runAppMode(int argc, char** argv) {
         context.platform().home,
         loginItem,
         [&context](Executor& executor) { return context.storeDependencies(executor); },
-        [&context] {
-            return UpdateChecker::check(context.http(), context.settings(), context.clock());
-        },
+        [&context] { return context.checkForUpdate(); },
         {},
         {},
         QDBusConnection::sessionBus(),
     });
     instance.onOpenPanelRequested = [&app] { app.openPanelOnRequest(); };
+    instance.answerRecords = [&app] {
+        return encodeRecords(app.store().claude(), app.store().codex());
+    };
     app.start();
+    diagnostics.debug(trayHostLine(app.tray().mode()));
     return QApplication::exec();
 }
 

@@ -1,16 +1,134 @@
 #include "entry/mode.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
 
 namespace tarvenix::Entry {
 
-Mode selectMode(const std::vector<std::string>& arguments) {
-    if (std::find(arguments.begin(), arguments.end(), "--check") != arguments.end()) {
-        return CheckMode{};
+namespace {
+
+// Qt's own command-line options (QGuiApplication, QApplication and the X11 platform). Qt takes
+// them with one dash or two, and the ones with a value also as "-name=value".
+constexpr std::array<std::string_view, 15> kQtOptionsWithValue = {
+    "platform",      "platformpluginpath",
+    "platformtheme", "plugin",
+    "qmljsdebugger", "qwindowgeometry",
+    "qwindowicon",   "qwindowtitle",
+    "session",       "display",
+    "geometry",      "name",
+    "title",         "style",
+    "stylesheet"};
+constexpr std::array<std::string_view, 6> kQtFlags = {"reverse", "widgetcount", "nograb",
+                                                      "dograb",  "sync",        "testability"};
+
+template <std::size_t N>
+bool contains(const std::array<std::string_view, N>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The option's name without its dashes, when it has one or two.
+std::string_view qtName(std::string_view argument) {
+    argument.remove_prefix(1);
+    if (argument.starts_with('-')) argument.remove_prefix(1);
+    return argument;
+}
+
+struct Scan {
+    bool help = false;
+    bool version = false;
+    bool verbose = false;
+    std::optional<std::string> firstUnknown;
+    std::optional<std::string> missingValue;
+    std::vector<std::string> outputs;  // --check, --json, --waybar, --status as they came
+    bool snapshotSeen = false;
+    std::optional<std::string> snapshotPath;
+};
+
+Scan scan(const std::vector<std::string>& arguments) {
+    Scan found;
+    auto remember = [&](std::optional<std::string>& slot, const std::string& value) {
+        if (!slot) slot = value;
+    };
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        const bool last = i + 1 == arguments.size();
+        if (argument == "-h" || argument == "--help") {
+            found.help = true;
+        } else if (argument == "--version") {
+            found.version = true;
+        } else if (argument == "-v" || argument == "--verbose") {
+            found.verbose = true;
+        } else if (argument == "--check" || argument == "--json" || argument == "--waybar" ||
+                   argument == "--status") {
+            found.outputs.push_back(argument);
+        } else if (argument == "--snapshot") {
+            // The path is taken verbatim, dashes and all; only the first --snapshot counts. A
+            // --check or a help option right after it still counts as well.
+            if (!last) {
+                const std::string& path = arguments[i + 1];
+                if (!found.snapshotSeen) found.snapshotPath = path;
+                if (path == "--check") found.outputs.push_back(path);
+                if (path == "-h" || path == "--help") found.help = true;
+                ++i;
+            }
+            found.snapshotSeen = true;
+        } else if (argument == "--" || !argument.starts_with('-')) {
+            // Not an option of ours: left for Qt, which ignores what it does not know.
+        } else if (const std::string_view name = qtName(argument); contains(kQtFlags, name)) {
+        } else if (contains(kQtOptionsWithValue, name)) {
+            if (last)
+                remember(found.missingValue, argument);
+            else
+                ++i;
+        } else if (const auto equals = name.find('=');
+                   equals != std::string_view::npos &&
+                   contains(kQtOptionsWithValue, name.substr(0, equals))) {
+        } else {
+            remember(found.firstUnknown, argument);
+        }
     }
-    auto snapshot = std::find(arguments.begin(), arguments.end(), "--snapshot");
-    if (snapshot == arguments.end() || std::next(snapshot) == arguments.end()) return AppMode{};
-    return SnapshotMode{*std::next(snapshot)};
+    return found;
+}
+
+}  // namespace
+
+Invocation parseArguments(const std::vector<std::string>& arguments) {
+    const Scan found = scan(arguments);
+    Invocation invocation{AppMode{}, found.verbose};
+    if (found.help) {
+        invocation.mode = HelpMode{};
+    } else if (found.version) {
+        invocation.mode = VersionMode{};
+    } else if (found.firstUnknown) {
+        invocation.mode = UsageError{"opción desconocida: " + *found.firstUnknown};
+    } else if (found.missingValue) {
+        invocation.mode = UsageError{"falta el valor de " + *found.missingValue};
+    } else if (std::find(found.outputs.begin(), found.outputs.end(), "--check") !=
+               found.outputs.end()) {
+        // The report wins over everything else that prints, as it always has.
+        invocation.mode = CheckMode{};
+    } else if (!found.outputs.empty()) {
+        const std::string& first = found.outputs.front();
+        auto other = std::find_if(found.outputs.begin(), found.outputs.end(),
+                                  [&](const std::string& output) { return output != first; });
+        if (other != found.outputs.end()) {
+            invocation.mode = UsageError{first + " y " + *other + " no se pueden usar juntas"};
+        } else if (first == "--json") {
+            invocation.mode = JsonMode{};
+        } else if (first == "--waybar") {
+            invocation.mode = WaybarMode{};
+        } else {
+            invocation.mode = StatusMode{};
+        }
+    } else if (found.snapshotSeen) {
+        if (found.snapshotPath)
+            invocation.mode = SnapshotMode{*found.snapshotPath};
+        else
+            invocation.mode = UsageError{"falta la ruta del archivo después de --snapshot"};
+    }
+    return invocation;
 }
 
 }  // namespace tarvenix::Entry

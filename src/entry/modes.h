@@ -2,11 +2,19 @@
 
 #include <string>
 
+#include "entry/mode.h"
+
+namespace tarvenix {
+class Diagnostics;
+}
+
 namespace tarvenix::Entry {
 
 // Each returns the process's exit status.
-int runCheckMode();
-int runSnapshotMode(int argc, char** argv, const std::string& path);
-int runAppMode(int argc, char** argv);
+int runCheckMode(const Diagnostics& diagnostics);
+// --json, --waybar or --status.
+int runMachineMode(const Mode& mode, const Diagnostics& diagnostics);
+int runSnapshotMode(int argc, char** argv, const std::string& path, const Diagnostics& diagnostics);
+int runAppMode(int argc, char** argv, const Diagnostics& diagnostics);
 
 }  // namespace tarvenix::Entry

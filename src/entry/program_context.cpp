@@ -2,11 +2,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <chrono>
 #include <string>
 
 #include "build_config.h"
 #include "claude/claude_provider.h"
 #include "codex/codex_provider.h"
+#include "entry/fetch_log.h"
+#include "model/app_settings.h"
 #include "platform/endpoints.h"
 #include "platform/files.h"
 #include "platform/secret_service_keyring.h"
@@ -38,13 +41,33 @@ std::unique_ptr<HttpClient> makeHttpClient(const Settings& settings) {
     return std::make_unique<CurlHttpClient>(httpOptions(settings));
 }
 
+std::unique_ptr<Keyring> makeKeyring(const Diagnostics& diagnostics) {
+    const SecretServiceKeyring::Options options = SecretServiceKeyring::optionsFromEnvironment();
+    diagnostics.debug(options.busAddress.empty()
+                          ? "anillo de claves: no hay bus de sesión; solo se leen los archivos"
+                          : "anillo de claves: se usará el Secret Service del bus de sesión");
+    return std::make_unique<SecretServiceKeyring>(options);
+}
+
+template <class Fetch>
+ServiceUsage timedFetch(const Diagnostics& diagnostics, std::string_view service, Fetch fetch) {
+    const auto started = std::chrono::steady_clock::now();
+    ServiceUsage usage = fetch();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    diagnostics.debug(fetchOutcomeLine(service, usage, took));
+    return usage;
+}
+
 }  // namespace
 
-ProgramContext::ProgramContext()
-    : settings_(Settings::defaultPath()),
+ProgramContext::ProgramContext(const Diagnostics& diagnostics)
+    : diagnostics_(diagnostics),
+      settings_(Settings::defaultPath()),
       http_(makeHttpClient(settings_)),
-      keyring_(std::make_unique<SecretServiceKeyring>()),
-      platform_{*http_, *keyring_, files::homeDirectory(), settings_, clock_} {
+      keyring_(makeKeyring(diagnostics)),
+      platform_{*http_, *keyring_, files::homeDirectory(), settings_, clock_, diagnostics} {
+    diagnostics_.debug("ajustes: " + settings_.path().string());
     platform_.stateDir = stateFolder(platform_.home);
     // Kept for the life of the process: a renewed session that could not be written is used and
     // written again by the next fetch.
@@ -53,11 +76,36 @@ ProgramContext::ProgramContext()
 
 ProgramContext::~ProgramContext() = default;
 
+ServiceUsage ProgramContext::fetchClaude() {
+    return timedFetch(diagnostics_, "Claude Code",
+                      [this] { return ClaudeProvider::fetch(platform_); });
+}
+
+ServiceUsage ProgramContext::fetchCodex() {
+    return timedFetch(diagnostics_, "Codex", [this] { return CodexProvider::fetch(platform_); });
+}
+
+std::optional<UpdateInfo> ProgramContext::checkForUpdate() {
+    const Instant before = AppSettings::lastUpdateCheck(settings_);
+    auto found = UpdateChecker::check(*http_, settings_, clock_);
+    diagnostics_.debug(updateCheckLine(endpoints::updateFeedURL(settings_).has_value(), found,
+                                       before, AppSettings::lastUpdateCheck(settings_)));
+    return found;
+}
+
 UsageStore::Dependencies ProgramContext::storeDependencies(Executor& executor) {
     return UsageStore::Dependencies{
-        .fetchClaude = [this] { return ClaudeProvider::fetch(platform_); },
-        .fetchCodex = [this] { return CodexProvider::fetch(platform_); },
-        .checkUpdateIfDue = [this] { return UpdateChecker::checkIfDue(*http_, settings_, clock_); },
+        .fetchClaude = [this] { return fetchClaude(); },
+        .fetchCodex = [this] { return fetchCodex(); },
+        .checkUpdateIfDue =
+            [this] {
+                const Instant before = AppSettings::lastUpdateCheck(settings_);
+                auto found = UpdateChecker::checkIfDue(*http_, settings_, clock_);
+                diagnostics_.debug(updateCheckLine(endpoints::updateFeedURL(settings_).has_value(),
+                                                   found, before,
+                                                   AppSettings::lastUpdateCheck(settings_)));
+                return found;
+            },
         .settings = settings_,
         .clock = clock_,
         .executor = executor,

@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "credentials/pending_sessions.h"
+#include "model/service_usage.h"
 #include "platform/clock.h"
+#include "platform/diagnostics.h"
 #include "platform/http_client.h"
 #include "platform/keyring.h"
 #include "platform/platform.h"
@@ -13,10 +15,10 @@
 namespace tarvenix::Entry {
 
 // The real seams of a running program: the settings file, libcurl, the desktop keyring, the home
-// directory and the wall clock. Made once in each mode.
+// directory, the wall clock and standard error for diagnostics. Made once in each mode.
 class ProgramContext {
-public:
-    ProgramContext();
+  public:
+    explicit ProgramContext(const Diagnostics& diagnostics);
     ~ProgramContext();
 
     Platform& platform() { return platform_; }
@@ -24,11 +26,20 @@ public:
     const Clock& clock() const { return clock_; }
     Keyring& keyring() { return *keyring_; }
     HttpClient& http() { return *http_; }
+    const Diagnostics& diagnostics() const { return diagnostics_; }
+
+    // One fetch of each service, with a diagnostics line for its outcome and time.
+    ServiceUsage fetchClaude();
+    ServiceUsage fetchCodex();
+
+    // The settings window's update check, with its diagnostics line.
+    std::optional<UpdateInfo> checkForUpdate();
 
     // The store's providers and update check, running against these seams.
     UsageStore::Dependencies storeDependencies(Executor& executor);
 
-private:
+  private:
+    const Diagnostics& diagnostics_;
     SystemClock clock_;
     Settings settings_;
     std::unique_ptr<HttpClient> http_;

@@ -1,6 +1,6 @@
 #include <cstdio>
-#include <fstream>
 #include <string>
+#include <string_view>
 
 #include <QApplication>
 #include <QBuffer>
@@ -8,8 +8,12 @@
 #include <QEventLoop>
 #include <QImage>
 
+#include "entry/machine_report.h"
 #include "entry/modes.h"
+#include "entry/output.h"
+#include "entry/picture_file.h"
 #include "entry/program_context.h"
+#include "entry/qt_messages.h"
 #include "store/usage_store.h"
 #include "ui/panel_renderer.h"
 #include "ui/qt_executor.h"
@@ -18,12 +22,6 @@ namespace tarvenix::Entry {
 namespace {
 
 constexpr qreal kScale = 2.0;
-
-void printLine(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 // The PNG bytes of the panel as it stands, or nothing when drawing or encoding failed.
 QByteArray renderPng(UsageStore& store, Settings& settings) {
@@ -41,13 +39,16 @@ QByteArray renderPng(UsageStore& store, Settings& settings) {
 
 }  // namespace
 
-int runSnapshotMode(int argc, char** argv, const std::string& path) {
-    // Without any display Qt's default platform aborts; the picture needs none.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+int runSnapshotMode(int argc, char** argv, const std::string& path,
+                    const Diagnostics& diagnostics) {
+    // The picture never needs a display, and one that is set but does not answer must not stop
+    // it; a platform the user chose is kept.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    routeQtMessages(diagnostics);
     QApplication application(argc, argv);
-    ProgramContext context;
+    ProgramContext context(diagnostics);
     ui::QtExecutor executor;
     UsageStore store(context.storeDependencies(executor));
 
@@ -62,20 +63,18 @@ int runSnapshotMode(int argc, char** argv, const std::string& path) {
     if (!refreshed) {
         loop.exec();
     }
+    writeAll(stderr, warningLines({store.claude(), store.codex()}));
 
     const QByteArray png = renderPng(store, context.settings());
     if (png.isEmpty()) {
-        printLine("No pude renderizar el snapshot");
-        return 0;
+        writeAll(stdout, "No pude renderizar el snapshot\n");
+        return 1;
     }
-    // One plain write that replaces the file; a failure to write is not reported.
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) {
-        out.write(png.constData(), png.size());
+    if (!replaceFileWhole(path, std::string_view(png.constData(), png.size()))) {
+        writeAll(stdout, "No pude guardar el snapshot en " + path + "\n");
+        return 1;
     }
-    out.close();
-    printLine("Snapshot: " + path);
-    return 0;
+    return writeAll(stdout, "Snapshot: " + path + "\n") ? 0 : 1;
 }
 
 }  // namespace tarvenix::Entry

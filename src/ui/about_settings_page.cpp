@@ -52,7 +52,18 @@ AboutSettingsPage::AboutSettingsPage(Executor& executor, Actions actions, QWidge
 
     result_->setObjectName(QStringLiteral("updateResult"));
     result_->hide();
-    column->addWidget(result_, 0, Qt::AlignHCenter);
+    // Across the whole width, centred inside, so a wrapped text gets the height it needs.
+    result_->setAlignment(Qt::AlignHCenter);
+    column->addWidget(result_);
+    // Without a feed there is nothing to ask: say where updates come from instead.
+    if (!actions_.checkForUpdate) {
+        checkButton_->setEnabled(false);
+        result_->setText(
+            QStringLiteral("Sin fuente de actualizaciones: las actualizaciones llegan con tu "
+                           "gestor de paquetes."));
+        result_->setWordWrap(true);
+        result_->show();
+    }
 
     auto* welcome = new PlainTextButton(QStringLiteral("Ver guía de bienvenida"), theme::caption(),
                                         theme::systemBlue);
@@ -64,7 +75,7 @@ AboutSettingsPage::AboutSettingsPage(Executor& executor, Actions actions, QWidge
     auto* about = theme::plainLabel(
         QStringLiteral(
             "Monitorea los límites de uso de Claude Code y Codex leyendo las sesiones que "
-            "ya tienes iniciadas en sus CLIs. Tus credenciales nunca salen de tu Mac: solo "
+            "ya tienes iniciadas en sus CLIs. Tus credenciales nunca salen de tu equipo: solo "
             "se usan para consultar los endpoints oficiales de uso."),
         theme::callout(), theme::secondary(palette));
     about->setWordWrap(true);
@@ -81,7 +92,7 @@ QString AboutSettingsPage::versionText(const char* buildVersion) {
 }
 
 void AboutSettingsPage::startCheck() {
-    if (checking_) return;
+    if (checking_ || !actions_.checkForUpdate) return;
     checking_ = true;
     result_->hide();
     checkButton_->setEnabled(false);
@@ -92,7 +103,7 @@ void AboutSettingsPage::startCheck() {
     auto check = actions_.checkForUpdate;
     Executor& executor = executor_;
     executor_.runInBackground([page, check, &executor] {
-        std::optional<UpdateInfo> info = check ? check() : std::nullopt;
+        std::optional<UpdateInfo> info = check();
         executor.post([page, info] {
             if (page) page->finishCheck(info);
         });

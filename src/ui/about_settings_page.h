@@ -25,6 +25,7 @@ class AboutSettingsPage : public QWidget {
   public:
     struct Actions {
         // Blocking; run off the GUI thread. Nothing: no newer version, or the check failed.
+        // Empty when no update feed is configured: the button is then disabled.
         std::function<std::optional<UpdateInfo>()> checkForUpdate;
         std::function<void(const std::string& url)> openUrl;
         std::function<void()> openWelcome;

@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -55,7 +56,7 @@ GeneralSettingsPage::GeneralSettingsPage(Settings& settings, LoginItem& loginIte
       loginItem_(loginItem),
       launchAtLogin_(new QCheckBox(QStringLiteral("Abrir al iniciar sesión"))),
       loginItemError_(theme::plainLabel(
-          QStringLiteral("No se pudo cambiar. Mueve la app a /Aplicaciones e inténtalo de nuevo."),
+          loginItemFailureText(loginItem.entryFile().parent_path(), QDir::homePath().toStdString()),
           theme::caption(), theme::systemOrange)),
       showClaude_(new QCheckBox(QStringLiteral("Claude Code"))),
       showCodex_(new QCheckBox(QStringLiteral("Codex"))),
@@ -84,7 +85,7 @@ GeneralSettingsPage::GeneralSettingsPage(Settings& settings, LoginItem& loginIte
                                fromView(menu_bar_style::rawValue(style)));
     auto* tray = new QFormLayout;
     tray->addRow(QStringLiteral("Mostrar"), menuBarStyle_);
-    column->addWidget(section(QStringLiteral("Barra de menús"), tray));
+    column->addWidget(section(QStringLiteral("Bandeja del sistema"), tray));
 
     // Two joined buttons of which one is down: the segmented choice.
     auto* segments = new QHBoxLayout;
@@ -140,6 +141,22 @@ GeneralSettingsPage::GeneralSettingsPage(Settings& settings, LoginItem& loginIte
         QMetaObject::invokeMethod(
             this, [this] { loadFromSettings(); }, Qt::QueuedConnection);
     });
+}
+
+QString GeneralSettingsPage::loginItemFailureText(const std::filesystem::path& autostartFolder,
+                                                  const std::filesystem::path& home) {
+    const std::string folder = autostartFolder.lexically_normal().string();
+    std::string root = home.lexically_normal().string();
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    std::string shown = folder;
+    if (!root.empty() && root != "/") {
+        if (folder == root)
+            shown = "~";
+        else if (folder.starts_with(root + "/"))
+            shown = "~" + folder.substr(root.size());
+    }
+    return QStringLiteral("No se pudo cambiar. Comprueba que puedes escribir en ") +
+           QString::fromStdString(shown) + QStringLiteral(" e inténtalo de nuevo.");
 }
 
 GeneralSettingsPage::~GeneralSettingsPage() { settings_.unsubscribe(settingsToken_); }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <filesystem>
+
+#include <QString>
 #include <QWidget>
 
 class QButtonGroup;
@@ -21,6 +24,10 @@ class GeneralSettingsPage : public QWidget {
   public:
     GeneralSettingsPage(Settings& settings, LoginItem& loginItem, QWidget* parent = nullptr);
     ~GeneralSettingsPage() override;
+
+    // What a failed change of the login item says: the folder to check, with "~" for the home.
+    static QString loginItemFailureText(const std::filesystem::path& autostartFolder,
+                                        const std::filesystem::path& home);
 
     // The refresh intervals on offer, in minutes.
     static constexpr int kRefreshChoices[] = {1, 2, 5, 10, 15, 30};

@@ -1,17 +1,22 @@
 #include "ui/single_instance.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QStandardPaths>
 #include <QThread>
+
+#include "platform/runtime_folder.h"
 
 namespace tarvenix::ui {
 
 namespace {
 
 constexpr char kOpenPanel[] = "open-panel\n";
+constexpr char kRecords[] = "records\n";
 constexpr int kWaitMs = 2000;
 // The first one may hold the lock and not be listening yet: a few short tries.
 constexpr int kConnectTries = 10;
@@ -24,9 +29,7 @@ SingleInstance::SingleInstance(QString folder, QObject* parent)
 
 SingleInstance::~SingleInstance() = default;
 
-QString SingleInstance::defaultFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-}
+QString SingleInstance::defaultFolder() { return QString::fromStdString(runtimeFolder().string()); }
 
 QString SingleInstance::lockPath() const {
     return QDir(folder_).filePath(QStringLiteral("tarvenix.lock"));
@@ -37,6 +40,8 @@ QString SingleInstance::socketPath() const {
 
 bool SingleInstance::claim() {
     if (server_) return true;
+    // Only this user may look into a folder made here (the fallback lives under /tmp).
+    ::mkdir(QFile::encodeName(folder_).constData(), 0700);
     QDir().mkpath(folder_);
     auto lock = std::make_unique<QLockFile>(lockPath());
     // Only a lock whose process is gone is stale, however old it is.
@@ -54,8 +59,17 @@ bool SingleInstance::claim() {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
                 while (socket->canReadLine()) {
-                    if (socket->readLine() == kOpenPanel && onOpenPanelRequested)
+                    const QByteArray line = socket->readLine();
+                    if (line == kOpenPanel && onOpenPanelRequested) {
                         onOpenPanelRequested();
+                    } else if (line == kRecords) {
+                        // One answer, then the asking side reads up to the end of the stream.
+                        const std::string answer = answerRecords ? answerRecords() : std::string();
+                        socket->write(answer.data(), static_cast<qint64>(answer.size()));
+                        socket->write("\n");
+                        socket->disconnectFromServer();
+                        return;
+                    }
                 }
             });
         }

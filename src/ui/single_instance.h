@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <QObject>
 #include <QString>
@@ -13,14 +14,15 @@ namespace tarvenix::ui {
 
 // One running program per user. The first start holds a lock file and listens on a local socket
 // that only its user may open; a later start finds the lock taken, asks the first one over the
-// socket to open its panel, and ends.
+// socket to open its panel, and ends. A command-line run may ask the first one, over the same
+// socket, for its current records instead.
 class SingleInstance : public QObject {
   public:
     // `folder` holds the lock and the socket; the user's runtime folder in the program.
     explicit SingleInstance(QString folder, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // $XDG_RUNTIME_DIR, or the private fallback Qt makes for it.
+    // runtimeFolder(): $XDG_RUNTIME_DIR, or a private folder under /tmp.
     static QString defaultFolder();
 
     // True when this process is the first one; it then answers later starts.
@@ -29,6 +31,8 @@ class SingleInstance : public QObject {
     bool askRunningToOpenPanel();
 
     std::function<void()> onOpenPanelRequested;
+    // The answer to a "records" line: one line, without its line feed.
+    std::function<std::string()> answerRecords;
 
   private:
     QString lockPath() const;

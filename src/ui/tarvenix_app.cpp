@@ -10,6 +10,7 @@
 #include "model/app_settings.h"
 #include "model/menu_bar_style.h"
 #include "model/settings_keys.h"
+#include "platform/endpoints.h"
 #include "platform/settings.h"
 #include "ui/panel_window.h"
 #include "ui/qt_executor.h"
@@ -138,7 +139,9 @@ void TarvenixApp::openSettings() {
             deps_.loginItem,
             *executor_,
             AboutSettingsPage::Actions{
-                deps_.checkForUpdate,
+                endpoints::updateFeedURL(deps_.settings)
+                    ? deps_.checkForUpdate
+                    : std::function<std::optional<UpdateInfo>()>(),
                 [this](const std::string& url) { openUrl(url); },
                 [this] { openWelcome(); },
             },

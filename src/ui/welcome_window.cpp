@@ -96,15 +96,15 @@ WelcomeWindow::WelcomeWindow(DetectedServices detected, QWidget* parent)
     hints->setSpacing(10);
     hints->addWidget(hintLine(
         QStringLiteral("menubar-arrow-up"), theme::systemBlue,
-        wrappedLabel(QStringLiteral("Busca el <b>velocímetro</b> en la barra de menús, arriba a la "
-                                    "derecha, y haz clic para ver tus límites."),
+        wrappedLabel(QStringLiteral("Busca el <b>velocímetro</b> en la bandeja del sistema de tu "
+                                    "panel y haz clic para ver tus límites."),
                      Qt::RichText, theme::font(13), theme::primary(palette))));
     hints->addWidget(hintLine(
         QStringLiteral("eye-slash"), theme::systemOrange,
         wrappedLabel(
-            QStringLiteral("¿No lo ves? Si tu Mac tiene notch o muchos íconos, macOS oculta "
-                           "los que no caben: cierra algún otro ícono de la barra o elige "
-                           "\"Solo icono\" en Ajustes."),
+            QStringLiteral("¿No lo ves? En GNOME instala y activa la extensión AppIndicator; en "
+                           "XFCE añade al panel el complemento de indicadores. Si el panel va "
+                           "justo de espacio, elige \"Solo icono\" en Ajustes."),
             Qt::PlainText, theme::font(13), theme::primary(palette))));
     column->addLayout(hints);
 
@@ -117,7 +117,7 @@ WelcomeWindow::WelcomeWindow(DetectedServices detected, QWidget* parent)
 
     auto* services = new QVBoxLayout;
     services->setSpacing(8);
-    services->addWidget(theme::plainLabel(QStringLiteral("Servicios detectados en esta Mac"),
+    services->addWidget(theme::plainLabel(QStringLiteral("Servicios detectados en este equipo"),
                                           theme::font(11, QFont::Bold), theme::primary(palette)));
     services->addWidget(
         serviceRow(QStringLiteral("Claude Code"), detected_.claude,

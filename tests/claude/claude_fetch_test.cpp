@@ -19,9 +19,9 @@ constexpr double kMinute = 60'000;
 const std::string kInvalidGrant =
     R"({"error":"invalid_grant","error_description":"Refresh token not found or invalid"})";
 const std::string kMissing =
-    "Sin credenciales de Claude Code. Abre `claude` en la Terminal e inicia sesión (/login).";
+    "Sin credenciales de Claude Code. Abre `claude` en una terminal e inicia sesión (/login).";
 const std::string kExpired =
-    "Sesión de Claude Code expirada. Abre `claude` en la Terminal, ejecuta /login y luego pulsa ↻ "
+    "Sesión de Claude Code expirada. Abre `claude` en una terminal, ejecuta /login y luego pulsa ↻ "
     "aquí.";
 
 std::string retryLater(const std::string& status) {

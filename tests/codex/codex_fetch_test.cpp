@@ -33,7 +33,7 @@ using testing::ScriptedResponse;
 constexpr const char* kUsagePath = "/backend-api/wham/usage";
 constexpr const char* kTokenPath = "/oauth/token";
 constexpr const char* kNoCredentials =
-    "No encontré credenciales de Codex. Ejecuta `codex login` en la Terminal.";
+    "No encontré credenciales de Codex. Ejecuta `codex login` en una terminal.";
 constexpr const char* kNewRefreshedAt = "2027-01-15T08:00:00.000Z";  // the fixed clock's start
 
 std::string retryLater(const std::string& status) {

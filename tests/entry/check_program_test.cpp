@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "support/program_home.h"
 #include "support/program_run.h"
@@ -20,7 +20,7 @@ using testing::TlsTestServer;
 
 // The program in a home of its own, pointed at the loopback server.
 class CheckProgram : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testing::writeLoopbackSettings(home, server);
         testing::writeFreshSessions(home);
@@ -72,11 +72,12 @@ TEST_F(CheckProgram, ReportsFailuresInsideTheReportAndStillExitsZero) {
     auto result = run();
 
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.out,
-              "== Claude Code [Max] ==\n"
-              "  ERROR: No pude consultar el uso de Claude (HTTP 503).\n"
-              "== Codex [sin plan] ==\n"
-              "  ERROR: No encontré credenciales de Codex. Ejecuta `codex login` en la Terminal.\n");
+    EXPECT_EQ(
+        result.out,
+        "== Claude Code [Max] ==\n"
+        "  ERROR: No pude consultar el uso de Claude (HTTP 503).\n"
+        "== Codex [sin plan] ==\n"
+        "  ERROR: No encontré credenciales de Codex. Ejecuta `codex login` en una terminal.\n");
     EXPECT_EQ(result.out.find("PLACEHOLDER"), std::string::npos);
     EXPECT_EQ(result.err.find("PLACEHOLDER"), std::string::npos);
 }

@@ -18,16 +18,18 @@ TEST(CheckReport, PrintsHeaderErrorAndRowsOfEachServiceInOrder) {
     FixedClock clock(1'000'000);
     ServiceUsage claude;
     claude.planBadge = "Max";
-    claude.rows = {row("Sesión de 5 h", 12, 1'000'090), row("Créditos extra", 9, std::nullopt, "$46.31 / $500.00 USD")};
+    claude.rows = {row("Sesión de 5 h", 12, 1'000'090),
+                   row("Créditos extra", 9, std::nullopt, "$46.31 / $500.00 USD")};
     ServiceUsage codex;
-    codex.error = "No encontré credenciales de Codex. Ejecuta `codex login` en la Terminal.";
+    codex.error = "No encontré credenciales de Codex. Ejecuta `codex login` en una terminal.";
 
-    EXPECT_EQ(formatCheckReport({{"Claude Code", claude}, {"Codex", codex}}, clock),
-              "== Claude Code [Max] ==\n"
-              "  Sesión de 5 h — 12% usado (88% restante) · se reinicia en 1m\n"
-              "  Créditos extra — 9% usado (91% restante) · $46.31 / $500.00 USD\n"
-              "== Codex [sin plan] ==\n"
-              "  ERROR: No encontré credenciales de Codex. Ejecuta `codex login` en la Terminal.\n");
+    EXPECT_EQ(
+        formatCheckReport({{"Claude Code", claude}, {"Codex", codex}}, clock),
+        "== Claude Code [Max] ==\n"
+        "  Sesión de 5 h — 12% usado (88% restante) · se reinicia en 1m\n"
+        "  Créditos extra — 9% usado (91% restante) · $46.31 / $500.00 USD\n"
+        "== Codex [sin plan] ==\n"
+        "  ERROR: No encontré credenciales de Codex. Ejecuta `codex login` en una terminal.\n");
 }
 
 TEST(CheckReport, EmptyRecordPrintsItsHeaderAloneAndAnEmptyBadgePrintsEmptyBrackets) {

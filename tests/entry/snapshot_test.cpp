@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "support/program_home.h"
@@ -52,7 +51,7 @@ std::optional<PngSize> pngSize(const std::string& bytes) {
 
 // The program in a home of its own, pointed at the loopback server.
 class SnapshotProgram : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testing::writeLoopbackSettings(home, server);
         testing::writeFreshSessions(home);
@@ -108,13 +107,73 @@ TEST_F(SnapshotProgram, BothServicesHiddenFetchesNothingAndDrawsTheShortPanel) {
     EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(SnapshotProgram, MissingFolderIsIgnoredAndTheLineStillPrinted) {
-    const std::string path = (home.path() / "no" / "such" / "folder" / "panel.png").string();
-    const ProgramResult result = snapshot(path);
-
-    EXPECT_EQ(result.exitStatus, 0) << "signal " << result.signal << "\n" << result.err;
-    EXPECT_EQ(result.out, "Snapshot: " + path + "\n");
+// Every write that cannot happen is said, ends with status 1 and leaves nothing behind.
+TEST_F(SnapshotProgram, AWriteThatCannotHappenIsReportedNotCelebrated) {
+    const std::string missing = (home.path() / "no" / "such" / "folder" / "panel.png").string();
+    home.write("folder/keep", "");
+    const std::string folder = (home.path() / "folder").string();
+    for (const std::string& path : {missing, folder, std::string("/dev/full"), std::string()}) {
+        SCOPED_TRACE("path '" + path + "'");
+        const ProgramResult result = snapshot(path);
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.out, "No pude guardar el snapshot en " + path + "\n");
+    }
     EXPECT_FALSE(fs::exists(home.path() / "no"));
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(home.path() / "folder"), {}), 1)
+        << "no temporary file left in the folder";
+}
+
+// Past a limit on file sizes (here the shell's ulimit, in 512-byte blocks) the write fails half
+// way: the old picture must come through byte for byte.
+TEST_F(SnapshotProgram, AWriteThatFailsHalfWayKeepsTheOldPicture) {
+    const std::string old(300000, 'o');
+    home.write("panel.png", old);
+    const std::string path = (home.path() / "panel.png").string();
+    // SIGXFSZ is left as the shell has it: the program itself must turn it into a failed write.
+    const std::string command =
+        "ulimit -f 64 && exec '" + std::string(TARVENIX_BINARY) + "' --snapshot '" + path + "'";
+    const ProgramResult result =
+        runProgram({"/bin/sh", "-c", command}, testing::isolatedEnvironment(home));
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, "No pude guardar el snapshot en " + path + "\n");
+    EXPECT_EQ(home.read("panel.png"), old);
+    for (const auto& entry : fs::directory_iterator(home.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".panel.png."))
+            << "a temporary file was left: " << entry.path();
+}
+
+// A real full filesystem: a small tmpfs, where the test may mount one (as root).
+TEST_F(SnapshotProgram, AFullDiskKeepsTheOldPicture) {
+    const fs::path mount = home.path() / "small";
+    fs::create_directories(mount);
+    const std::string mountCommand =
+        "mount -t tmpfs -o size=64k tmpfs '" + mount.string() + "' 2>/dev/null";
+    if (std::system(mountCommand.c_str()) != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+    const std::string old(40000, 'o');
+    home.write("small/panel.png", old);
+    const std::string path = (mount / "panel.png").string();
+    const ProgramResult result = snapshot(path);
+    const std::string kept = home.read("small/panel.png");
+    const auto left = std::distance(fs::directory_iterator(mount), {});
+    std::system(("umount '" + mount.string() + "'").c_str());
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, "No pude guardar el snapshot en " + path + "\n");
+    EXPECT_EQ(kept, old);
+    EXPECT_EQ(left, 1) << "the temporary file is gone";
+}
+
+TEST_F(SnapshotProgram, ADisplaySetButDeadChangesNothing) {
+    const fs::path file = home.path() / "dead-display.png";
+    const ProgramResult result = snapshot(file.string(), {{"DISPLAY", ":97"}});
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, "Snapshot: " + file.string() + "\n");
+    ASSERT_TRUE(pictureAt(file));
+    EXPECT_EQ(pictureAt(file)->width, 720u);
 }
 
 TEST_F(SnapshotProgram, ReplacesAnExistingFileAndTakesARelativePathAsGiven) {
@@ -137,8 +196,8 @@ TEST_F(SnapshotProgram, RunsUnderACommaLocale) {
     // glibc's German data compiled into the test's home, so the run does not depend on which
     // locales the machine has installed.
     const fs::path locales = home.path() / "locales";
-    const std::string build = "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() +
-                              "' >/dev/null 2>&1";
+    const std::string build =
+        "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     fs::create_directories(locales);
     if (std::system(build.c_str()) != 0) {
         GTEST_SKIP() << "localedef could not build de_DE.UTF-8 here";

@@ -1,12 +1,12 @@
 #include "support/program_run.h"
 
+#include <array>
+#include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <array>
-#include <cstdlib>
 
 extern char** environ;
 
@@ -35,36 +35,45 @@ void drain(int outFd, int errFd, ProgramResult& result) {
     }
 }
 
+// Everything a child needs, made before fork: the parent has threads, and after fork only
+// async-signal-safe calls are allowed.
+struct ChildArguments {
+    std::vector<std::string> envText;
+    std::vector<char*> envp;
+    std::vector<std::string> argText;
+    std::vector<char*> argv;
+
+    ChildArguments(const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::optional<std::string>>& environment)
+        : argText(arguments) {
+        std::map<std::string, std::string> variables;
+        for (char** entry = environ; *entry; ++entry) {
+            std::string text(*entry);
+            auto equals = text.find('=');
+            if (equals != std::string::npos)
+                variables[text.substr(0, equals)] = text.substr(equals + 1);
+        }
+        for (const auto& [name, value] : environment) {
+            if (value) {
+                variables[name] = *value;
+            } else {
+                variables.erase(name);
+            }
+        }
+        for (const auto& [name, value] : variables) envText.push_back(name + "=" + value);
+        for (auto& e : envText) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        for (auto& a : argText) argv.push_back(a.data());
+        argv.push_back(nullptr);
+    }
+};
+
 }  // namespace
 
 ProgramResult runProgram(const std::vector<std::string>& arguments,
                          const std::map<std::string, std::optional<std::string>>& environment) {
     ProgramResult result;
-    // Everything the child needs is made before fork: the parent has threads, and after fork
-    // only async-signal-safe calls are allowed.
-    std::map<std::string, std::string> variables;
-    for (char** entry = environ; *entry; ++entry) {
-        std::string text(*entry);
-        auto equals = text.find('=');
-        if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
-    }
-    for (const auto& [name, value] : environment) {
-        if (value) {
-            variables[name] = *value;
-        } else {
-            variables.erase(name);
-        }
-    }
-    std::vector<std::string> envText;
-    for (const auto& [name, value] : variables) envText.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (auto& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argText(arguments);
-    std::vector<char*> argv;
-    for (auto& a : argText) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
+    ChildArguments child(arguments, environment);
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return result;
     pid_t pid = fork();
@@ -77,7 +86,7 @@ ProgramResult runProgram(const std::vector<std::string>& arguments,
         dup2(devNull, 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
-        execve(argv[0], argv.data(), envp.data());
+        execve(child.argv[0], child.argv.data(), child.envp.data());
         _exit(127);
     }
     close(out[1]);
@@ -88,6 +97,29 @@ ProgramResult runProgram(const std::vector<std::string>& arguments,
     if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;
+}
+
+BackgroundProgram::BackgroundProgram(
+    const std::vector<std::string>& arguments,
+    const std::map<std::string, std::optional<std::string>>& environment) {
+    ChildArguments child(arguments, environment);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int devNull = open("/dev/null", O_RDWR);
+        dup2(devNull, 0);
+        dup2(devNull, 1);
+        dup2(devNull, 2);
+        execve(child.argv[0], child.argv.data(), child.envp.data());
+        _exit(127);
+    }
+    pid_ = pid;
+}
+
+BackgroundProgram::~BackgroundProgram() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
 }
 
 }  // namespace tarvenix::testing

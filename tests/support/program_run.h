@@ -19,4 +19,20 @@ struct ProgramResult {
 ProgramResult runProgram(const std::vector<std::string>& arguments,
                          const std::map<std::string, std::optional<std::string>>& environment);
 
+// A program started in the background, its output thrown away, ended (SIGTERM, then waited for)
+// when this goes.
+class BackgroundProgram {
+  public:
+    BackgroundProgram(const std::vector<std::string>& arguments,
+                      const std::map<std::string, std::optional<std::string>>& environment);
+    ~BackgroundProgram();
+    BackgroundProgram(const BackgroundProgram&) = delete;
+    BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+
+    bool started() const { return pid_ > 0; }
+
+  private:
+    int pid_ = -1;
+};
+
 }  // namespace tarvenix::testing

@@ -44,8 +44,6 @@ namespace fs = std::filesystem;
 using testing::countVisibleLabels;
 using testing::spinUntil;
 
-const QString kLoginError =
-    QStringLiteral("No se pudo cambiar. Mueve la app a /Aplicaciones e inténtalo de nuevo.");
 const QString kHelpUsed = QStringLiteral("Se muestra el porcentaje consumido (p. ej. 16 % usado).");
 const QString kHelpLeft =
     QStringLiteral("Se muestra el porcentaje disponible (p. ej. 84 % restante).");
@@ -94,6 +92,13 @@ class SettingsWindowTest : public ::testing::Test {
         return *window;
     }
 
+    // The folder is the test's own, outside the home, so it is named in full.
+    QString loginError() const {
+        return QStringLiteral("No se pudo cambiar. Comprueba que puedes escribir en ") +
+               QString::fromStdString(autostart.string()) +
+               QStringLiteral(" e inténtalo de nuevo.");
+    }
+
     testing::TempHome home;
     Settings settings;
     fs::path autostart;
@@ -113,7 +118,7 @@ TEST_F(SettingsWindowTest, HasTheTwoTabsAndAFreshInstallationShowsTheDefaults) {
     EXPECT_EQ(w.tabs().tabText(1), "Acerca de");
 
     QWidget& general = w.general();
-    for (const char* title : {"Servicios", "Barra de menús", "Porcentaje", "Actualización"})
+    for (const char* title : {"Servicios", "Bandeja del sistema", "Porcentaje", "Actualización"})
         EXPECT_NE(general.findChildren<QGroupBox*>().end(),
                   std::find_if(general.findChildren<QGroupBox*>().begin(),
                                general.findChildren<QGroupBox*>().end(),
@@ -123,7 +128,7 @@ TEST_F(SettingsWindowTest, HasTheTwoTabsAndAFreshInstallationShowsTheDefaults) {
     EXPECT_TRUE(childWithText<QCheckBox>(general, "Claude Code")->isChecked());
     EXPECT_TRUE(childWithText<QCheckBox>(general, "Codex")->isChecked());
 
-    QComboBox* style = pickerIn(general, "Barra de menús");
+    QComboBox* style = pickerIn(general, "Bandeja del sistema");
     ASSERT_NE(style, nullptr);
     EXPECT_EQ(optionLabels(*style),
               QStringList({"Icono y porcentajes", "Solo icono", "Icono y el % más bajo"}));
@@ -138,7 +143,7 @@ TEST_F(SettingsWindowTest, HasTheTwoTabsAndAFreshInstallationShowsTheDefaults) {
     EXPECT_TRUE(childWithText<QPushButton>(general, "Restante")->isChecked());
     EXPECT_FALSE(childWithText<QPushButton>(general, "Usado")->isChecked());
     EXPECT_EQ(countVisibleLabels(&general, kHelpLeft), 1);
-    EXPECT_EQ(countVisibleLabels(&general, kLoginError), 0);
+    EXPECT_EQ(countVisibleLabels(&general, loginError()), 0);
     // Showing the window wrote nothing: a fresh installation still has no settings file.
     EXPECT_FALSE(fs::exists(settings.path()));
 }
@@ -160,12 +165,13 @@ TEST_F(SettingsWindowTest, EveryControlWritesItsKeyAtOnce) {
          [](const Settings& s) { return s.readBool(settings_keys::kShowCodex) == false; }},
         {"show Codex again", [](QWidget& g) { childWithText<QCheckBox>(g, "Codex")->click(); },
          [](const Settings& s) { return s.readBool(settings_keys::kShowCodex) == true; }},
-        {"the icon alone", [](QWidget& g) { pickerIn(g, "Barra de menús")->setCurrentIndex(1); },
+        {"the icon alone",
+         [](QWidget& g) { pickerIn(g, "Bandeja del sistema")->setCurrentIndex(1); },
          [](const Settings& s) {
              return s.readString(settings_keys::kMenuBarStyle) == "iconOnly";
          }},
         {"the lowest percentage",
-         [](QWidget& g) { pickerIn(g, "Barra de menús")->setCurrentIndex(2); },
+         [](QWidget& g) { pickerIn(g, "Bandeja del sistema")->setCurrentIndex(2); },
          [](const Settings& s) {
              return s.readString(settings_keys::kMenuBarStyle) == "iconAndWorst";
          }},
@@ -233,20 +239,42 @@ TEST_F(SettingsWindowTest, ALoginItemThatCannotBeWrittenShowsTheRealStateAndTheM
     }
     EXPECT_FALSE(toggle->isChecked());
     EXPECT_FALSE(loginItem.isEnabled());
-    EXPECT_EQ(countVisibleLabels(&w.general(), kLoginError), 1);
+    EXPECT_EQ(countVisibleLabels(&w.general(), loginError()), 1);
 
     // Once it can be written it works, and the message stays until the window is built again.
     fs::permissions(autostart, fs::perms::owner_all);
     toggle->click();
     EXPECT_TRUE(toggle->isChecked());
     EXPECT_TRUE(loginItem.isEnabled());
-    EXPECT_EQ(countVisibleLabels(&w.general(), kLoginError), 1);
+    EXPECT_EQ(countVisibleLabels(&w.general(), loginError()), 1);
 
     SettingsWindow& again = open();
     EXPECT_TRUE(childWithText<QCheckBox>(again.general(), "Abrir al iniciar sesión")->isChecked());
-    EXPECT_EQ(countVisibleLabels(&again.general(), kLoginError), 0);
+    EXPECT_EQ(countVisibleLabels(&again.general(), loginError()), 0);
     childWithText<QCheckBox>(again.general(), "Abrir al iniciar sesión")->click();
     EXPECT_FALSE(loginItem.isEnabled());
+}
+
+TEST(LoginItemFailureText, NamesTheFolderWithATildeForTheHome) {
+    struct Case {
+        const char* folder;
+        const char* home;
+        const char* shown;
+    };
+    for (const Case& c : {
+             Case{"/home/ana/.config/autostart", "/home/ana", "~/.config/autostart"},
+             Case{"/home/ana/.config/autostart", "/home/ana/", "~/.config/autostart"},
+             Case{"/home/ana", "/home/ana", "~"},
+             Case{"/home/anabel/.config/autostart", "/home/ana", "/home/anabel/.config/autostart"},
+             Case{"/srv/config/autostart", "/home/ana", "/srv/config/autostart"},
+             Case{"/etc/xdg/autostart", "/", "/etc/xdg/autostart"},
+             Case{"/home/ana/.config/autostart", "", "/home/ana/.config/autostart"},
+         }) {
+        SCOPED_TRACE(std::string(c.folder) + " in " + c.home);
+        EXPECT_EQ(GeneralSettingsPage::loginItemFailureText(c.folder, c.home),
+                  QStringLiteral("No se pudo cambiar. Comprueba que puedes escribir en ") +
+                      QString::fromUtf8(c.shown) + QStringLiteral(" e inténtalo de nuevo."));
+    }
 }
 
 TEST_F(SettingsWindowTest, TheAboutTabNamesTheBuiltVersion) {
@@ -258,6 +286,44 @@ TEST_F(SettingsWindowTest, TheAboutTabNamesTheBuiltVersion) {
 
     childWithText<PlainTextButton>(w.about(), "Ver guía de bienvenida")->click();
     EXPECT_EQ(welcomeOpened, 1);
+}
+
+TEST_F(SettingsWindowTest, WithoutAFeedTheCheckIsOffAndTheTabSaysWhereUpdatesComeFrom) {
+    window = std::make_unique<SettingsWindow>(SettingsWindow::Dependencies{
+        settings, loginItem, executor,
+        AboutSettingsPage::Actions{{},
+                                   [this](const std::string& url) { openedUrls.push_back(url); },
+                                   [this] { ++welcomeOpened; }}});
+    window->show();
+    QPushButton* button = childWithText<QPushButton>(window->about(), "Buscar actualizaciones");
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isEnabled());
+    button->click();
+    EXPECT_FALSE(window->about().isChecking());
+    EXPECT_EQ(countVisibleLabels(&window->about(),
+                                 QStringLiteral("Sin fuente de actualizaciones: las "
+                                                "actualizaciones llegan con tu gestor de "
+                                                "paquetes.")),
+              1);
+}
+
+// The tray program offers the check only when a feed host is set.
+TEST(SettingsWindowInAppTest, TheUpdateButtonFollowsTheFeedSetting) {
+    for (bool withFeed : {false, true}) {
+        SCOPED_TRACE(withFeed ? "with a feed" : "without a feed");
+        testing::TrayAppRig rig;
+        AppSettings::setHasShownWelcome(rig.settings, true);
+        if (withFeed) rig.settings.write(endpoints::kUpdateFeedHostKey, "127.0.0.1:9");
+        rig.make(QDBusConnection(QStringLiteral("no-bus")));
+        rig.app->start();
+        rig.settle();
+        rig.app->openSettings();
+        ASSERT_NE(rig.app->settingsWindow(), nullptr);
+        QPushButton* button = childWithText<QPushButton>(rig.app->settingsWindow()->about(),
+                                                         "Buscar actualizaciones");
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->isEnabled(), withFeed);
+    }
 }
 
 // The real checker against the loopback feed.

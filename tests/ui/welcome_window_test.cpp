@@ -120,7 +120,17 @@ TEST(WelcomeWindowTest, IsTheBienvenidaWindowAndReturnClosesIt) {
     EXPECT_EQ(window.windowTitle(), "Bienvenida");
     EXPECT_EQ(window.width(), WelcomeWindow::kWidth);
     EXPECT_EQ(countVisibleLabels(&window, "¡Tarvenix ya está corriendo!"), 1);
-    EXPECT_EQ(countVisibleLabels(&window, "Servicios detectados en esta Mac"), 1);
+    EXPECT_EQ(countVisibleLabels(&window, "Servicios detectados en este equipo"), 1);
+    EXPECT_EQ(countVisibleLabels(&window,
+                                 "Busca el <b>velocímetro</b> en la bandeja del sistema de tu "
+                                 "panel y haz clic para ver tus límites."),
+              1);
+    EXPECT_EQ(countVisibleLabels(&window,
+                                 "¿No lo ves? En GNOME instala y activa la extensión "
+                                 "AppIndicator; en XFCE añade al panel el complemento de "
+                                 "indicadores. Si el panel va justo de espacio, elige \"Solo "
+                                 "icono\" en Ajustes."),
+              1);
     // The whole hint text fits: the window is as tall as its wrapped content needs.
     EXPECT_GE(window.height(), window.layout()->totalHeightForWidth(WelcomeWindow::kWidth));
 

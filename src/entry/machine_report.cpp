@@ -1,0 +1,149 @@
+#include "entry/machine_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "model/app_settings.h"
+#include "model/format_util.h"
+#include "store/menu_bar_text.h"
+
+namespace tarvenix::Entry {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+struct NamedService {
+    std::string_view id;
+    std::string_view name;
+    const ServiceUsage& usage;
+    bool shown;
+};
+
+std::vector<NamedService> services(const UsageRecords& records, const Settings* settings) {
+    return {
+        {"claude", "Claude Code", records.claude, !settings || AppSettings::showClaude(*settings)},
+        {"codex", "Codex", records.codex, !settings || AppSettings::showCodex(*settings)}};
+}
+
+// Texts reach us from the vendors; a byte that is not UTF-8 must not stop the output.
+std::string dump(const json& document, int indent) {
+    return document.dump(indent, ' ', false, json::error_handler_t::replace);
+}
+
+json optionalText(const std::optional<std::string>& text) { return text ? json(*text) : json(); }
+
+json instantText(const std::optional<Instant>& instant) {
+    if (!instant || !std::isfinite(*instant)) return json();
+    return FormatUtil::iso8601Fractional(*instant);
+}
+
+json secondsUntil(const std::optional<Instant>& instant, Instant now) {
+    if (!instant || !std::isfinite(*instant)) return json();
+    return static_cast<long long>(std::floor(std::max(0.0, *instant - now)));
+}
+
+json rowDocument(const LimitRow& row, Instant now) {
+    return {{"id", row.id},
+            {"title", row.title},
+            {"usedPercent", row.usedPercent},
+            {"leftPercent", leftPercent(row)},
+            {"resetsAt", instantText(row.resetsAt)},
+            {"secondsUntilReset", secondsUntil(row.resetsAt, now)},
+            {"detail", optionalText(row.detail)}};
+}
+
+std::string wholeNumber(long long value) { return std::to_string(value); }
+
+std::string rowTooltip(std::string_view name, const LimitRow& row, PercentMode mode, Instant now) {
+    std::string line = std::string(name) + " · " + row.title + ": " +
+                       wholeNumber(percent_mode::valueFromLeftPercent(mode, leftPercent(row))) +
+                       (mode == PercentMode::used ? " % usado" : " % restante");
+    if (row.resetsAt) line += " · se reinicia en " + FormatUtil::countdown(*row.resetsAt, now);
+    if (row.detail) line += " · " + *row.detail;
+    return line;
+}
+
+}  // namespace
+
+std::string jsonReport(const UsageRecords& records, Instant now) {
+    json list = json::array();
+    for (const NamedService& service : services(records, nullptr)) {
+        json rows = json::array();
+        for (const LimitRow& row : service.usage.rows) rows.push_back(rowDocument(row, now));
+        list.push_back({{"id", service.id},
+                        {"name", service.name},
+                        {"planBadge", optionalText(service.usage.planBadge)},
+                        {"error", optionalText(service.usage.error)},
+                        {"updatedAt", instantText(service.usage.updatedAt)},
+                        {"rows", std::move(rows)}});
+    }
+    const json document = {{"schemaVersion", kJsonSchemaVersion},
+                           {"source", records.fromTray ? "tray" : "fetch"},
+                           {"generatedAt", FormatUtil::iso8601Fractional(now)},
+                           {"services", std::move(list)}};
+    return dump(document, 2) + "\n";
+}
+
+int jsonExitStatus(const UsageRecords& records) {
+    return records.claude.error || records.codex.error ? 1 : 0;
+}
+
+std::string tooltipText(const UsageRecords& records, const Settings& settings, Instant now) {
+    const PercentMode mode = AppSettings::percentMode(settings);
+    std::vector<std::string> lines;
+    for (const NamedService& service : services(records, &settings)) {
+        if (!service.shown) continue;
+        if (service.usage.error)
+            lines.push_back(std::string(service.name) + " · " + *service.usage.error);
+        for (const LimitRow& row : service.usage.rows)
+            lines.push_back(rowTooltip(service.name, row, mode, now));
+    }
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) joined += '\n';
+        joined += lines[i];
+    }
+    return joined;
+}
+
+std::string waybarLine(const UsageRecords& records, const Settings& settings, Instant now) {
+    std::optional<double> worst;
+    bool anyError = false;
+    for (const NamedService& service : services(records, &settings)) {
+        if (!service.shown) continue;
+        anyError = anyError || service.usage.error.has_value();
+        if (auto left = MenuBarText::worstLeft(service.usage))
+            worst = worst ? std::min(*worst, *left) : *left;
+    }
+    std::string className = "normal";
+    if (worst && *worst <= 10)
+        className = "critical";
+    else if (worst && *worst <= 25)
+        className = "warning";
+    else if (anyError)
+        className = "error";
+
+    json line = {{"text", statusLine(records, settings)},
+                 {"tooltip", tooltipText(records, settings, now)},
+                 {"class", className}};
+    if (worst) line["percentage"] = std::lround(*worst);
+    return dump(line, -1) + "\n";
+}
+
+std::string statusLine(const UsageRecords& records, const Settings& settings) {
+    return MenuBarText::text(records.claude, records.codex, settings);
+}
+
+std::string warningLines(const UsageRecords& records) {
+    std::string lines;
+    for (const ServiceUsage* usage : {&records.claude, &records.codex})
+        for (const std::string& warning : usage->warnings) lines += "Aviso: " + warning + "\n";
+    return lines;
+}
+
+}  // namespace tarvenix::Entry

@@ -1,0 +1,46 @@
+#include "entry/records_source.h"
+
+#include <chrono>
+#include <thread>
+
+#include "entry/program_context.h"
+#include "entry/records_exchange.h"
+#include "entry/running_program.h"
+#include "platform/runtime_folder.h"
+
+namespace tarvenix::Entry {
+
+namespace {
+
+// The tray program answers from memory; a busy event loop still answers well within this.
+constexpr std::chrono::milliseconds kTrayAnswerLimit{3000};
+
+}  // namespace
+
+UsageRecords fetchBoth(ProgramContext& context) {
+    UsageRecords records;
+    {
+        std::jthread claudeFetch([&] { records.claude = context.fetchClaude(); });
+        std::jthread codexFetch([&] { records.codex = context.fetchCodex(); });
+    }
+    return records;
+}
+
+UsageRecords currentRecords(ProgramContext& context) {
+    const auto socket = programSocket(runtimeFolder());
+    if (auto answer = askRunningProgram(socket, kRecordsRequest, kTrayAnswerLimit)) {
+        if (auto decoded = decodeRecords(*answer)) {
+            context.diagnostics().debug("datos del programa de la bandeja (" + socket.string() +
+                                        ")");
+            return UsageRecords{std::move(decoded->claude), std::move(decoded->codex), true};
+        }
+        context.diagnostics().warning(
+            "el programa de la bandeja dio una respuesta que no entiendo");
+    } else {
+        context.diagnostics().debug("no responde ningún programa de la bandeja en " +
+                                    socket.string() + "; se consultan los servicios");
+    }
+    return fetchBoth(context);
+}
+
+}  // namespace tarvenix::Entry
