@@ -75,6 +75,8 @@ Persisted persist(const Lineage& renewed, const std::string& redeemedRefreshToke
         rule.createWhenMissing = ours;
 
         write_back::Outcome outcome = write_back::commit(*store, rule);
+        platform.diagnostics.debug("claude: sesión renovada → " + place + ": " +
+                                   write_back::describe(outcome));
         switch (outcome.kind) {
             case write_back::Outcome::Kind::failed:
                 persisted.warnings.push_back(write_failure::warning(place, outcome.reason));

@@ -145,6 +145,11 @@ ServiceUsage fetch(const Platform& outer) {
                             outer.clock, outer.diagnostics, outer.stateDir, outer.pending};
     Renewal renewal(platform);
     ServiceUsage usage = fetchWith(platform, renewal);
+    if (!keyring.responsive()) {
+        platform.diagnostics.debug(
+            "claude: el llavero no respondió en 5 s; no se le preguntó "
+            "más en esta actualización");
+    }
     usage.warnings = renewal.warnings();
     return usage;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "claude/claude_stores.h"
@@ -107,6 +108,8 @@ Renewal::Result Renewal::renew(const std::vector<Lineage>& lineages) {
         firstExchange = false;
 
         Exchange traded = exchange(lineage, platform_);
+        platform_.diagnostics.debug("claude: intercambio del token de renovación: HTTP " +
+                                    std::to_string(traded.status));
         switch (traded.result) {
             case Exchange::Result::granted:
                 return Result{accessTokenAfterGrant(*traded.renewed, *refreshToken), std::nullopt};

@@ -70,6 +70,8 @@ Committed commitToFile(const CodexCredentials& renewed, const std::string& redee
     };
 
     write_back::Outcome outcome = write_back::commit(store, rule);
+    platform.diagnostics.debug("codex: sesión renovada → " + store.place() + ": " +
+                               write_back::describe(outcome));
     Committed committed;
     if (outcome.kind == write_back::Outcome::Kind::failed) {
         committed.warning = write_failure::warning(store.place(), outcome.reason);

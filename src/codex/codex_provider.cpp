@@ -100,6 +100,8 @@ ServiceUsage fetchWith(const Platform& platform, std::optional<CodexCredentials>
         const long refusedStatus = response->status;
         const std::string refusedToken = credentials->accessToken;
         TokenRefresh renewal = refreshToken(*credentials, platform, fileHolds);
+        platform.diagnostics.debug("codex: intercambio del token de renovación: HTTP " +
+                                   decimal(renewal.status));
         warnings.insert(warnings.end(), renewal.warnings.begin(), renewal.warnings.end());
         switch (renewal.result) {
             case TokenRefresh::Result::granted:

@@ -47,4 +47,20 @@ Outcome commit(SessionStore& store, const Rule& rule) {
     return writeOrFail(store, rule.replacement(&*current));
 }
 
+std::string describe(const Outcome& outcome) {
+    switch (outcome.kind) {
+        case Outcome::Kind::written:
+            return "escrita";
+        case Outcome::Kind::keptTheirs:
+            return "sin tocar: tiene otra sesión";
+        case Outcome::Kind::leftMissing:
+            return "no existe; no se crea";
+        case Outcome::Kind::leftUnreadable:
+            return "sin tocar: no se puede leer como JSON";
+        case Outcome::Kind::failed:
+            return "falló: " + outcome.reason;
+    }
+    return {};
+}
+
 }  // namespace tarvenix::write_back

@@ -47,4 +47,7 @@ struct Outcome {
 
 Outcome commit(SessionStore& store, const Rule& rule);
 
+// A few Spanish words for the diagnostics: what happened to the store. Never its content.
+std::string describe(const Outcome& outcome);
+
 }  // namespace tarvenix::write_back
