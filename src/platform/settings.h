@@ -31,6 +31,8 @@ public:
     std::optional<std::int64_t> readInt(std::string_view key) const;  // integers only, 64-bit
     std::optional<double> readDouble(std::string_view key) const;      // any number
     std::optional<std::string> readString(std::string_view key) const;
+    // The numbers of an array, skipping members that are not numbers.
+    std::optional<std::vector<double>> readNumbers(std::string_view key) const;
 
     // Atomic; creates the folder; keeps every other key. A file that is not a JSON object is
     // kept beside as settings.json.bad before it is overwritten. Observers hear of a success.

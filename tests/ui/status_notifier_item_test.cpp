@@ -265,7 +265,10 @@ TEST_F(TrayOnBus, ShowsWhatAHostNeedsToDrawTheItem) {
 
     const ui::SniToolTip tip = toolTip();
     EXPECT_EQ(tip.title, "Tarvenix");
-    EXPECT_EQ(tip.description, "C 63% · X –");
+    EXPECT_EQ(tip.description,
+              "Claude Code · Sesión: 63 % restante · se reinicia en 1h 0m\nCodex: Cargando…");
+    EXPECT_EQ(property("AttentionIconName").toString(), "tarvenix-attention");
+    EXPECT_TRUE(QFile::exists(themePath + "/tarvenix-attention.svg"));
 }
 
 struct LabelCase {
@@ -273,6 +276,7 @@ struct LabelCase {
     std::function<void(Settings&)> change;
     const char* label;
     const char* guide;
+    const char* toolTip;
 };
 
 TEST_F(TrayOnBus, TheLabelFollowsEveryBoundSettingAtOnce) {
@@ -284,25 +288,25 @@ TEST_F(TrayOnBus, TheLabelFollowsEveryBoundSettingAtOnce) {
     const std::vector<LabelCase> cases = {
         {"used instead of left",
          [](Settings& s) { AppSettings::setPercentMode(s, PercentMode::used); }, "C 37% · X –",
-         "C 100% · X 100%"},
+         "C 100% · X 100%", "Claude Code · Sesión: 37 % usado · se reinicia en 1h 0m\nCodex: Cargando…"},
         {"Codex hidden", [](Settings& s) { AppSettings::setShowCodex(s, false); }, "C 37%",
-         "C 100%"},
+         "C 100%", "Claude Code · Sesión: 37 % usado · se reinicia en 1h 0m"},
         {"the lowest only",
          [](Settings& s) { AppSettings::setMenuBarStyle(s, MenuBarStyle::iconAndWorst); }, "37%",
-         "100%"},
+         "100%", "Claude Code · Sesión: 37 % usado · se reinicia en 1h 0m"},
         {"back to left",
          [](Settings& s) { AppSettings::setPercentMode(s, PercentMode::remaining); }, "63%",
-         "100%"},
+         "100%", "Claude Code · Sesión: 63 % restante · se reinicia en 1h 0m"},
         {"the icon alone",
-         [](Settings& s) { AppSettings::setMenuBarStyle(s, MenuBarStyle::iconOnly); }, "", ""},
+         [](Settings& s) { AppSettings::setMenuBarStyle(s, MenuBarStyle::iconOnly); }, "", "", "Claude Code · Sesión: 63 % restante · se reinicia en 1h 0m"},
         {"both shown again, per service",
          [](Settings& s) {
              AppSettings::setShowCodex(s, true);
              AppSettings::setMenuBarStyle(s, MenuBarStyle::iconAndPercents);
          },
-         "C 63% · X –", "C 100% · X 100%"},
+         "C 63% · X –", "C 100% · X 100%", "Claude Code · Sesión: 63 % restante · se reinicia en 1h 0m\nCodex: Cargando…"},
         {"Claude hidden", [](Settings& s) { AppSettings::setShowClaude(s, false); }, "X –",
-         "X 100%"},
+         "X 100%", "Codex: Cargando…"},
     };
     for (const LabelCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,7 +319,7 @@ TEST_F(TrayOnBus, TheLabelFollowsEveryBoundSettingAtOnce) {
             << (recorder.labels.isEmpty() ? "" : recorder.labels.last().toStdString());
         EXPECT_EQ(label(), c.label);
         EXPECT_EQ(property("XAyatanaLabelGuide").toString().toStdString(), c.guide);
-        EXPECT_EQ(toolTip().description.toStdString(), c.label);
+        EXPECT_EQ(toolTip().description.toStdString(), c.toolTip);
     }
     EXPECT_EQ(rig.claudeFetches, 1);
     EXPECT_GE(recorder.toolTips, static_cast<int>(cases.size()));
@@ -364,7 +368,7 @@ TEST_F(TrayOnBus, ActivateTogglesThePanelUnderThePoint) {
     EXPECT_EQ(panel.geometry().topLeft(), QPoint(400 - 360 / 2, 10));
 }
 
-TEST_F(TrayOnBus, TheMenuHoldsTheFourEntriesAndEachActs) {
+TEST_F(TrayOnBus, TheMenuHoldsTheFourEntriesAndALineBeforeSalir) {
     startWatcher();
     TrayAppRig& rig = startApp();
 
@@ -374,10 +378,13 @@ TEST_F(TrayOnBus, TheMenuHoldsTheFourEntriesAndEachActs) {
     QStringList labels;
     for (const ui::DBusMenuLayoutItem& child : root.children) {
         labels << child.properties.value("label").toString();
-        EXPECT_TRUE(child.properties.value("enabled").toBool());
+        if (child.properties.value("type") != "separator")
+            EXPECT_TRUE(child.properties.value("enabled").toBool());
         EXPECT_TRUE(child.children.isEmpty());
     }
-    ASSERT_EQ(labels, QStringList({"Límites", "Actualizar ahora", "Ajustes", "Salir"}));
+    ASSERT_EQ(labels, QStringList({"Límites", "Actualizar ahora", "Ajustes", "", "Salir"}));
+    // A line sets "Salir" apart.
+    EXPECT_EQ(root.children[3].properties.value("type").toString(), "separator");
 
     clickMenuEntry(root.children[0].id);
     EXPECT_TRUE(spinUntil([&] { return rig.app->panel().isVisible(); })) << "Límites";
@@ -394,7 +401,7 @@ TEST_F(TrayOnBus, TheMenuHoldsTheFourEntriesAndEachActs) {
         return rig.app->settingsWindow() && rig.app->settingsWindow()->isVisible();
     })) << "Ajustes";
 
-    clickMenuEntry(root.children[3].id);
+    clickMenuEntry(root.children[4].id);
     EXPECT_TRUE(spinUntil([&] { return rig.quits == 1; })) << "Salir";
 
     // Hosts built on the GLib menu client send their clicks in groups.
@@ -423,8 +430,8 @@ TEST_F(TrayOnBus, TheMenuAnswersUnknownItemsWithAnError) {
     ASSERT_EQ(one.type(), QDBusMessage::ReplyMessage);
     ui::DBusMenuLayoutItem root;
     one.arguments().at(1).value<QDBusArgument>() >> root;
-    ASSERT_EQ(root.children.size(), 4);
-    EXPECT_EQ(root.children[3].properties.keys(), QStringList({"label"}));
+    ASSERT_EQ(root.children.size(), 5);
+    EXPECT_EQ(root.children[4].properties.keys(), QStringList({"label"}));
 }
 
 TEST_F(TrayOnBus, WithoutAnyTrayThePanelIsAnOrdinaryWindowAndATrayIsTakenWhenItAppears) {
