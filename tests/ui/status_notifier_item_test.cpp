@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "model/app_settings.h"
+#include "private_bus.h"
 #include "tray_app_rig.h"
 #include "ui/dbus_menu_types.h"
 #include "ui/panel_window.h"
@@ -80,31 +81,6 @@ namespace {
 
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
-
-// A message bus of the test's own, so that no test reaches the user's session and tests run side
-// by side never compete for the watcher's name. Ended with the test.
-class PrivateBus {
-  public:
-    PrivateBus() {
-        daemon_.setProgram(QStringLiteral("dbus-daemon"));
-        daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
-                              QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-        daemon_.start();
-        if (!daemon_.waitForStarted(5'000)) return;
-        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(5'000)) {
-        }
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        daemon_.kill();
-        daemon_.waitForFinished(5'000);
-    }
-    const QString& address() const { return address_; }
-
-  private:
-    QProcess daemon_;
-    QString address_;
-};
 
 // The test's side of the bus: a connection of its own, like another program's.
 class TrayOnBus : public ::testing::Test {
@@ -342,6 +318,34 @@ TEST_F(TrayOnBus, TheLabelFollowsTheStoreAndKeepsItsValuesDuringARefresh) {
     // stored, Claude first. Store changes that left the text alone (isRefreshing, now) sent
     // nothing.
     EXPECT_EQ(recorder.labels, QStringList({"C 10% · X –", "C 10% · X 0%"}));
+}
+
+TEST_F(TrayOnBus, AsksForAttentionWhileALimitHasATenthLeft) {
+    startWatcher();
+    TrayAppRig& rig = startApp();
+    EXPECT_EQ(property("Status").toString(), "Active");
+
+    rig.setAnswers(usageUsing("claude-session", 90, rig.clock.now()), ServiceUsage{});
+    rig.app->store().refresh();
+    rig.settle();
+    EXPECT_EQ(property("Status").toString(), "NeedsAttention");
+    // The attention picture is the gauge in red.
+    ui::SniIconPixmapList pixmaps;
+    property("AttentionIconPixmap").value<QDBusArgument>() >> pixmaps;
+    ASSERT_FALSE(pixmaps.isEmpty());
+    const ui::SniIconPixmap& largest = pixmaps.last();
+    bool red = false;
+    for (qsizetype i = 0; i + 3 < largest.argb.size(); i += 4) {
+        const auto alpha = static_cast<uchar>(largest.argb[i]);
+        const auto r = static_cast<uchar>(largest.argb[i + 1]);
+        const auto g = static_cast<uchar>(largest.argb[i + 2]);
+        if (alpha == 255 && r > 200 && g < 100) red = true;
+    }
+    EXPECT_TRUE(red);
+
+    // Hiding the service that asked ends it at once.
+    AppSettings::setShowClaude(rig.settings, false);
+    EXPECT_TRUE(spinUntil([&] { return property("Status").toString() == "Active"; }));
 }
 
 TEST_F(TrayOnBus, ActivateTogglesThePanelUnderThePoint) {
