@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -39,7 +40,7 @@ QString LimitRowView::percentText(const LimitRow& row, PercentMode mode) {
 }
 
 QColor LimitRowView::percentColour(const LimitRow& row, const QColor& primary) {
-    return leftPercent(row) <= kCriticalLeft ? theme::systemRed : primary;
+    return leftPercent(row) <= kCriticalLeft ? theme::errorText(QApplication::palette()) : primary;
 }
 
 QColor LimitRowView::barColour(const LimitRow& row) {
@@ -73,6 +74,7 @@ LimitRowView::LimitRowView(const LimitRow& row, Instant now, PercentMode mode, Q
 
     bar_ = new CapsuleBar(this);
     bar_->setFill(fillPercent(row, mode), barColour(row));
+    bar_->setAccessibleName(title_->text() + QStringLiteral(": ") + percent_->text());
     column->addWidget(bar_);
 
     resetLine_ = new QWidget(this);

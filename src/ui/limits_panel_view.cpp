@@ -17,6 +17,7 @@
 #include "model/settings_keys.h"
 #include "platform/settings.h"
 #include "store/usage_store.h"
+#include "ui/accessibility.h"
 #include "ui/icons.h"
 #include "ui/plain_text_button.h"
 #include "ui/round_icon_button.h"
@@ -71,6 +72,7 @@ QString LimitsPanelView::intervalText(long long minutes) {
 LimitsPanelView::LimitsPanelView(UsageStore& store, Settings& settings, PanelActions actions,
                                  QWidget* parent)
     : QWidget(parent), store_(store), settings_(settings), actions_(std::move(actions)) {
+    installAccessibility();
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column_->setSpacing(kColumnSpacing);
@@ -107,12 +109,14 @@ QWidget* LimitsPanelView::buildHeader() {
     line->addStretch(1);
 
     settingsButton_ = new RoundIconButton(icon_names::gear, QStringLiteral("Ajustes"), header);
+    settingsButton_->setAccessibleName(QStringLiteral("Ajustes"));
     connect(settingsButton_, &QAbstractButton::clicked, this, [this] {
         if (actions_.openSettings) {
             actions_.openSettings();
         }
     });
     refreshButton_ = new RoundIconButton(icon_names::arrowClockwise, QStringLiteral("Actualizar ahora"), header);
+    refreshButton_->setAccessibleName(QStringLiteral("Actualizar"));
     // Never disabled: a click during a refresh asks again, and the store drops the extra call.
     connect(refreshButton_, &QAbstractButton::clicked, this, [this] { store_.refresh(); });
     line->addWidget(settingsButton_, 0, Qt::AlignVCenter);
@@ -186,6 +190,10 @@ void LimitsPanelView::rebuild() {
     column_->insertWidget(position, sections_);
     // Shown now rather than on the next turn of the event loop, so the layout counts them at once.
     sections_->show();
+    // Reading order: the header's buttons, the banner, then "Salir".
+    setTabOrder(settingsButton_, refreshButton_);
+    setTabOrder(refreshButton_, banner_ ? static_cast<QWidget*>(banner_) : quitButton_);
+    if (banner_) setTabOrder(banner_, quitButton_);
     fitHeight();
 }
 

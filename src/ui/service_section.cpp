@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "model/format_util.h"
+#include "ui/accessibility.h"
 #include "ui/busy_indicator.h"
 #include "ui/capsule_badge.h"
 #include "ui/icon_view.h"
@@ -35,7 +36,11 @@ ServiceSection::ServiceSection(const QString& name, const QString& emoji, const 
 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(6);
-    heading->addWidget(theme::plainLabel(emoji, theme::font(13), theme::primary(palette()), this));
+    auto* emojiLabel = new DecorationLabel(this);
+    emojiLabel->setTextFormat(Qt::PlainText);
+    emojiLabel->setText(emoji);
+    emojiLabel->setFont(theme::font(13));
+    heading->addWidget(emojiLabel);
     heading->addWidget(theme::plainLabel(name, theme::font(15, QFont::DemiBold),
                                          theme::secondary(palette()), this));
     heading->addStretch(1);
@@ -63,7 +68,8 @@ void ServiceSection::fillError(const std::string& error) {
     // The icon sits on the first line of text, however many lines the message wraps onto.
     const int iconSize = QFontMetrics(font).ascent();
     auto* icon = new IconView(icon_names::warningTriangle, theme::systemOrange, iconSize, box);
-    auto* text = theme::plainLabel(QString::fromStdString(error), font, theme::systemOrange, box);
+    auto* text =
+        theme::plainLabel(QString::fromStdString(error), font, theme::warningText(palette()), box);
     theme::wrapText(text);
     text->setObjectName(QStringLiteral("error"));
     const int iconOffset = (QFontMetrics(font).height() - iconSize) / 2;

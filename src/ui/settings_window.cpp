@@ -1,6 +1,8 @@
 #include "ui/settings_window.h"
 
 #include <QApplication>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -32,6 +34,10 @@ SettingsWindow::SettingsWindow(Dependencies dependencies, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabs_);
+    // Escape and the desktop's close keys (Ctrl+W) close it, as they close other windows.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
     setFixedWidth(kWidth);
     // As tall as the taller tab, so switching tabs does not resize the window.
     setFixedHeight(layout->totalHeightForWidth(kWidth));

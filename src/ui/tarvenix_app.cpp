@@ -73,9 +73,16 @@ TarvenixApp::TarvenixApp(Dependencies dependencies, QObject* parent)
         [this] { store_->refresh(); },
         [this] { openSettings(); },
         [this] { deps_.quit ? deps_.quit() : QApplication::quit(); },
-        [this] { panel_->showAsWindow(); },
+        [this] {
+            panel_->setNoTray(true);
+            panel_->showAsWindow();
+        },
     };
     tray_ = std::make_unique<TrayController>(deps_.bus, std::move(trayActions));
+    // With no tray nothing could bring the window back, so closing it ends the program.
+    panel_->setOnClosedWithoutTray([this] {
+        if (tray_->mode() == TrayController::Mode::none) deps_.quit ? deps_.quit() : QApplication::quit();
+    });
 
     storeToken_ = store_->subscribe([this] {
         updateSummary();

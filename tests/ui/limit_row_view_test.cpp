@@ -47,7 +47,8 @@ TEST_P(LimitRowPercent, TextColoursAndFill) {
 
     EXPECT_EQ(view.percentLabel()->text().toStdString(), c.text);
     const QColor expectedInk =
-        c.textInk == Ink::red ? theme::systemRed : theme::primary(QApplication::palette());
+        c.textInk == Ink::red ? theme::errorText(QApplication::palette())
+                              : theme::primary(QApplication::palette());
     EXPECT_EQ(theme::textColour(view.percentLabel()), expectedInk);
     EXPECT_EQ(view.bar()->fillColour(), c.bar);
     EXPECT_DOUBLE_EQ(view.bar()->fillPercent(), c.fillPercent);
