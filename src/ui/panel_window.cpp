@@ -70,7 +70,10 @@ PanelWindow::PanelWindow(UsageStore& store, Settings& settings, PanelActions act
     border_->raise();
 }
 
-void PanelWindow::setNoTray(bool noTray) { noTrayNote_->setVisible(noTray && !isPopup()); }
+void PanelWindow::setNoTray(bool noTray) {
+    noTray_ = noTray;
+    noTrayNote_->setVisible(noTray_ && !isPopup());
+}
 
 QRect PanelWindow::windowPlacement(QSize size, const QRect& available) {
     QRect frame(QPoint(), size);
@@ -124,6 +127,7 @@ void PanelWindow::showAsWindow() {
         setWindowFlags(Qt::Window);
     }
     border_->hide();
+    noTrayNote_->setVisible(noTray_);
     hiddenSince_.invalidate();
     adjustSize();
     // Inside the screen's free area; the frame the desktop adds is not known before it shows.

@@ -62,6 +62,7 @@ class PanelWindow : public QWidget {
     QLabel* noTrayNote_;
     QWidget* border_;
     std::function<void()> closedWithoutTray_;
+    bool noTray_ = false;
     QPoint anchor_;
     QElapsedTimer hiddenSince_;
 };
