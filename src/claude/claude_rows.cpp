@@ -53,10 +53,9 @@ LimitRow limitRow(const json::Json& limit) {
     std::string kind = json::stringMember(limit, "kind").value_or("");
     std::string title = limitTitle(kind, limit);
     std::string id = "claude-" + kind + "-" + title;
-    return LimitRow{std::move(id),   std::move(title),
-                    json::numberMember(limit, "percent").value_or(0.0),
-                    resetOf(limit),  std::nullopt,
-                    windowOf(kind)};
+    return LimitRow{
+        std::move(id),  std::move(title), json::numberMember(limit, "percent").value_or(0.0),
+        resetOf(limit), std::nullopt,     windowOf(kind)};
 }
 
 LimitRow windowRow(const char* id, const char* title, double seconds, const json::Json& window) {
@@ -91,8 +90,8 @@ std::optional<LimitRow> extraUsageRow(const json::Json& answer) {
         json::numberMember(*spend, "percent").value_or(*usedAmount / *limitAmount * 100.0);
     std::string detail = "$" + twoDecimals(*usedAmount / scale) + " / $" +
                          twoDecimals(*limitAmount / scale) + " USD";
-    return LimitRow{"claude-extra", "Créditos extra", percent, std::nullopt, std::move(detail),
-                    std::nullopt};
+    return LimitRow{"claude-extra", "Créditos extra",  percent,
+                    std::nullopt,   std::move(detail), std::nullopt};
 }
 
 }  // namespace

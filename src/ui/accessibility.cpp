@@ -18,7 +18,8 @@ class BarAccessible : public QAccessibleWidget, public QAccessibleValueInterface
     explicit BarAccessible(CapsuleBar* bar) : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
     }
 
@@ -47,7 +48,8 @@ class DecorationAccessible : public QAccessibleWidget {
 
 QAccessibleInterface* factory(const QString&, QObject* object) {
     if (auto* bar = qobject_cast<CapsuleBar*>(object)) return new BarAccessible(bar);
-    if (auto* label = qobject_cast<DecorationLabel*>(object)) return new DecorationAccessible(label);
+    if (auto* label = qobject_cast<DecorationLabel*>(object))
+        return new DecorationAccessible(label);
     return nullptr;
 }
 
@@ -57,6 +59,5 @@ void installAccessibility() {
     static std::once_flag once;
     std::call_once(once, [] { QAccessible::installFactory(factory); });
 }
-
 
 }  // namespace tarvenix::ui

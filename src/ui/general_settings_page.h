@@ -15,8 +15,8 @@ class Settings;
 namespace tarvenix::ui {
 
 // The General tab: launch at login, the shown services, the tray text, the percentage mode, the
-// refresh interval and the limit notifications. Every control writes its setting the moment it changes; there is no
-// Apply button.
+// refresh interval and the limit notifications. Every control writes its setting the moment it
+// changes; there is no Apply button.
 class GeneralSettingsPage : public QWidget {
   public:
     GeneralSettingsPage(Settings& settings, LoginItem& loginItem, QWidget* parent = nullptr);

@@ -66,7 +66,8 @@ LimitRowView::LimitRowView(const LimitRow& row, Instant now, PercentMode mode, Q
                                  percentColour(row, theme::primary(palette())));
     percent_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // The percentage sits on the baseline of the title's first line, however the title wraps.
-    const int baselineGap = QFontMetrics(title_->font()).ascent() - QFontMetrics(percent_->font()).ascent();
+    const int baselineGap =
+        QFontMetrics(title_->font()).ascent() - QFontMetrics(percent_->font()).ascent();
     percent_->setContentsMargins(0, std::max(0, baselineGap), 0, 0);
     titleLine->addWidget(title_, 1, Qt::AlignTop);
     titleLine->addWidget(percent_, 0, Qt::AlignTop | Qt::AlignRight);

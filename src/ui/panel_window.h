@@ -37,7 +37,9 @@ class PanelWindow : public QWidget {
     // The line the ordinary window shows when the desktop has no tray, and what closing that
     // window does (the program ends: nothing else would show it again).
     void setNoTray(bool noTray);
-    void setOnClosedWithoutTray(std::function<void()> closed) { closedWithoutTray_ = std::move(closed); }
+    void setOnClosedWithoutTray(std::function<void()> closed) {
+        closedWithoutTray_ = std::move(closed);
+    }
     const QLabel* noTrayNote() const { return noTrayNote_; }
 
     LimitsPanelView& view() { return *view_; }

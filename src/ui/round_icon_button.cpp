@@ -16,7 +16,9 @@ constexpr int kSpinnerSize = 14;
 }  // namespace
 
 RoundIconButton::RoundIconButton(QString iconName, const QString& toolTip, QWidget* parent)
-    : QAbstractButton(parent), iconName_(std::move(iconName)), spinner_(new BusyIndicator(kSpinnerSize, this)) {
+    : QAbstractButton(parent),
+      iconName_(std::move(iconName)),
+      spinner_(new BusyIndicator(kSpinnerSize, this)) {
     setFixedSize(kSize, kSize);
     setToolTip(toolTip);
     setCursor(Qt::PointingHandCursor);
@@ -45,7 +47,8 @@ void RoundIconButton::paintEvent(QPaintEvent*) {
         paintTintedIcon(painter, iconName_, theme::primary(palette()),
                         QRectF(offset, offset, kIconSize, kIconSize));
     }
-    if (hasFocus()) theme::paintFocusRing(painter, QRectF(0, 0, kSize, kSize), kSize / 2.0, palette());
+    if (hasFocus())
+        theme::paintFocusRing(painter, QRectF(0, 0, kSize, kSize), kSize / 2.0, palette());
 }
 
 void RoundIconButton::keyPressEvent(QKeyEvent* event) {

@@ -53,9 +53,15 @@ ServiceSection::ServiceSection(const QString& name, const QString& emoji, const 
     card_ = new RoundedCard(this);
     column->addWidget(card_);
     switch (state_) {
-        case CardState::error: fillError(*usage.error); break;
-        case CardState::rows: fillRows(usage, now, mode); break;
-        case CardState::loading: fillLoading(); break;
+        case CardState::error:
+            fillError(*usage.error);
+            break;
+        case CardState::rows:
+            fillRows(usage, now, mode);
+            break;
+        case CardState::loading:
+            fillLoading();
+            break;
     }
 }
 
@@ -93,9 +99,10 @@ void ServiceSection::fillRows(const ServiceUsage& usage, Instant now, PercentMod
     }
     if (usage.updatedAt) {
         card_->column()->addWidget(new InsetDivider(card_));
-        auto* updated = theme::plainLabel(
-            QStringLiteral("Actualizado ") + QString::fromStdString(FormatUtil::ago(*usage.updatedAt, now)),
-            theme::caption(), theme::tertiary(palette()), card_);
+        auto* updated =
+            theme::plainLabel(QStringLiteral("Actualizado ") +
+                                  QString::fromStdString(FormatUtil::ago(*usage.updatedAt, now)),
+                              theme::caption(), theme::tertiary(palette()), card_);
         updated->setObjectName(QStringLiteral("updated"));
         updated->setContentsMargins(kCardPadding, 10, kCardPadding, 10);
         card_->column()->addWidget(updated);

@@ -13,8 +13,8 @@
 #include <QStandardPaths>
 
 #include "platform/files.h"
-#include "ui/theme.h"
 #include "ui/status_notifier_item_adaptor.h"
+#include "ui/theme.h"
 #include "ui/tray_icon_image.h"
 
 namespace tarvenix::ui {
@@ -37,8 +37,7 @@ QString writeIconFolder() {
     };
     for (const auto& [name, svg] : icons) {
         const std::filesystem::path file = folder / (name.toStdString() + ".svg");
-        if (!files::replaceAtomicallyOwnerOnly(file,
-                                               std::string_view(svg.constData(), svg.size())))
+        if (!files::replaceAtomicallyOwnerOnly(file, std::string_view(svg.constData(), svg.size())))
             return {};
     }
     return QString::fromStdString(folder.string());

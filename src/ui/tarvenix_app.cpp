@@ -81,7 +81,8 @@ TarvenixApp::TarvenixApp(Dependencies dependencies, QObject* parent)
     tray_ = std::make_unique<TrayController>(deps_.bus, std::move(trayActions));
     // With no tray nothing could bring the window back, so closing it ends the program.
     panel_->setOnClosedWithoutTray([this] {
-        if (tray_->mode() == TrayController::Mode::none) deps_.quit ? deps_.quit() : QApplication::quit();
+        if (tray_->mode() == TrayController::Mode::none)
+            deps_.quit ? deps_.quit() : QApplication::quit();
     });
 
     storeToken_ = store_->subscribe([this] {

@@ -69,7 +69,9 @@ QColor errorText(const QPalette& palette) { return readableText(systemRed, palet
 QColor primary(const QPalette& palette) { return palette.color(QPalette::Active, QPalette::Text); }
 QColor secondary(const QPalette& palette) { return withAlpha(primary(palette), kSecondaryOpacity); }
 QColor tertiary(const QPalette& palette) { return withAlpha(primary(palette), kTertiaryOpacity); }
-QColor primaryAt(const QPalette& palette, qreal opacity) { return withAlpha(primary(palette), opacity); }
+QColor primaryAt(const QPalette& palette, qreal opacity) {
+    return withAlpha(primary(palette), opacity);
+}
 
 QColor textBackground(const QPalette& palette, qreal opacity) {
     return withAlpha(palette.color(QPalette::Active, QPalette::Base), opacity);

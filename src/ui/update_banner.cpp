@@ -3,8 +3,8 @@
 #include <utility>
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPen>
 #include <QVBoxLayout>
@@ -40,12 +40,14 @@ UpdateBanner::UpdateBanner(const UpdateInfo& update, std::function<void(const st
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(1);
-    headline_ = theme::plainLabel(QStringLiteral("Nueva versión ") + QString::fromStdString(update.version) +
+    headline_ = theme::plainLabel(QStringLiteral("Nueva versión ") +
+                                      QString::fromStdString(update.version) +
                                       QStringLiteral(" disponible"),
                                   headlineFont, Qt::white, this);
     QColor hintColour(Qt::white);
     hintColour.setAlphaF(0.85f);
-    hint_ = theme::plainLabel(QStringLiteral("Haz clic para descargar"), theme::caption(), hintColour, this);
+    hint_ = theme::plainLabel(QStringLiteral("Haz clic para descargar"), theme::caption(),
+                              hintColour, this);
     for (QLabel* label : {headline_, hint_}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(label);

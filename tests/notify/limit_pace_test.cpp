@@ -15,9 +15,9 @@ constexpr double kHour = 3600;
 struct PaceCase {
     const char* name;
     double used;
-    double elapsed;                    // seconds since the window began
-    std::optional<double> window;      // its length
-    std::optional<std::string> text;   // absent: no pace
+    double elapsed;                   // seconds since the window began
+    std::optional<double> window;     // its length
+    std::optional<std::string> text;  // absent: no pace
 };
 void PrintTo(const PaceCase& c, std::ostream* out) { *out << c.name; }
 
@@ -55,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Pace, NeedsAResetTime) {
-    const LimitRow row{"codex-primary_window", "Sesión de 5 h", 90, std::nullopt, std::nullopt,
-                       5 * kHour};
+    const LimitRow row{"codex-primary_window", "Sesión de 5 h", 90,
+                       std::nullopt,           std::nullopt,    5 * kHour};
     EXPECT_FALSE(LimitPace::runsOutAt(row, kNow));
 }
 

@@ -29,8 +29,8 @@ TEST(TrayTooltip, OneLinePerRowThenTheWarnings) {
     const ServiceUsage claude = claudeRecord();
     ServiceUsage codex;
     codex.error = "Sesión caducada";
-    const auto lines =
-        TrayStatus::tooltipLines({{"Claude Code", claude}, {"Codex", codex}}, PercentMode::remaining, kNow);
+    const auto lines = TrayStatus::tooltipLines({{"Claude Code", claude}, {"Codex", codex}},
+                                                PercentMode::remaining, kNow);
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "Claude Code · Sesión de 5 h: 20 % restante · se reinicia en 2h 20m · al "
                          "ritmo actual se agota en 40m, antes del reinicio",
@@ -43,8 +43,8 @@ TEST(TrayTooltip, OneLinePerRowThenTheWarnings) {
 TEST(TrayTooltip, FollowsThePercentModeAndSaysWhenLoading) {
     const ServiceUsage claude = claudeRecord();
     const ServiceUsage codex;
-    const auto lines =
-        TrayStatus::tooltipLines({{"Claude Code", claude}, {"Codex", codex}}, PercentMode::used, kNow);
+    const auto lines = TrayStatus::tooltipLines({{"Claude Code", claude}, {"Codex", codex}},
+                                                PercentMode::used, kNow);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[1], "Claude Code · Créditos extra: 13 % usado");
     EXPECT_EQ(lines[3], "Codex: Cargando\u2026");
@@ -67,9 +67,9 @@ class TrayAttention : public ::testing::TestWithParam<AttentionCase> {};
 
 TEST_P(TrayAttention, AsksWhileALimitHasAtMostATenthLeft) {
     ServiceUsage usage;
-    usage.rows = {LimitRow{"codex-a", "Semanal", 30, kNow + kHour, std::nullopt, std::nullopt},
-                  LimitRow{"codex-b", "Sesión", GetParam().used, std::nullopt, std::nullopt,
-                           std::nullopt}};
+    usage.rows = {
+        LimitRow{"codex-a", "Semanal", 30, kNow + kHour, std::nullopt, std::nullopt},
+        LimitRow{"codex-b", "Sesión", GetParam().used, std::nullopt, std::nullopt, std::nullopt}};
     if (GetParam().failed) usage.error = "Sin conexión";
     EXPECT_EQ(TrayStatus::needsAttention({{"Codex", usage}}), GetParam().expected);
 }
@@ -79,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, TrayAttention,
                                            AttentionCase{"ten_left", 90, false, true},
                                            AttentionCase{"over_the_limit", 130, false, true},
                                            // The card shows the error, not the rows.
-                                           AttentionCase{"rows_hidden_by_an_error", 95, true, false}),
+                                           AttentionCase{"rows_hidden_by_an_error", 95, true,
+                                                         false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

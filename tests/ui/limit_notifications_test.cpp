@@ -82,9 +82,7 @@ class NotificationsOnBus : public ::testing::Test {
         bus_.reset();
     }
 
-    void startServer() {
-        ASSERT_TRUE(peer_->registerService(ui::DesktopNotifications::kService));
-    }
+    void startServer() { ASSERT_TRUE(peer_->registerService(ui::DesktopNotifications::kService)); }
 
     void startApp(ServiceUsage claude) {
         rig_->setAnswers(std::move(claude), ServiceUsage{});
@@ -109,7 +107,9 @@ class NotificationsOnBus : public ::testing::Test {
     }
 
     // Lets every call on its way reach the server.
-    void flush() { spinUntil([] { return false; }, 100); }
+    void flush() {
+        spinUntil([] { return false; }, 100);
+    }
 
     Instant now() const { return rig_->clock.now(); }
 
@@ -137,7 +137,8 @@ TEST_F(NotificationsOnBus, EachThresholdIsToldOnceInAWindowAndAgainAfterTheReset
     answer(claudeAt(96, reset, now()));
     flush();
     ASSERT_EQ(server_.shown.size(), 2u);
-    EXPECT_TRUE(server_.shown[1].body.startsWith("96 % usado")) << server_.shown[1].body.toStdString();
+    EXPECT_TRUE(server_.shown[1].body.startsWith("96 % usado"))
+        << server_.shown[1].body.toStdString();
     // The later notice of the same limit takes the place of the earlier one.
     EXPECT_EQ(server_.shown[1].replaces, 1u);
 

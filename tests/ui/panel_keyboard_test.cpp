@@ -1,6 +1,6 @@
+#include <functional>
 #include <memory>
 #include <string>
-#include <functional>
 #include <vector>
 
 #include <QAccessible>
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "model/app_settings.h"
+#include "tray_app_rig.h"
 #include "ui/capsule_bar.h"
 #include "ui/limits_panel_view.h"
 #include "ui/panel_window.h"
@@ -20,7 +21,6 @@
 #include "ui/round_icon_button.h"
 #include "ui/theme.h"
 #include "ui/update_banner.h"
-#include "tray_app_rig.h"
 #include "ui_test_support.h"
 
 namespace tarvenix::ui {
@@ -28,7 +28,7 @@ namespace {
 
 ServiceUsage oneRow(const std::string& id, double used, Instant now) {
     ServiceUsage usage;
-    usage.rows.push_back(LimitRow{id, "Sesión de 5 h", used, now + 3600});
+    usage.rows.push_back(LimitRow{id, "Sesión de 5 h", used, now + 3600, std::nullopt});
     return usage;
 }
 
@@ -86,7 +86,8 @@ TEST_F(PanelKeyboard, EnterAndSpaceActOnTheFocusedControl) {
         {const_cast<RoundIconButton*>(view.settingsButton()), Qt::Key_Space,
          [&] { return settingsOpened == 2; }},
         {const_cast<UpdateBanner*>(view.banner()), Qt::Key_Enter, [&] { return urlsOpened == 1; }},
-        {const_cast<PlainTextButton*>(view.quitButton()), Qt::Key_Space, [&] { return quits == 1; }},
+        {const_cast<PlainTextButton*>(view.quitButton()), Qt::Key_Space,
+         [&] { return quits == 1; }},
     };
     for (const Control& control : controls) {
         control.widget->setFocus(Qt::TabFocusReason);
@@ -125,7 +126,8 @@ TEST_F(PanelKeyboard, ScreenReadersFindTheWindowTheNamedButtonsAndTheBars) {
              {view.quitButton(), QAccessible::Button, "Salir"},
              {view.banner(), QAccessible::Button, "Nueva versión 1.4.0 disponible"},
          }) {
-        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(n.widget));
+        QAccessibleInterface* face =
+            QAccessible::queryAccessibleInterface(const_cast<QWidget*>(n.widget));
         ASSERT_NE(face, nullptr);
         EXPECT_EQ(face->role(), n.role) << n.name;
         EXPECT_EQ(face->text(QAccessible::Name).toStdString(), n.name);
@@ -198,7 +200,8 @@ TEST_P(TextContrast, IsReadableOnTheWindowAndTheCard) {
     };
     for (const QColor& background : backgrounds)
         for (const auto& [name, colour] : texts)
-            EXPECT_GE(theme::contrast(flat(colour, background), background), theme::kReadableContrast)
+            EXPECT_GE(theme::contrast(flat(colour, background), background),
+                      theme::kReadableContrast)
                 << name << " on " << background.name().toStdString();
 }
 

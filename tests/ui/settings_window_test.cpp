@@ -108,7 +108,8 @@ class SettingsWindowTest : public ::testing::Test {
 
 TEST_F(SettingsWindowTest, TheNoticesToggleTurnsTheThresholdsOffAndOn) {
     SettingsWindow& w = open();
-    QCheckBox* notify = childWithText<QCheckBox>(w, QStringLiteral("Avisar al acercarse a un límite"));
+    QCheckBox* notify =
+        childWithText<QCheckBox>(w, QStringLiteral("Avisar al acercarse a un límite"));
     ASSERT_NE(notify, nullptr);
     const auto* group = qobject_cast<const QGroupBox*>(notify->parentWidget());
     ASSERT_NE(group, nullptr);
@@ -149,11 +150,11 @@ TEST_P(SettingsWindowKeys, CloseTheWindow) {
     EXPECT_TRUE(spinUntil([&] { return !w.isVisible(); }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, SettingsWindowKeys,
-                         ::testing::Values(CloseKeys{"escape", QKeyCombination(Qt::Key_Escape)},
-                                           CloseKeys{"control_w",
-                                                     QKeyCombination(Qt::ControlModifier, Qt::Key_W)}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SettingsWindowKeys,
+    ::testing::Values(CloseKeys{"escape", QKeyCombination(Qt::Key_Escape)},
+                      CloseKeys{"control_w", QKeyCombination(Qt::ControlModifier, Qt::Key_W)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsWindowTest, HasTheTwoTabsAndAFreshInstallationShowsTheDefaults) {
     SettingsWindow& w = open();

@@ -264,23 +264,26 @@ TEST_F(TrayOnBus, TheLabelFollowsEveryBoundSettingAtOnce) {
     const std::vector<LabelCase> cases = {
         {"used instead of left",
          [](Settings& s) { AppSettings::setPercentMode(s, PercentMode::used); }, "C 37% · X –",
-         "C 100% · X 100%", "Claude Code · Sesión: 37 % usado · se reinicia en 1h 0m\nCodex: Cargando…"},
+         "C 100% · X 100%",
+         "Claude Code · Sesión: 37 % usado · se reinicia en 1h 0m\nCodex: Cargando…"},
         {"Codex hidden", [](Settings& s) { AppSettings::setShowCodex(s, false); }, "C 37%",
          "C 100%", "Claude Code · Sesión: 37 % usado · se reinicia en 1h 0m"},
         {"the lowest only",
          [](Settings& s) { AppSettings::setMenuBarStyle(s, MenuBarStyle::iconAndWorst); }, "37%",
          "100%", "Claude Code · Sesión: 37 % usado · se reinicia en 1h 0m"},
         {"back to left",
-         [](Settings& s) { AppSettings::setPercentMode(s, PercentMode::remaining); }, "63%",
-         "100%", "Claude Code · Sesión: 63 % restante · se reinicia en 1h 0m"},
+         [](Settings& s) { AppSettings::setPercentMode(s, PercentMode::remaining); }, "63%", "100%",
+         "Claude Code · Sesión: 63 % restante · se reinicia en 1h 0m"},
         {"the icon alone",
-         [](Settings& s) { AppSettings::setMenuBarStyle(s, MenuBarStyle::iconOnly); }, "", "", "Claude Code · Sesión: 63 % restante · se reinicia en 1h 0m"},
+         [](Settings& s) { AppSettings::setMenuBarStyle(s, MenuBarStyle::iconOnly); }, "", "",
+         "Claude Code · Sesión: 63 % restante · se reinicia en 1h 0m"},
         {"both shown again, per service",
          [](Settings& s) {
              AppSettings::setShowCodex(s, true);
              AppSettings::setMenuBarStyle(s, MenuBarStyle::iconAndPercents);
          },
-         "C 63% · X –", "C 100% · X 100%", "Claude Code · Sesión: 63 % restante · se reinicia en 1h 0m\nCodex: Cargando…"},
+         "C 63% · X –", "C 100% · X 100%",
+         "Claude Code · Sesión: 63 % restante · se reinicia en 1h 0m\nCodex: Cargando…"},
         {"Claude hidden", [](Settings& s) { AppSettings::setShowClaude(s, false); }, "X –",
          "X 100%", "Codex: Cargando…"},
     };
