@@ -13,6 +13,8 @@ namespace {
 constexpr const char* kSessionTitle = "Sesión de 5 h";
 constexpr const char* kWeeklyAllTitle = "Semanal · Todos los modelos";
 constexpr const char* kWeeklyPrefix = "Semanal · ";
+constexpr double kSessionSeconds = 5 * 3600;
+constexpr double kWeekSeconds = 7 * 24 * 3600;
 
 std::optional<Instant> resetOf(const json::Json& object) {
     return FormatUtil::parseISODate(json::stringMember(object, "resets_at"));
@@ -41,18 +43,28 @@ std::string limitTitle(const std::string& kind, const json::Json& limit) {
     return kind;
 }
 
+std::optional<double> windowOf(const std::string& kind) {
+    if (kind == "session") return kSessionSeconds;
+    if (kind == "weekly_all" || kind == "weekly_scoped") return kWeekSeconds;
+    return std::nullopt;
+}
+
 LimitRow limitRow(const json::Json& limit) {
     std::string kind = json::stringMember(limit, "kind").value_or("");
     std::string title = limitTitle(kind, limit);
     std::string id = "claude-" + kind + "-" + title;
-    return LimitRow{std::move(id), std::move(title),
-                    json::numberMember(limit, "percent").value_or(0.0), resetOf(limit),
-                    std::nullopt};
+    return LimitRow{
+        std::move(id),  std::move(title), json::numberMember(limit, "percent").value_or(0.0),
+        resetOf(limit), std::nullopt,     windowOf(kind)};
 }
 
-LimitRow windowRow(const char* id, const char* title, const json::Json& window) {
-    return LimitRow{id, title, json::numberMember(window, "utilization").value_or(0.0),
-                    resetOf(window), std::nullopt};
+LimitRow windowRow(const char* id, const char* title, double seconds, const json::Json& window) {
+    return LimitRow{id,
+                    title,
+                    json::numberMember(window, "utilization").value_or(0.0),
+                    resetOf(window),
+                    std::nullopt,
+                    seconds};
 }
 
 // Two decimals, "." as separator, rounded as printf's %.2f rounds, whatever the locale. The
@@ -78,7 +90,8 @@ std::optional<LimitRow> extraUsageRow(const json::Json& answer) {
         json::numberMember(*spend, "percent").value_or(*usedAmount / *limitAmount * 100.0);
     std::string detail = "$" + twoDecimals(*usedAmount / scale) + " / $" +
                          twoDecimals(*limitAmount / scale) + " USD";
-    return LimitRow{"claude-extra", "Créditos extra", percent, std::nullopt, std::move(detail)};
+    return LimitRow{"claude-extra", "Créditos extra",  percent,
+                    std::nullopt,   std::move(detail), std::nullopt};
 }
 
 }  // namespace
@@ -90,10 +103,10 @@ std::vector<LimitRow> parseRows(const json::Json& answer) {
         for (const auto& limit : *limits) rows.push_back(limitRow(limit));
     } else {
         if (const json::Json* window = json::objectMember(answer, "five_hour")) {
-            rows.push_back(windowRow("claude-5h", kSessionTitle, *window));
+            rows.push_back(windowRow("claude-5h", kSessionTitle, kSessionSeconds, *window));
         }
         if (const json::Json* window = json::objectMember(answer, "seven_day")) {
-            rows.push_back(windowRow("claude-7d", kWeeklyAllTitle, *window));
+            rows.push_back(windowRow("claude-7d", kWeeklyAllTitle, kWeekSeconds, *window));
         }
     }
     if (auto extra = extraUsageRow(answer)) rows.push_back(std::move(*extra));

@@ -15,8 +15,9 @@ std::optional<LimitRow> row(const json::Json* window, std::string_view key, Inst
     LimitRow result;
     result.id = "codex-" + std::string(key);
     result.usedPercent = json::numberMember(*window, "used_percent").value_or(0);
-    result.title =
-        windowTitle(json::numberMember(*window, "limit_window_seconds").value_or(0), key);
+    const auto windowSeconds = json::numberMember(*window, "limit_window_seconds");
+    result.title = windowTitle(windowSeconds.value_or(0), key);
+    if (windowSeconds && *windowSeconds > 0) result.windowSeconds = *windowSeconds;
     if (auto at = json::numberMember(*window, "reset_at")) {
         result.resetsAt = *at;
     } else if (auto after = json::numberMember(*window, "reset_after_seconds")) {

@@ -45,6 +45,14 @@ Instant lastUpdateCheck(const Settings& settings) {
     return settings.readDouble(keys::kLastUpdateCheck).value_or(0.0);
 }
 
+std::vector<double> notifyThresholds(const Settings& settings) {
+    return settings.readNumbers(keys::kNotifyThresholds).value_or(kDefaultNotifyThresholds);
+}
+
+bool setNotifyThresholds(Settings& settings, const std::vector<double>& thresholds) {
+    return settings.write(keys::kNotifyThresholds, thresholds);
+}
+
 bool setRefreshIntervalMinutes(Settings& settings, std::int64_t minutes) {
     return settings.write(keys::kRefreshIntervalMinutes, minutes);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "model/instant.h"
 #include "model/menu_bar_style.h"
@@ -18,6 +19,7 @@ namespace tarvenix::AppSettings {
 inline constexpr std::int64_t kDefaultRefreshIntervalMinutes = 5;
 // A year. Larger stored values behave as this, so the interval in seconds always fits.
 inline constexpr std::int64_t kMaxRefreshIntervalMinutes = 525'600;
+inline const std::vector<double> kDefaultNotifyThresholds = {80, 95};
 
 // The interval the store uses: a stored value of 0 or less (or none) means 5.
 std::int64_t refreshIntervalMinutes(const Settings& settings);
@@ -27,6 +29,9 @@ MenuBarStyle menuBarStyle(const Settings& settings);  // unknown text: iconAndPe
 PercentMode percentMode(const Settings& settings);    // used only for the exact text "used"
 bool hasShownWelcome(const Settings& settings);
 Instant lastUpdateCheck(const Settings& settings);  // 0 when never written
+// Used percentages that call for a notification; [80, 95] unless an array is stored, and an
+// empty array turns them off.
+std::vector<double> notifyThresholds(const Settings& settings);
 
 // Each setter writes its key at once and reports whether the file was written.
 bool setRefreshIntervalMinutes(Settings& settings, std::int64_t minutes);
@@ -36,6 +41,7 @@ bool setMenuBarStyle(Settings& settings, MenuBarStyle style);
 bool setPercentMode(Settings& settings, PercentMode mode);
 bool setHasShownWelcome(Settings& settings, bool shown);
 bool setLastUpdateCheck(Settings& settings, Instant when);
+bool setNotifyThresholds(Settings& settings, const std::vector<double>& thresholds);
 
 // Registers or removes the login item; false when that failed, and then nothing has changed.
 bool setLaunchAtLogin(LoginItem& item, bool enable);

@@ -15,6 +15,8 @@ struct LimitRow {
     double usedPercent = 0;  // as received: not clamped
     std::optional<Instant> resetsAt;
     std::optional<std::string> detail;
+    // The length of the limit's window when the service tells it; what the pace is measured on.
+    std::optional<double> windowSeconds = std::nullopt;
 };
 
 // 100 − usedPercent, limited to at most 100 and then to at least 0.

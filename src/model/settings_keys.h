@@ -11,5 +11,6 @@ inline constexpr std::string_view kMenuBarStyle = "menuBarStyle";
 inline constexpr std::string_view kPercentMode = "percentMode";
 inline constexpr std::string_view kHasShownWelcome = "hasShownWelcome";
 inline constexpr std::string_view kLastUpdateCheck = "lastUpdateCheck";
+inline constexpr std::string_view kNotifyThresholds = "notifyThresholds";
 
 }  // namespace tarvenix::settings_keys

@@ -69,6 +69,15 @@ std::optional<double> Settings::readDouble(std::string_view key) const {
     return value->get<double>();
 }
 
+std::optional<std::vector<double>> Settings::readNumbers(std::string_view key) const {
+    auto value = readValue(key);
+    if (!value || !value->is_array()) return std::nullopt;
+    std::vector<double> numbers;
+    for (const auto& member : *value)
+        if (member.is_number()) numbers.push_back(member.get<double>());
+    return numbers;
+}
+
 std::optional<std::string> Settings::readString(std::string_view key) const {
     auto value = readValue(key);
     if (!value || !value->is_string()) return std::nullopt;

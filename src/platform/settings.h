@@ -16,7 +16,7 @@ namespace tarvenix {
 // The settings file: one JSON object. Every read goes to the file, so a change made by another
 // process or by hand is seen at the next read. Thread-safe.
 class Settings {
-public:
+  public:
     using Observer = std::function<void(std::string_view key)>;
 
     explicit Settings(std::filesystem::path file);
@@ -29,8 +29,10 @@ public:
     // Absent for a missing key, a value of another JSON type, or a file that is not an object.
     std::optional<bool> readBool(std::string_view key) const;
     std::optional<std::int64_t> readInt(std::string_view key) const;  // integers only, 64-bit
-    std::optional<double> readDouble(std::string_view key) const;      // any number
+    std::optional<double> readDouble(std::string_view key) const;     // any number
     std::optional<std::string> readString(std::string_view key) const;
+    // The numbers of an array, skipping members that are not numbers.
+    std::optional<std::vector<double>> readNumbers(std::string_view key) const;
 
     // Atomic; creates the folder; keeps every other key. A file that is not a JSON object is
     // kept beside as settings.json.bad before it is overwritten. Observers hear of a success.
@@ -41,7 +43,7 @@ public:
     int subscribe(Observer observer);
     void unsubscribe(int token);
 
-private:
+  private:
     std::optional<nlohmann::json> readValue(std::string_view key) const;
     bool change(std::string_view key, const std::function<void(nlohmann::json&)>& edit);
     void notify(std::string_view key);

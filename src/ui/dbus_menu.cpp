@@ -36,6 +36,10 @@ std::optional<QVariantMap> DBusMenu::properties(int id, const QStringList& names
         return filtered({{QStringLiteral("children-display"), QStringLiteral("submenu")}}, names);
     if (id < 1 || id > entryCount()) return std::nullopt;
     const MenuEntry& entry = entries_[static_cast<std::size_t>(id - 1)];
+    if (entry.separator)
+        return filtered({{QStringLiteral("type"), QStringLiteral("separator")},
+                         {QStringLiteral("visible"), true}},
+                        names);
     return filtered({{QStringLiteral("label"), entry.label},
                      {QStringLiteral("enabled"), true},
                      {QStringLiteral("visible"), true}},

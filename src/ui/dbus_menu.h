@@ -17,6 +17,7 @@ namespace tarvenix::ui {
 struct MenuEntry {
     QString label;
     std::function<void()> action;
+    bool separator = false;  // a line between entries, with no label and no action
 };
 
 // A flat menu exported over com.canonical.dbusmenu, for tray hosts that draw the item's menu

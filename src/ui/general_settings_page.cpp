@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -57,14 +58,15 @@ GeneralSettingsPage::GeneralSettingsPage(Settings& settings, LoginItem& loginIte
       launchAtLogin_(new QCheckBox(QStringLiteral("Abrir al iniciar sesión"))),
       loginItemError_(theme::plainLabel(
           loginItemFailureText(loginItem.entryFile().parent_path(), QDir::homePath().toStdString()),
-          theme::caption(), theme::systemOrange)),
+          theme::caption(), theme::warningText(QApplication::palette()))),
       showClaude_(new QCheckBox(QStringLiteral("Claude Code"))),
       showCodex_(new QCheckBox(QStringLiteral("Codex"))),
       menuBarStyle_(new QComboBox),
       percentMode_(new QButtonGroup(this)),
       percentHelp_(theme::plainLabel(QString(), theme::caption(),
                                      theme::secondary(QApplication::palette()))),
-      refreshMinutes_(new QComboBox) {
+      refreshMinutes_(new QComboBox),
+      notify_(new QCheckBox(QStringLiteral("Avisar al acercarse a un límite"))) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 4, 12, 4);
 
@@ -73,7 +75,7 @@ GeneralSettingsPage::GeneralSettingsPage(Settings& settings, LoginItem& loginIte
     loginItemError_->setWordWrap(true);
     loginItemError_->hide();
     login->addWidget(loginItemError_);
-    column->addWidget(section(QString(), login));
+    column->addWidget(section(QStringLiteral("Inicio"), login));
 
     auto* services = new QVBoxLayout;
     services->addWidget(showClaude_);
@@ -99,7 +101,12 @@ GeneralSettingsPage::GeneralSettingsPage(Settings& settings, LoginItem& loginIte
         segments->addWidget(segment);
     }
     auto* percent = new QFormLayout;
-    percent->addRow(QStringLiteral("Mostrar como"), segments);
+    auto* percentLabel = new QLabel(QStringLiteral("Mostrar como"));
+    // The label names the choice for screen readers and moves the focus to it.
+    percentLabel->setBuddy(percentMode_->button(0));
+    for (QAbstractButton* segment : percentMode_->buttons())
+        segment->setAccessibleDescription(QStringLiteral("Mostrar como"));
+    percent->addRow(percentLabel, segments);
     percentHelp_->setWordWrap(true);
     percent->addRow(percentHelp_);
     column->addWidget(section(QStringLiteral("Porcentaje"), percent));
@@ -108,6 +115,10 @@ GeneralSettingsPage::GeneralSettingsPage(Settings& settings, LoginItem& loginIte
     auto* refresh = new QFormLayout;
     refresh->addRow(QStringLiteral("Actualizar cada"), refreshMinutes_);
     column->addWidget(section(QStringLiteral("Actualización"), refresh));
+
+    auto* notices = new QVBoxLayout;
+    notices->addWidget(notify_);
+    column->addWidget(section(QStringLiteral("Avisos"), notices));
     column->addStretch(1);
 
     launchAtLogin_->setChecked(loginItem_.isEnabled());
@@ -129,6 +140,11 @@ GeneralSettingsPage::GeneralSettingsPage(Settings& settings, LoginItem& loginIte
         if (auto mode = percent_mode::fromRaw(raw.toStdString()))
             AppSettings::setPercentMode(settings_, *mode);
         showPercentHelp();
+    });
+    // Off is an empty list; on brings back the usual thresholds.
+    connect(notify_, &QCheckBox::toggled, this, [this](bool on) {
+        AppSettings::setNotifyThresholds(
+            settings_, on ? AppSettings::kDefaultNotifyThresholds : std::vector<double>{});
     });
     connect(refreshMinutes_, &QComboBox::currentIndexChanged, this, [this](int chosen) {
         if (chosen < 0) return;
@@ -166,6 +182,7 @@ void GeneralSettingsPage::loadFromSettings() {
     const QSignalBlocker blockCodex(showCodex_);
     const QSignalBlocker blockStyle(menuBarStyle_);
     const QSignalBlocker blockRefresh(refreshMinutes_);
+    const QSignalBlocker blockNotify(notify_);
 
     showClaude_->setChecked(AppSettings::showClaude(settings_));
     showCodex_->setChecked(AppSettings::showCodex(settings_));
@@ -179,6 +196,7 @@ void GeneralSettingsPage::loadFromSettings() {
     // An interval that is not on offer selects nothing rather than a wrong choice.
     refreshMinutes_->setCurrentIndex(refreshMinutes_->findData(
         static_cast<int>(AppSettings::refreshIntervalMinutes(settings_))));
+    notify_->setChecked(!AppSettings::notifyThresholds(settings_).empty());
     showPercentHelp();
 }
 

@@ -17,9 +17,9 @@ class Settings;
 
 namespace tarvenix::ui {
 
-// The General tab: launch at login, the shown services, the tray text, the percentage mode and
-// the refresh interval. Every control writes its setting the moment it changes; there is no
-// Apply button.
+// The General tab: launch at login, the shown services, the tray text, the percentage mode, the
+// refresh interval and the limit notifications. Every control writes its setting the moment it
+// changes; there is no Apply button.
 class GeneralSettingsPage : public QWidget {
   public:
     GeneralSettingsPage(Settings& settings, LoginItem& loginItem, QWidget* parent = nullptr);
@@ -48,6 +48,7 @@ class GeneralSettingsPage : public QWidget {
     QButtonGroup* percentMode_;
     QLabel* percentHelp_;
     QComboBox* refreshMinutes_;
+    QCheckBox* notify_;
 };
 
 }  // namespace tarvenix::ui

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -39,7 +40,7 @@ QString LimitRowView::percentText(const LimitRow& row, PercentMode mode) {
 }
 
 QColor LimitRowView::percentColour(const LimitRow& row, const QColor& primary) {
-    return leftPercent(row) <= kCriticalLeft ? theme::systemRed : primary;
+    return leftPercent(row) <= kCriticalLeft ? theme::errorText(QApplication::palette()) : primary;
 }
 
 QColor LimitRowView::barColour(const LimitRow& row) {
@@ -65,7 +66,8 @@ LimitRowView::LimitRowView(const LimitRow& row, Instant now, PercentMode mode, Q
                                  percentColour(row, theme::primary(palette())));
     percent_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // The percentage sits on the baseline of the title's first line, however the title wraps.
-    const int baselineGap = QFontMetrics(title_->font()).ascent() - QFontMetrics(percent_->font()).ascent();
+    const int baselineGap =
+        QFontMetrics(title_->font()).ascent() - QFontMetrics(percent_->font()).ascent();
     percent_->setContentsMargins(0, std::max(0, baselineGap), 0, 0);
     titleLine->addWidget(title_, 1, Qt::AlignTop);
     titleLine->addWidget(percent_, 0, Qt::AlignTop | Qt::AlignRight);
@@ -73,6 +75,7 @@ LimitRowView::LimitRowView(const LimitRow& row, Instant now, PercentMode mode, Q
 
     bar_ = new CapsuleBar(this);
     bar_->setFill(fillPercent(row, mode), barColour(row));
+    bar_->setAccessibleName(title_->text() + QStringLiteral(": ") + percent_->text());
     column->addWidget(bar_);
 
     resetLine_ = new QWidget(this);

@@ -17,6 +17,7 @@
 #include "model/settings_keys.h"
 #include "platform/settings.h"
 #include "store/usage_store.h"
+#include "ui/accessibility.h"
 #include "ui/icons.h"
 #include "ui/plain_text_button.h"
 #include "ui/round_icon_button.h"
@@ -49,7 +50,8 @@ struct LimitsPanelView::SettingsRelay {
     void post() {
         std::lock_guard lock(mutex);
         if (panel != nullptr) {
-            QMetaObject::invokeMethod(panel, [panel = panel] { panel->rebuild(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                panel, [panel = panel] { panel->rebuild(); }, Qt::QueuedConnection);
         }
     }
     void detach() {
@@ -65,12 +67,14 @@ QString LimitsPanelView::intervalText(long long minutes) {
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, minutes);
     return QStringLiteral("Se actualiza cada ") +
-           QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer)) + QStringLiteral(" min");
+           QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer)) +
+           QStringLiteral(" min");
 }
 
 LimitsPanelView::LimitsPanelView(UsageStore& store, Settings& settings, PanelActions actions,
                                  QWidget* parent)
     : QWidget(parent), store_(store), settings_(settings), actions_(std::move(actions)) {
+    installAccessibility();
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column_->setSpacing(kColumnSpacing);
@@ -107,12 +111,15 @@ QWidget* LimitsPanelView::buildHeader() {
     line->addStretch(1);
 
     settingsButton_ = new RoundIconButton(icon_names::gear, QStringLiteral("Ajustes"), header);
+    settingsButton_->setAccessibleName(QStringLiteral("Ajustes"));
     connect(settingsButton_, &QAbstractButton::clicked, this, [this] {
         if (actions_.openSettings) {
             actions_.openSettings();
         }
     });
-    refreshButton_ = new RoundIconButton(icon_names::arrowClockwise, QStringLiteral("Actualizar ahora"), header);
+    refreshButton_ =
+        new RoundIconButton(icon_names::arrowClockwise, QStringLiteral("Actualizar ahora"), header);
+    refreshButton_->setAccessibleName(QStringLiteral("Actualizar"));
     // Never disabled: a click during a refresh asks again, and the store drops the extra call.
     connect(refreshButton_, &QAbstractButton::clicked, this, [this] { store_.refresh(); });
     line->addWidget(settingsButton_, 0, Qt::AlignVCenter);
@@ -128,7 +135,8 @@ QWidget* LimitsPanelView::buildFooter() {
     interval_ = theme::plainLabel(QString(), theme::caption2(), theme::tertiary(palette()), footer);
     line->addWidget(interval_, 0, Qt::AlignVCenter);
     line->addStretch(1);
-    quitButton_ = new PlainTextButton(QStringLiteral("Salir"), theme::caption(), theme::secondary(palette()), footer);
+    quitButton_ = new PlainTextButton(QStringLiteral("Salir"), theme::caption(),
+                                      theme::secondary(palette()), footer);
     connect(quitButton_, &QAbstractButton::clicked, this, [this] {
         if (actions_.quit) {
             actions_.quit();
@@ -149,16 +157,18 @@ QWidget* LimitsPanelView::buildSections() {
     const bool codex = AppSettings::showCodex(settings_);
     const PercentMode mode = AppSettings::percentMode(settings_);
     if (claude) {
-        column->addWidget(new ServiceSection(QStringLiteral("Claude Code"), QStringLiteral("\U0001F6CB\uFE0F"),
-                                             store_.claude(), store_.now(), mode, sections));
+        column->addWidget(new ServiceSection(QStringLiteral("Claude Code"),
+                                             QStringLiteral("\U0001F6CB\uFE0F"), store_.claude(),
+                                             store_.now(), mode, sections));
     }
     if (codex) {
         column->addWidget(new ServiceSection(QStringLiteral("Codex"), QStringLiteral("\U0001F300"),
                                              store_.codex(), store_.now(), mode, sections));
     }
     if (!claude && !codex) {
-        auto* hint = theme::plainLabel(QStringLiteral("Ambos servicios están ocultos. Actívalos en Ajustes."),
-                                       theme::callout(), theme::secondary(palette()), sections);
+        auto* hint = theme::plainLabel(
+            QStringLiteral("Ambos servicios están ocultos. Actívalos en Ajustes."),
+            theme::callout(), theme::secondary(palette()), sections);
         theme::wrapText(hint);
         hint->setObjectName(QStringLiteral("hiddenHint"));
         column->addWidget(hint);
@@ -178,7 +188,8 @@ void LimitsPanelView::rebuild() {
     sections_ = nullptr;
     int position = 1;  // after the header
     if (const auto& update = store_.updateAvailable()) {
-        banner_ = new UpdateBanner(*update, [this](const std::string& url) { openUrl(url); }, this);
+        banner_ = new UpdateBanner(
+            *update, [this](const std::string& url) { openUrl(url); }, this);
         column_->insertWidget(position++, banner_);
         banner_->show();
     }
@@ -186,6 +197,10 @@ void LimitsPanelView::rebuild() {
     column_->insertWidget(position, sections_);
     // Shown now rather than on the next turn of the event loop, so the layout counts them at once.
     sections_->show();
+    // Reading order: the header's buttons, the banner, then "Salir".
+    setTabOrder(settingsButton_, refreshButton_);
+    setTabOrder(refreshButton_, banner_ ? static_cast<QWidget*>(banner_) : quitButton_);
+    if (banner_) setTabOrder(banner_, quitButton_);
     fitHeight();
 }
 

@@ -4,8 +4,13 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include "ui/theme.h"
 
 namespace tarvenix::ui {
 
@@ -24,6 +29,23 @@ QRect primaryAvailableArea() {
     return screen ? screen->availableGeometry() : QRect();
 }
 
+constexpr Qt::WindowFlags kPopupFlags =
+    Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+
+// A thin line round the frameless popup, so it stands apart from a light background. It lies
+// over the panel and lets every click through.
+class PopupBorder : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::Active, QPalette::Mid));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+
 QRect availableAreaAt(QPoint point) {
     QScreen* screen = QGuiApplication::screenAt(point);
     if (!screen) screen = QGuiApplication::primaryScreen();
@@ -34,13 +56,41 @@ QRect availableAreaAt(QPoint point) {
 
 PanelWindow::PanelWindow(UsageStore& store, Settings& settings, PanelActions actions,
                          QWidget* parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint),
-      view_(new LimitsPanelView(store, settings, std::move(actions), this)) {
+    : QWidget(parent, kPopupFlags),
+      view_(new LimitsPanelView(store, settings, std::move(actions), this)),
+      noTrayNote_(theme::plainLabel(
+          QStringLiteral("Tu escritorio no muestra iconos de bandeja: en GNOME instala la "
+                         "extensión AppIndicator."),
+          theme::caption(), theme::secondary(palette()), this)),
+      border_(new PopupBorder(this)) {
     setWindowTitle(QStringLiteral("Tarvenix"));
+    setAccessibleName(QStringLiteral("Tarvenix"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    theme::wrapText(noTrayNote_);
+    noTrayNote_->setContentsMargins(16, 12, 16, 0);
+    noTrayNote_->setFixedWidth(LimitsPanelView::kWidth);
+    noTrayNote_->hide();
+    layout->addWidget(noTrayNote_);
     layout->addWidget(view_);
+    border_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    border_->raise();
+}
+
+void PanelWindow::setNoTray(bool noTray) {
+    noTray_ = noTray;
+    noTrayNote_->setVisible(noTray_ && !isPopup());
+}
+
+QRect PanelWindow::windowPlacement(QSize size, const QRect& available) {
+    QRect frame(QPoint(), size);
+    if (available.isEmpty()) return frame;
+    frame.moveCenter(available.center());
+    frame.moveTop(std::max(frame.top(), available.top()));
+    frame.moveLeft(std::max(frame.left(), available.left()));
+    return frame;
 }
 
 QRect PanelWindow::placement(QPoint click, QSize size, const QRect& available) {
@@ -74,8 +124,10 @@ void PanelWindow::popUpAt(QPoint click) {
     anchor_ = click;
     if (!isPopup()) {
         hide();
-        setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+        setWindowFlags(kPopupFlags);
     }
+    noTrayNote_->hide();
+    border_->show();
     hiddenSince_.invalidate();
     adjustSize();
     place();
@@ -85,11 +137,20 @@ void PanelWindow::popUpAt(QPoint click) {
 }
 
 void PanelWindow::showAsWindow() {
+    const bool placed = !isPopup() && isVisible();
     if (isPopup()) {
         hide();
         setWindowFlags(Qt::Window);
     }
+    border_->hide();
+    noTrayNote_->setVisible(noTray_);
     hiddenSince_.invalidate();
+    adjustSize();
+    // Inside the screen's free area; the frame the desktop adds is not known before it shows.
+    if (!placed) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        setGeometry(windowPlacement(sizeHint(), screen ? screen->availableGeometry() : QRect()));
+    }
     show();
     raise();
     activateWindow();
@@ -103,12 +164,32 @@ void PanelWindow::place() {
     setGeometry(placement(anchor_, sizeHint(), availableAreaAt(anchor_)));
 }
 
+void PanelWindow::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (!isPopup() && closedWithoutTray_) closedWithoutTray_();
+}
+
+void PanelWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && isPopup()) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PanelWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    border_->setGeometry(rect());
+}
+
 void PanelWindow::hideEvent(QHideEvent* event) {
     if (isPopup()) hiddenSince_.start();
     QWidget::hideEvent(event);
 }
 
 bool PanelWindow::event(QEvent* event) {
+    // A click elsewhere takes the focus away: the popup goes, as a menu would.
+    if (event->type() == QEvent::WindowDeactivate && isPopup() && isVisible()) close();
     // The panel grows and shrinks with its cards; an open popup stays under its point.
     if (event->type() == QEvent::LayoutRequest && isPopup() && isVisible()) {
         const bool handled = QWidget::event(event);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QElapsedTimer>
 #include <QPoint>
 #include <QRect>
@@ -7,6 +9,8 @@
 #include <QWidget>
 
 #include "ui/limits_panel_view.h"
+
+class QLabel;
 
 namespace tarvenix {
 class Settings;
@@ -27,7 +31,16 @@ class PanelWindow : public QWidget {
     void toggleAt(QPoint click);
     void popUpAt(QPoint click);
     void showAsWindow();
-    bool isPopup() const { return windowType() == Qt::Popup; }
+    // A tool window without frame rather than a Qt popup, so that the accessibility tree lists it.
+    bool isPopup() const { return windowType() == Qt::Tool; }
+
+    // The line the ordinary window shows when the desktop has no tray, and what closing that
+    // window does (the program ends: nothing else would show it again).
+    void setNoTray(bool noTray);
+    void setOnClosedWithoutTray(std::function<void()> closed) {
+        closedWithoutTray_ = std::move(closed);
+    }
+    const QLabel* noTrayNote() const { return noTrayNote_; }
 
     LimitsPanelView& view() { return *view_; }
 
@@ -37,15 +50,24 @@ class PanelWindow : public QWidget {
     // Where it goes on a native Wayland platform, which gives a client no global coordinates and
     // so no click point: the top-right corner of `available`, where the tray usually is.
     static QRect cornerPlacement(QSize size, const QRect& available);
+    // Where the ordinary window goes: centred in `available`, its top never above it.
+    static QRect windowPlacement(QSize size, const QRect& available);
 
   protected:
     void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
 
   private:
     void place();
 
     LimitsPanelView* view_;
+    QLabel* noTrayNote_;
+    QWidget* border_;
+    std::function<void()> closedWithoutTray_;
+    bool noTray_ = false;
     QPoint anchor_;
     QElapsedTimer hiddenSince_;
 };

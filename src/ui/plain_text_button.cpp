@@ -1,8 +1,15 @@
 #include "ui/plain_text_button.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
+#include "ui/theme.h"
+
 namespace tarvenix::ui {
+
+namespace {
+constexpr int kRingRoom = 3;
+}  // namespace
 
 PlainTextButton::PlainTextButton(const QString& text, const QFont& font, const QColor& colour,
                                  QWidget* parent)
@@ -10,7 +17,7 @@ PlainTextButton::PlainTextButton(const QString& text, const QFont& font, const Q
     setText(text);
     setFont(font);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -21,7 +28,8 @@ void PlainTextButton::setColour(const QColor& colour) {
 
 QSize PlainTextButton::sizeHint() const {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text()), metrics.height()};
+    // A little room around the text for the focus ring.
+    return {metrics.horizontalAdvance(text()) + 2 * kRingRoom, metrics.height() + kRingRoom};
 }
 
 void PlainTextButton::paintEvent(QPaintEvent*) {
@@ -31,7 +39,17 @@ void PlainTextButton::paintEvent(QPaintEvent*) {
         colour.setAlphaF(colour.alphaF() * 0.6f);
     }
     painter.setPen(colour);
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    if (hasFocus()) theme::paintFocusRing(painter, QRectF(rect()), 3, palette());
+}
+
+void PlainTextButton::keyPressEvent(QKeyEvent* event) {
+    // Space is the button's own; Enter acts the same, as it does on a focused dialog button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace tarvenix::ui

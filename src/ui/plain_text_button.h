@@ -9,17 +9,18 @@ namespace tarvenix::ui {
 // A button that is only its text: no bezel, no frame; the whole text is clickable.
 class PlainTextButton : public QAbstractButton {
     Q_OBJECT
-public:
+  public:
     PlainTextButton(const QString& text, const QFont& font, const QColor& colour,
                     QWidget* parent = nullptr);
     QColor colour() const { return colour_; }
     void setColour(const QColor& colour);
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     QColor colour_;
 };
 

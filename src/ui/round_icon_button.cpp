@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "ui/busy_indicator.h"
@@ -15,11 +16,13 @@ constexpr int kSpinnerSize = 14;
 }  // namespace
 
 RoundIconButton::RoundIconButton(QString iconName, const QString& toolTip, QWidget* parent)
-    : QAbstractButton(parent), iconName_(std::move(iconName)), spinner_(new BusyIndicator(kSpinnerSize, this)) {
+    : QAbstractButton(parent),
+      iconName_(std::move(iconName)),
+      spinner_(new BusyIndicator(kSpinnerSize, this)) {
     setFixedSize(kSize, kSize);
     setToolTip(toolTip);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     spinner_->move((kSize - kSpinnerSize) / 2, (kSize - kSpinnerSize) / 2);
     spinner_->hide();
 }
@@ -44,6 +47,17 @@ void RoundIconButton::paintEvent(QPaintEvent*) {
         paintTintedIcon(painter, iconName_, theme::primary(palette()),
                         QRectF(offset, offset, kIconSize, kIconSize));
     }
+    if (hasFocus())
+        theme::paintFocusRing(painter, QRectF(0, 0, kSize, kSize), kSize / 2.0, palette());
+}
+
+void RoundIconButton::keyPressEvent(QKeyEvent* event) {
+    // Space is the button's own; Enter acts the same, as it does on a focused dialog button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace tarvenix::ui

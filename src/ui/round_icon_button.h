@@ -11,7 +11,7 @@ class BusyIndicator;
 // small spinner in the icon's place. It stays clickable while busy.
 class RoundIconButton : public QAbstractButton {
     Q_OBJECT
-public:
+  public:
     static constexpr int kSize = 28;
 
     RoundIconButton(QString iconName, const QString& toolTip, QWidget* parent = nullptr);
@@ -22,10 +22,11 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     QString iconName_;
     bool busy_ = false;
     BusyIndicator* spinner_;

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "model/format_util.h"
+#include "ui/accessibility.h"
 #include "ui/busy_indicator.h"
 #include "ui/capsule_badge.h"
 #include "ui/icon_view.h"
@@ -35,7 +36,11 @@ ServiceSection::ServiceSection(const QString& name, const QString& emoji, const 
 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(6);
-    heading->addWidget(theme::plainLabel(emoji, theme::font(13), theme::primary(palette()), this));
+    auto* emojiLabel = new DecorationLabel(this);
+    emojiLabel->setTextFormat(Qt::PlainText);
+    emojiLabel->setText(emoji);
+    emojiLabel->setFont(theme::font(13));
+    heading->addWidget(emojiLabel);
     heading->addWidget(theme::plainLabel(name, theme::font(15, QFont::DemiBold),
                                          theme::secondary(palette()), this));
     heading->addStretch(1);
@@ -48,9 +53,15 @@ ServiceSection::ServiceSection(const QString& name, const QString& emoji, const 
     card_ = new RoundedCard(this);
     column->addWidget(card_);
     switch (state_) {
-        case CardState::error: fillError(*usage.error); break;
-        case CardState::rows: fillRows(usage, now, mode); break;
-        case CardState::loading: fillLoading(); break;
+        case CardState::error:
+            fillError(*usage.error);
+            break;
+        case CardState::rows:
+            fillRows(usage, now, mode);
+            break;
+        case CardState::loading:
+            fillLoading();
+            break;
     }
 }
 
@@ -63,7 +74,8 @@ void ServiceSection::fillError(const std::string& error) {
     // The icon sits on the first line of text, however many lines the message wraps onto.
     const int iconSize = QFontMetrics(font).ascent();
     auto* icon = new IconView(icon_names::warningTriangle, theme::systemOrange, iconSize, box);
-    auto* text = theme::plainLabel(QString::fromStdString(error), font, theme::systemOrange, box);
+    auto* text =
+        theme::plainLabel(QString::fromStdString(error), font, theme::warningText(palette()), box);
     theme::wrapText(text);
     text->setObjectName(QStringLiteral("error"));
     const int iconOffset = (QFontMetrics(font).height() - iconSize) / 2;
@@ -87,9 +99,10 @@ void ServiceSection::fillRows(const ServiceUsage& usage, Instant now, PercentMod
     }
     if (usage.updatedAt) {
         card_->column()->addWidget(new InsetDivider(card_));
-        auto* updated = theme::plainLabel(
-            QStringLiteral("Actualizado ") + QString::fromStdString(FormatUtil::ago(*usage.updatedAt, now)),
-            theme::caption(), theme::tertiary(palette()), card_);
+        auto* updated =
+            theme::plainLabel(QStringLiteral("Actualizado ") +
+                                  QString::fromStdString(FormatUtil::ago(*usage.updatedAt, now)),
+                              theme::caption(), theme::tertiary(palette()), card_);
         updated->setObjectName(QStringLiteral("updated"));
         updated->setContentsMargins(kCardPadding, 10, kCardPadding, 10);
         card_->column()->addWidget(updated);

@@ -1,6 +1,8 @@
 #include "ui/settings_window.h"
 
 #include <QApplication>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -32,6 +34,14 @@ SettingsWindow::SettingsWindow(Dependencies dependencies, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabs_);
+    // Escape, Ctrl+W and the desktop's own close keys close it, as they close other windows.
+    QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+        if (!closeKeys.contains(keys)) closeKeys.append(keys);
+    // One shortcut per sequence: two on the same keys would block each other.
+    for (const QKeySequence& keys : closeKeys)
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
     setFixedWidth(kWidth);
     // As tall as the taller tab, so switching tabs does not resize the window.
     setFixedHeight(layout->totalHeightForWidth(kWidth));

@@ -14,6 +14,7 @@
 
 #include "platform/files.h"
 #include "ui/status_notifier_item_adaptor.h"
+#include "ui/theme.h"
 #include "ui/tray_icon_image.h"
 
 namespace tarvenix::ui {
@@ -30,11 +31,15 @@ QString writeIconFolder() {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) return {};
-    const QByteArray svg = trayGaugeSvg();
-    const std::filesystem::path file =
-        folder / (StatusNotifierItem::kIconName.toStdString() + ".svg");
-    if (!files::replaceAtomicallyOwnerOnly(file, std::string_view(svg.constData(), svg.size())))
-        return {};
+    const std::pair<QString, QByteArray> icons[] = {
+        {StatusNotifierItem::kIconName, trayGaugeSvg()},
+        {StatusNotifierItem::kAttentionIconName, trayGaugeSvg(theme::systemRed)},
+    };
+    for (const auto& [name, svg] : icons) {
+        const std::filesystem::path file = folder / (name.toStdString() + ".svg");
+        if (!files::replaceAtomicallyOwnerOnly(file, std::string_view(svg.constData(), svg.size())))
+            return {};
+    }
     return QString::fromStdString(folder.string());
 }
 
@@ -53,9 +58,9 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, std::vector<MenuEntr
                                        QDBusServiceWatcher::WatchForRegistration, this)) {
     registerStatusNotifierTypes();
     adaptor_ = new StatusNotifierItemAdaptor(this);
-    const QColor colour = QApplication::palette().color(QPalette::Active, QPalette::WindowText);
-    for (int size : {16, 22, 24, 32, 48})
-        pixmaps_.append(SniIconPixmap::fromImage(trayGaugeImage(size, colour)));
+    for (int size : kPixmapSizes)
+        attentionPixmaps_.append(SniIconPixmap::fromImage(trayGaugeImage(size, theme::systemRed)));
+    drawPixmaps();
     connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] {
         if (published_) registerWithWatcher();
     });
@@ -101,6 +106,33 @@ void StatusNotifierItem::registerWithWatcher() {
     bus_.call(call, QDBus::NoBlock);
 }
 
+void StatusNotifierItem::drawPixmaps() {
+    const QColor colour = QApplication::palette().color(QPalette::Active, QPalette::WindowText);
+    pixmaps_.clear();
+    for (int size : kPixmapSizes)
+        pixmaps_.append(SniIconPixmap::fromImage(trayGaugeImage(size, colour)));
+}
+
+void StatusNotifierItem::redrawIcons() {
+    drawPixmaps();
+    adaptor_->announceIcon();
+}
+
+void StatusNotifierItem::setDetails(const QString& toolTip, bool attention) {
+    if (toolTip != toolTip_) {
+        toolTip_ = toolTip;
+        adaptor_->announceToolTip();
+    }
+    if (attention != attention_) {
+        attention_ = attention;
+        adaptor_->announceStatus();
+    }
+}
+
+QString StatusNotifierItem::status() const {
+    return attention_ ? QStringLiteral("NeedsAttention") : QStringLiteral("Active");
+}
+
 void StatusNotifierItem::setLabel(const QString& label, const QString& guide) {
     if (label == label_ && guide == guide_) return;
     label_ = label;
@@ -109,7 +141,7 @@ void StatusNotifierItem::setLabel(const QString& label, const QString& guide) {
 }
 
 SniToolTip StatusNotifierItem::toolTip() const {
-    return SniToolTip{QString(), {}, QStringLiteral("Tarvenix"), label_};
+    return SniToolTip{QString(), {}, QStringLiteral("Tarvenix"), toolTip_};
 }
 
 void StatusNotifierItem::activate(QPoint at) {

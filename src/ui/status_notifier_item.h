@@ -25,6 +25,7 @@ class StatusNotifierItem : public QObject {
     static inline const QString kItemPath = QStringLiteral("/StatusNotifierItem");
     static inline const QString kMenuPath = QStringLiteral("/MenuBar");
     static inline const QString kIconName = QStringLiteral("tarvenix-symbolic");
+    static inline const QString kAttentionIconName = QStringLiteral("tarvenix-attention");
 
     struct Handlers {
         std::function<void(QPoint)> activate;     // a click on the item, at the host's point
@@ -48,7 +49,15 @@ class StatusNotifierItem : public QObject {
     // Announces NewIcon, NewToolTip and XAyatanaNewLabel when the text or its guide changed.
     void setLabel(const QString& label, const QString& guide);
 
+    // The tooltip's body, and whether a limit asks for attention (the status NeedsAttention
+    // with the red gauge); announces what changed.
+    void setDetails(const QString& toolTip, bool attention);
+    // Draws the pictures again in the palette's text colour and announces NewIcon.
+    void redrawIcons();
+
     const QString& label() const { return label_; }
+    QString status() const;
+    const SniIconPixmapList& attentionPixmaps() const { return attentionPixmaps_; }
     const QString& labelGuide() const { return guide_; }
     const QString& iconThemePath() const { return iconThemePath_; }
     const SniIconPixmapList& iconPixmaps() const { return pixmaps_; }
@@ -58,7 +67,10 @@ class StatusNotifierItem : public QObject {
     void contextMenu(QPoint at);
 
   private:
+    static constexpr int kPixmapSizes[] = {16, 22, 24, 32, 48};
+
     void registerWithWatcher();
+    void drawPixmaps();
 
     QDBusConnection bus_;
     Handlers handlers_;
@@ -67,6 +79,9 @@ class StatusNotifierItem : public QObject {
     QString guide_;
     QString iconThemePath_;
     SniIconPixmapList pixmaps_;
+    SniIconPixmapList attentionPixmaps_;
+    QString toolTip_;
+    bool attention_ = false;
     DBusMenu* menu_;
     StatusNotifierItemAdaptor* adaptor_;
     QDBusServiceWatcher* watcher_;

@@ -7,6 +7,13 @@ namespace tarvenix::ui {
 StatusNotifierItemAdaptor::StatusNotifierItemAdaptor(StatusNotifierItem* item)
     : QDBusAbstractAdaptor(item), item_(item) {}
 
+QString StatusNotifierItemAdaptor::status() const { return item_->status(); }
+QString StatusNotifierItemAdaptor::attentionIconName() const {
+    return StatusNotifierItem::kAttentionIconName;
+}
+SniIconPixmapList StatusNotifierItemAdaptor::attentionIconPixmap() const {
+    return item_->attentionPixmaps();
+}
 QString StatusNotifierItemAdaptor::iconName() const { return StatusNotifierItem::kIconName; }
 QString StatusNotifierItemAdaptor::iconThemePath() const { return item_->iconThemePath(); }
 SniIconPixmapList StatusNotifierItemAdaptor::iconPixmap() const { return item_->iconPixmaps(); }
@@ -23,6 +30,15 @@ void StatusNotifierItemAdaptor::announceText() {
     emit NewToolTip();
     emit XAyatanaNewLabel(item_->label(), item_->labelGuide());
 }
+
+void StatusNotifierItemAdaptor::announceToolTip() { emit NewToolTip(); }
+
+void StatusNotifierItemAdaptor::announceStatus() {
+    emit NewAttentionIcon();
+    emit NewStatus(item_->status());
+}
+
+void StatusNotifierItemAdaptor::announceIcon() { emit NewIcon(); }
 
 void StatusNotifierItemAdaptor::Activate(int x, int y) { item_->activate(QPoint(x, y)); }
 // A middle click: hosts that keep the primary click for the menu send this one instead.

@@ -25,8 +25,8 @@ class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(tarvenix::ui::SniIconPixmapList IconPixmap READ iconPixmap)
     Q_PROPERTY(QString OverlayIconName READ empty)
     Q_PROPERTY(tarvenix::ui::SniIconPixmapList OverlayIconPixmap READ noPixmaps)
-    Q_PROPERTY(QString AttentionIconName READ empty)
-    Q_PROPERTY(tarvenix::ui::SniIconPixmapList AttentionIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString AttentionIconName READ attentionIconName)
+    Q_PROPERTY(tarvenix::ui::SniIconPixmapList AttentionIconPixmap READ attentionIconPixmap)
     Q_PROPERTY(QString AttentionMovieName READ empty)
     Q_PROPERTY(tarvenix::ui::SniToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
@@ -40,13 +40,15 @@ class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
     QString category() const { return QStringLiteral("ApplicationStatus"); }
     QString id() const { return QStringLiteral("tarvenix"); }
     QString title() const { return QStringLiteral("Tarvenix"); }
-    QString status() const { return QStringLiteral("Active"); }
+    QString status() const;
     int windowId() const { return 0; }
     QString iconName() const;
     QString iconThemePath() const;
     SniIconPixmapList iconPixmap() const;
     QString empty() const { return {}; }
     SniIconPixmapList noPixmaps() const { return {}; }
+    QString attentionIconName() const;
+    SniIconPixmapList attentionIconPixmap() const;
     SniToolTip toolTip() const;
     bool itemIsMenu() const { return false; }
     QDBusObjectPath menu() const;
@@ -55,6 +57,9 @@ class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
 
     // Tells the hosts that the text, and with it the tooltip, changed.
     void announceText();
+    void announceToolTip();
+    void announceStatus();
+    void announceIcon();
 
   public Q_SLOTS:
     void Activate(int x, int y);

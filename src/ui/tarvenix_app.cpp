@@ -11,11 +11,15 @@
 #include "model/menu_bar_style.h"
 #include "model/settings_keys.h"
 #include "platform/endpoints.h"
+#include "notify/alert_state_file.h"
 #include "platform/settings.h"
+#include "store/tray_status.h"
+#include "ui/desktop_notifications.h"
 #include "ui/panel_window.h"
 #include "ui/qt_executor.h"
 #include "ui/settings_window.h"
 #include "ui/tray_controller.h"
+#include "ui/tray_icon_image.h"
 #include "ui/welcome_window.h"
 
 namespace tarvenix::ui {
@@ -27,6 +31,9 @@ bool shapesSummary(std::string_view key) {
     return key == settings_keys::kMenuBarStyle || key == settings_keys::kShowClaude ||
            key == settings_keys::kShowCodex || key == settings_keys::kPercentMode;
 }
+
+const char* const kClaudeName = "Claude Code";
+const char* const kCodexName = "Codex";
 
 void bringForward(QWidget& window) {
     window.show();
@@ -41,6 +48,19 @@ TarvenixApp::TarvenixApp(Dependencies dependencies, QObject* parent)
       deps_(std::move(dependencies)),
       executor_(std::make_unique<QtExecutor>()),
       store_(std::make_unique<UsageStore>(deps_.storeDependencies(*executor_))) {
+    QApplication::setWindowIcon(applicationIcon());
+    notifications_ = std::make_unique<DesktopNotifications>(deps_.bus);
+    notifier_ = std::make_unique<LimitNotifier>(
+        deps_.alertStateFile.empty() ? AlertStateFile::defaultPath(deps_.home)
+                                     : deps_.alertStateFile,
+        [this](const LimitAlerts::Alert& alert) {
+            notifications_->show(QString::fromStdString(alert.rowId),
+                                 QString::fromStdString(alert.summary),
+                                 QString::fromStdString(alert.body),
+                                 alert.kind == LimitAlerts::Alert::Kind::reset
+                                     ? DesktopNotifications::Urgency::low
+                                     : DesktopNotifications::Urgency::normal);
+        });
     PanelActions panelActions{
         [this] { openSettings(); },
         [this] { deps_.quit ? deps_.quit() : QApplication::quit(); },
@@ -54,11 +74,22 @@ TarvenixApp::TarvenixApp(Dependencies dependencies, QObject* parent)
         [this] { store_->refresh(); },
         [this] { openSettings(); },
         [this] { deps_.quit ? deps_.quit() : QApplication::quit(); },
-        [this] { panel_->showAsWindow(); },
+        [this] {
+            panel_->setNoTray(true);
+            panel_->showAsWindow();
+        },
     };
     tray_ = std::make_unique<TrayController>(deps_.bus, std::move(trayActions));
+    // With no tray nothing could bring the window back, so closing it ends the program.
+    panel_->setOnClosedWithoutTray([this] {
+        if (tray_->mode() == TrayController::Mode::none)
+            deps_.quit ? deps_.quit() : QApplication::quit();
+    });
 
-    storeToken_ = store_->subscribe([this] { updateSummary(); });
+    storeToken_ = store_->subscribe([this] {
+        updateSummary();
+        reviewLimits();
+    });
     // Settings observers run on the writing thread; the tray is only touched on this one.
     settingsToken_ = deps_.settings.subscribe([this](std::string_view key) {
         if (shapesSummary(key))
@@ -90,6 +121,23 @@ void TarvenixApp::start() {
 
 void TarvenixApp::updateSummary() {
     tray_->setSummary(QString::fromStdString(store_->menuBarText()), labelGuide(deps_.settings));
+    std::vector<TrayStatus::Service> shown;
+    if (AppSettings::showClaude(deps_.settings)) shown.push_back({kClaudeName, store_->claude()});
+    if (AppSettings::showCodex(deps_.settings)) shown.push_back({kCodexName, store_->codex()});
+    QStringList lines;
+    for (const std::string& line :
+         TrayStatus::tooltipLines(shown, AppSettings::percentMode(deps_.settings), store_->now()))
+        lines << QString::fromStdString(line);
+    tray_->setDetails(lines, TrayStatus::needsAttention(shown));
+}
+
+void TarvenixApp::reviewLimits() {
+    std::vector<LimitAlerts::Service> shown;
+    if (AppSettings::showClaude(deps_.settings))
+        shown.push_back({kClaudeName, "claude-", store_->claude()});
+    if (AppSettings::showCodex(deps_.settings))
+        shown.push_back({kCodexName, "codex-", store_->codex()});
+    notifier_->review(shown, AppSettings::notifyThresholds(deps_.settings), store_->now());
 }
 
 QString TarvenixApp::labelGuide(const Settings& settings) {

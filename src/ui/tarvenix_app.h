@@ -13,6 +13,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include "notify/limit_notifier.h"
 #include "store/usage_store.h"
 #include "update/update_info.h"
 
@@ -24,6 +25,7 @@ class Settings;
 
 namespace tarvenix::ui {
 
+class DesktopNotifications;
 class PanelWindow;
 class QtExecutor;
 class SettingsWindow;
@@ -46,6 +48,8 @@ class TarvenixApp : public QObject {
         std::function<void(const std::string& url)> openUrl;  // empty: the desktop's handler
         std::function<void()> quit;                           // empty: leave the event loop
         QDBusConnection bus;
+        // What limit notifications have been given; empty: the file under the state home.
+        std::filesystem::path alertStateFile = {};
     };
 
     explicit TarvenixApp(Dependencies dependencies, QObject* parent = nullptr);
@@ -73,6 +77,7 @@ class TarvenixApp : public QObject {
 
   private:
     void updateSummary();
+    void reviewLimits();
     void openUrl(const std::string& url);
 
     Dependencies deps_;
@@ -80,6 +85,8 @@ class TarvenixApp : public QObject {
     std::unique_ptr<UsageStore> store_;
     std::unique_ptr<PanelWindow> panel_;
     std::unique_ptr<TrayController> tray_;
+    std::unique_ptr<DesktopNotifications> notifications_;
+    std::unique_ptr<LimitNotifier> notifier_;
     QPointer<SettingsWindow> settingsWindow_;
     QPointer<WelcomeWindow> welcomeWindow_;
     std::optional<QPoint> lastTrayPoint_;

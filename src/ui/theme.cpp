@@ -1,26 +1,77 @@
 #include "ui/theme.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
+#include <QPen>
 
 namespace tarvenix::ui::theme {
 namespace {
 
 // Weaker emphasis keeps the text colour's hue and lowers its opacity, so it adapts to any palette.
-constexpr qreal kSecondaryOpacity = 0.62;
-constexpr qreal kTertiaryOpacity = 0.42;
+// Both steps stay readable (4.5:1) as text on the window and the card in light and dark palettes.
+constexpr qreal kSecondaryOpacity = 0.72;
+constexpr qreal kTertiaryOpacity = 0.58;
+// The sizes in the code are for a desktop font of this many points.
+constexpr qreal kDefaultPointSize = 10;
+constexpr qreal kCardOpacity = 0.7;
 
 QColor withAlpha(QColor colour, qreal opacity) {
     colour.setAlphaF(static_cast<float>(colour.alphaF() * opacity));
     return colour;
 }
 
+qreal channel(qreal c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+
+qreal luminance(const QColor& colour) {
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+QColor over(const QColor& top, const QColor& bottom) {
+    const qreal a = top.alphaF();
+    return QColor::fromRgbF(static_cast<float>(top.redF() * a + bottom.redF() * (1 - a)),
+                            static_cast<float>(top.greenF() * a + bottom.greenF() * (1 - a)),
+                            static_cast<float>(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
 }  // namespace
+
+qreal contrast(const QColor& a, const QColor& b) {
+    const qreal la = luminance(a);
+    const qreal lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor cardBackground(const QPalette& palette) {
+    return over(textBackground(palette, kCardOpacity), windowBackground(palette));
+}
+
+QColor readableText(const QColor& accent, const QPalette& palette) {
+    const QColor window = windowBackground(palette);
+    const QColor card = cardBackground(palette);
+    const bool lightBackground = luminance(window) > 0.18;
+    QColor colour = accent;
+    // Small steps keep the hue; black or white is reached long before the loop ends.
+    for (int step = 0; step < 100; ++step) {
+        if (std::min(contrast(colour, window), contrast(colour, card)) >= kReadableContrast) break;
+        colour = lightBackground ? colour.darker(104) : colour.lighter(104);
+    }
+    return colour;
+}
+
+QColor warningText(const QPalette& palette) { return readableText(systemOrange, palette); }
+QColor errorText(const QPalette& palette) { return readableText(systemRed, palette); }
 
 QColor primary(const QPalette& palette) { return palette.color(QPalette::Active, QPalette::Text); }
 QColor secondary(const QPalette& palette) { return withAlpha(primary(palette), kSecondaryOpacity); }
 QColor tertiary(const QPalette& palette) { return withAlpha(primary(palette), kTertiaryOpacity); }
-QColor primaryAt(const QPalette& palette, qreal opacity) { return withAlpha(primary(palette), opacity); }
+QColor primaryAt(const QPalette& palette, qreal opacity) {
+    return withAlpha(primary(palette), opacity);
+}
 
 QColor textBackground(const QPalette& palette, qreal opacity) {
     return withAlpha(palette.color(QPalette::Active, QPalette::Base), opacity);
@@ -30,9 +81,15 @@ QColor windowBackground(const QPalette& palette) {
     return palette.color(QPalette::Active, QPalette::Window);
 }
 
+qreal fontScale() {
+    const qreal points = QApplication::font().pointSizeF();
+    // A desktop font below the default leaves the sizes as given: the panel's width is fixed.
+    return points > kDefaultPointSize ? points / kDefaultPointSize : 1.0;
+}
+
 QFont font(int pixelSize, QFont::Weight weight) {
     QFont f = QApplication::font();
-    f.setPixelSize(pixelSize);
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize * fontScale()))));
     f.setWeight(weight);
     return f;
 }
@@ -40,6 +97,15 @@ QFont font(int pixelSize, QFont::Weight weight) {
 QFont callout() { return font(12); }
 QFont caption() { return font(11); }
 QFont caption2() { return font(10); }
+
+void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius, const QPalette& palette) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(palette.color(QPalette::Active, QPalette::Highlight), 2));
+    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), radius, radius);
+    painter.restore();
+}
 
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
     auto* label = new QLabel(parent);

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QLabel;
+class QPainter;
 class QWidget;
 
 namespace tarvenix::ui::theme {
@@ -15,6 +16,19 @@ inline const QColor systemRed{0xFF, 0x3B, 0x30};
 inline const QColor systemOrange{0xFF, 0x95, 0x00};
 inline const QColor systemBlue{0x00, 0x7A, 0xFF};
 inline const QColor systemGreen{0x34, 0xC7, 0x59};
+
+// The smallest contrast readable text keeps against its background.
+inline constexpr qreal kReadableContrast = 4.5;
+// The contrast ratio of two opaque colours, from 1 to 21.
+qreal contrast(const QColor& a, const QColor& b);
+// `accent` for text: as given where it is readable on the panel's window and card
+// backgrounds, else made darker (light backgrounds) or lighter (dark ones) until it is. Bars,
+// dots and icons keep the accent itself.
+QColor readableText(const QColor& accent, const QPalette& palette);
+QColor warningText(const QPalette& palette);  // the orange of warnings, as text
+QColor errorText(const QPalette& palette);    // the red of a limit nearly used up, as text
+// The card's fill over the window, as the eye sees it.
+QColor cardBackground(const QPalette& palette);
 
 // The foreground hierarchy: the palette's text colour, then two weaker steps of it.
 QColor primary(const QPalette& palette);
@@ -26,12 +40,18 @@ QColor primaryAt(const QPalette& palette, qreal opacity);
 QColor textBackground(const QPalette& palette, qreal opacity = 1.0);
 QColor windowBackground(const QPalette& palette);
 
-// The system font at a pixel size and weight.
+// The system font at a size given for the default desktop font (13 pixels, 10 points), scaled
+// with the desktop's own font so that a larger desktop font makes the panel's text larger.
 QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
+// How much larger the desktop's font is than the default one; 1 at the default.
+qreal fontScale();
 // Named text styles.
 QFont callout();
 QFont caption();
 QFont caption2();
+
+// The keyboard focus ring: a rounded outline in the palette's highlight, just inside `rect`.
+void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius, const QPalette& palette);
 
 // A label for plain text (never rich text: record texts are shown verbatim) in a font and colour.
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour,

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "ui/status_notifier_item.h"
+#include "ui/theme.h"
 #include "ui/tray_icon_image.h"
 
 namespace tarvenix::ui {
@@ -38,6 +39,16 @@ TrayController::TrayController(QDBusConnection bus, Actions actions, QObject* pa
     connect(watcherWatch_, &QDBusServiceWatcher::serviceRegistered, this, [this] {
         if (mode_ != Mode::statusNotifier) lookForTray();
     });
+    // A switch between light and dark: the gauge is drawn in the text colour of the moment.
+    if (qApp) qApp->installEventFilter(this);
+}
+
+bool TrayController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
+        if (item_) item_->redrawIcons();
+        applyIcon();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 TrayController::~TrayController() = default;
@@ -47,6 +58,7 @@ std::vector<MenuEntry> TrayController::menuEntries() const {
         {QStringLiteral("Límites"), actions_.openPanel},
         {QStringLiteral("Actualizar ahora"), actions_.refresh},
         {QStringLiteral("Ajustes"), actions_.openSettings},
+        {QString(), {}, true},
         {QStringLiteral("Salir"), actions_.quit},
     };
 }
@@ -79,8 +91,7 @@ bool TrayController::tryStatusNotifier() {
     item_ = std::move(item);
     if (!trayMenu_) {
         trayMenu_ = std::make_unique<QMenu>();
-        for (const MenuEntry& entry : menuEntries())
-            trayMenu_->addAction(entry.label, trayMenu_.get(), entry.action);
+        fillMenu(*trayMenu_);
     }
     mode_ = Mode::statusNotifier;
     applySummary();
@@ -90,10 +101,9 @@ bool TrayController::tryStatusNotifier() {
 bool TrayController::trySystemTray() {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
     trayMenu_ = std::make_unique<QMenu>();
-    for (const MenuEntry& entry : menuEntries())
-        trayMenu_->addAction(entry.label, trayMenu_.get(), entry.action);
-    trayIcon_ = std::make_unique<QSystemTrayIcon>(
-        trayGaugeIcon(QApplication::palette().color(QPalette::Active, QPalette::WindowText)));
+    fillMenu(*trayMenu_);
+    trayIcon_ = std::make_unique<QSystemTrayIcon>();
+    applyIcon();
     trayIcon_->setContextMenu(trayMenu_.get());
     connect(trayIcon_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -115,6 +125,30 @@ void TrayController::dropTray() {
     mode_ = Mode::none;
 }
 
+void TrayController::fillMenu(QMenu& menu) const {
+    for (const MenuEntry& entry : menuEntries()) {
+        if (entry.separator)
+            menu.addSeparator();
+        else
+            menu.addAction(entry.label, &menu, entry.action);
+    }
+}
+
+void TrayController::setDetails(const QStringList& toolTipLines, bool attention) {
+    const bool iconChanges = attention != attention_;
+    toolTipLines_ = toolTipLines;
+    attention_ = attention;
+    applySummary();
+    if (iconChanges) applyIcon();
+}
+
+void TrayController::applyIcon() {
+    if (!trayIcon_) return;
+    trayIcon_->setIcon(trayGaugeIcon(
+        attention_ ? theme::systemRed
+                   : QApplication::palette().color(QPalette::Active, QPalette::WindowText)));
+}
+
 void TrayController::setSummary(const QString& text, const QString& guide) {
     text_ = text;
     guide_ = guide;
@@ -122,10 +156,14 @@ void TrayController::setSummary(const QString& text, const QString& guide) {
 }
 
 void TrayController::applySummary() {
-    if (item_) item_->setLabel(text_, guide_);
+    const QString body = toolTipLines_.join(QLatin1Char('\n'));
+    if (item_) {
+        item_->setLabel(text_, guide_);
+        item_->setDetails(body, attention_);
+    }
     if (trayIcon_)
-        trayIcon_->setToolTip(text_.isEmpty() ? QStringLiteral("Tarvenix")
-                                              : QStringLiteral("Tarvenix\n") + text_);
+        trayIcon_->setToolTip(body.isEmpty() ? QStringLiteral("Tarvenix")
+                                             : QStringLiteral("Tarvenix\n") + body);
 }
 
 }  // namespace tarvenix::ui

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 class QDBusServiceWatcher;
 class QMenu;
@@ -47,6 +48,10 @@ class TrayController : public QObject {
 
     // The text beside the icon (empty: the icon alone) and the longest text it may take.
     void setSummary(const QString& text, const QString& guide);
+    // The tooltip's lines under the title "Tarvenix", and whether a limit asks for attention.
+    void setDetails(const QStringList& toolTipLines, bool attention);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     StatusNotifierItem* statusNotifierItem() const { return item_.get(); }
 
@@ -57,12 +62,16 @@ class TrayController : public QObject {
     void lookForTray();
     void dropTray();
     void applySummary();
+    void applyIcon();
+    void fillMenu(QMenu& menu) const;
 
     QDBusConnection bus_;
     Actions actions_;
     Mode mode_ = Mode::none;
     QString text_;
     QString guide_;
+    QStringList toolTipLines_;
+    bool attention_ = false;
     std::unique_ptr<StatusNotifierItem> item_;
     std::unique_ptr<QSystemTrayIcon> trayIcon_;
     std::unique_ptr<QMenu> trayMenu_;

@@ -17,6 +17,17 @@ QByteArray trayGaugeSvg() {
     return file.readAll();
 }
 
+QByteArray trayGaugeSvg(const QColor& colour) {
+    QByteArray svg = trayGaugeSvg();
+    svg.replace("fill=\"#bebebe\"", "fill=\"" + colour.name().toLatin1() + "\"");
+    return svg;
+}
+
+QIcon applicationIcon() {
+    initTrayIconResources();
+    return QIcon(QStringLiteral(":/tarvenix/tray/tarvenix.svg"));
+}
+
 QImage trayGaugeImage(int size, const QColor& colour) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

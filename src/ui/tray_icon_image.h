@@ -14,5 +14,9 @@ QByteArray trayGaugeSvg();
 QImage trayGaugeImage(int size, const QColor& colour);
 // The gauge at the usual tray sizes.
 QIcon trayGaugeIcon(const QColor& colour);
+// The gauge SVG in one colour, for hosts that read the icon from a file.
+QByteArray trayGaugeSvg(const QColor& colour);
+// The program's own coloured icon, which every window carries.
+QIcon applicationIcon();
 
 }  // namespace tarvenix::ui

@@ -3,8 +3,10 @@
 #include <utility>
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPen>
 #include <QVBoxLayout>
 
 #include "ui/icon_view.h"
@@ -20,8 +22,11 @@ UpdateBanner::UpdateBanner(const UpdateInfo& update, std::function<void(const st
                            QWidget* parent)
     : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(QStringLiteral("Nueva versión ") + QString::fromStdString(update.version) +
+                      QStringLiteral(" disponible"));
+    setAccessibleDescription(QStringLiteral("Haz clic para descargar"));
 
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(10, 10, 10, 10);
@@ -35,12 +40,14 @@ UpdateBanner::UpdateBanner(const UpdateInfo& update, std::function<void(const st
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(1);
-    headline_ = theme::plainLabel(QStringLiteral("Nueva versión ") + QString::fromStdString(update.version) +
+    headline_ = theme::plainLabel(QStringLiteral("Nueva versión ") +
+                                      QString::fromStdString(update.version) +
                                       QStringLiteral(" disponible"),
                                   headlineFont, Qt::white, this);
     QColor hintColour(Qt::white);
     hintColour.setAlphaF(0.85f);
-    hint_ = theme::plainLabel(QStringLiteral("Haz clic para descargar"), theme::caption(), hintColour, this);
+    hint_ = theme::plainLabel(QStringLiteral("Haz clic para descargar"), theme::caption(),
+                              hintColour, this);
     for (QLabel* label : {headline_, hint_}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(label);
@@ -65,6 +72,21 @@ void UpdateBanner::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(isDown() ? theme::systemBlue.darker(115) : theme::systemBlue);
     painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+    if (hasFocus()) {
+        // White: the palette's highlight would vanish on the blue.
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Qt::white, 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), kRadius - 2, kRadius - 2);
+    }
+}
+
+void UpdateBanner::keyPressEvent(QKeyEvent* event) {
+    // Space is the button's own; Enter acts the same, as it does on a focused dialog button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace tarvenix::ui

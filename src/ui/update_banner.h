@@ -15,7 +15,7 @@ namespace tarvenix::ui {
 // a click hands the download address to `open`.
 class UpdateBanner : public QAbstractButton {
     Q_OBJECT
-public:
+  public:
     UpdateBanner(const UpdateInfo& update, std::function<void(const std::string&)> open,
                  QWidget* parent = nullptr);
 
@@ -25,10 +25,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     QLabel* headline_;
     QLabel* hint_;
 };

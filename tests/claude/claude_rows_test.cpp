@@ -212,5 +212,20 @@ const RowsCase kExtraUsage[] = {
 INSTANTIATE_TEST_SUITE_P(ExtraUsage, ClaudeRows, ::testing::ValuesIn(kExtraUsage),
                          [](const auto& info) { return info.param.name; });
 
+// The pace is measured on the window's length, which the service's layout implies.
+TEST(ClaudeRowWindows, SessionAndWeeksHaveTheirLengthsAndExtraUsageNone) {
+    const auto limits =
+        ClaudeProvider::parseRows(parsed(testing::fixture("claude-usage-limits.json")));
+    ASSERT_EQ(limits.size(), 3u);
+    EXPECT_EQ(limits[0].windowSeconds, 5 * 3600.0);
+    EXPECT_EQ(limits[1].windowSeconds, 7 * 86400.0);
+    EXPECT_EQ(limits[2].windowSeconds, 7 * 86400.0);
+    const auto windows =
+        ClaudeProvider::parseRows(parsed(testing::fixture("claude-usage-limits-spend.json")));
+    ASSERT_FALSE(windows.empty());
+    EXPECT_EQ(windows.back().id, "claude-extra");
+    EXPECT_FALSE(windows.back().windowSeconds);
+}
+
 }  // namespace
 }  // namespace tarvenix

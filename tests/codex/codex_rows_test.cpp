@@ -127,5 +127,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"codex-primary_window", "Semanal", 100, std::nullopt}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The window's length is kept only when the service names a positive one.
+TEST(CodexRowWindows, KeepsAPositiveWindowLength) {
+    auto answer = json::parse(
+        R"({"rate_limit":{"primary_window":{"limit_window_seconds":18000},
+            "secondary_window":{"limit_window_seconds":0}}})");
+    ASSERT_TRUE(answer);
+    const auto rows = parseRows(*answer, kNow);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].windowSeconds, 18000.0);
+    EXPECT_FALSE(rows[1].windowSeconds);
+}
+
 }  // namespace
 }  // namespace tarvenix::CodexProvider

@@ -3,7 +3,6 @@
 #include <string>
 
 #include <QLabel>
-
 #include <gtest/gtest.h>
 
 #include "ui/capsule_bar.h"
@@ -34,7 +33,7 @@ struct PercentCase {
 void PrintTo(const PercentCase& c, std::ostream* os) { *os << c.name; }
 
 class LimitRowPercent : public ::testing::TestWithParam<PercentCase> {
-protected:
+  protected:
     void SetUp() override { ensureQtApplication(); }
 };
 
@@ -46,8 +45,8 @@ TEST_P(LimitRowPercent, TextColoursAndFill) {
     view.show();  // on the offscreen platform: laid out as on screen
 
     EXPECT_EQ(view.percentLabel()->text().toStdString(), c.text);
-    const QColor expectedInk =
-        c.textInk == Ink::red ? theme::systemRed : theme::primary(QApplication::palette());
+    const QColor expectedInk = c.textInk == Ink::red ? theme::errorText(QApplication::palette())
+                                                     : theme::primary(QApplication::palette());
     EXPECT_EQ(theme::textColour(view.percentLabel()), expectedInk);
     EXPECT_EQ(view.bar()->fillColour(), c.bar);
     EXPECT_DOUBLE_EQ(view.bar()->fillPercent(), c.fillPercent);
@@ -84,13 +83,15 @@ INSTANTIATE_TEST_SUITE_P(
         PercentCase{"used75_remaining", 75, remaining, "25 % restante", Ink::primary, orange, 25},
         PercentCase{"used74_used", 74, used, "74 % usado", Ink::primary, blue, 74},
         PercentCase{"used74_remaining", 74, remaining, "26 % restante", Ink::primary, blue, 26},
-        PercentCase{"nothing_used_remaining", 0, remaining, "100 % restante", Ink::primary, blue, 100},
+        PercentCase{"nothing_used_remaining", 0, remaining, "100 % restante", Ink::primary, blue,
+                    100},
         PercentCase{"nothing_used_used", 0, used, "0 % usado", Ink::primary, blue, 0},
         PercentCase{"over_limit_remaining", 120, remaining, "0 % restante", Ink::red, red, 0},
         PercentCase{"over_limit_used", 120, used, "100 % usado", Ink::red, red, 100},
         PercentCase{"negative_remaining", -5, remaining, "100 % restante", Ink::primary, blue, 100},
         PercentCase{"negative_used", -5, used, "0 % usado", Ink::primary, blue, 0},
-        PercentCase{"half_rounds_away_remaining", 33.5, remaining, "67 % restante", Ink::primary, blue, 66.5},
+        PercentCase{"half_rounds_away_remaining", 33.5, remaining, "67 % restante", Ink::primary,
+                    blue, 66.5},
         PercentCase{"half_rounds_away_used", 33.5, used, "34 % usado", Ink::primary, blue, 33.5}),
     [](const ::testing::TestParamInfo<PercentCase>& info) { return std::string(info.param.name); });
 
@@ -107,7 +108,7 @@ struct ResetCase {
 void PrintTo(const ResetCase& c, std::ostream* os) { *os << c.name; }
 
 class LimitRowResetLine : public ::testing::TestWithParam<ResetCase> {
-protected:
+  protected:
     void SetUp() override { ensureQtApplication(); }
 };
 
@@ -126,11 +127,13 @@ TEST_P(LimitRowResetLine, ShowsCountdownAndDetail) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, LimitRowResetLine,
     ::testing::Values(
-        ResetCase{"reset_and_detail", kNow + 2 * 3600 + 5 * 60 + 30, "12.40 $ de 50.00 $", true, true,
-                  "Se reinicia en 2h 5m", "12.40 $ de 50.00 $"},
-        ResetCase{"reset_in_days", kNow + 200000, std::nullopt, true, true, "Se reinicia en 2d 7h", ""},
+        ResetCase{"reset_and_detail", kNow + 2 * 3600 + 5 * 60 + 30, "12.40 $ de 50.00 $", true,
+                  true, "Se reinicia en 2h 5m", "12.40 $ de 50.00 $"},
+        ResetCase{"reset_in_days", kNow + 200000, std::nullopt, true, true, "Se reinicia en 2d 7h",
+                  ""},
         ResetCase{"reset_passed", kNow - 10, std::nullopt, true, true, "Se reinicia en ahora", ""},
-        ResetCase{"detail_alone", std::nullopt, "Sin límite mensual", true, false, "", "Sin límite mensual"},
+        ResetCase{"detail_alone", std::nullopt, "Sin límite mensual", true, false, "",
+                  "Sin límite mensual"},
         ResetCase{"neither", std::nullopt, std::nullopt, false, false, "", ""}),
     [](const ::testing::TestParamInfo<ResetCase>& info) { return std::string(info.param.name); });
 

@@ -6,9 +6,10 @@
 #include <string>
 
 #include <QApplication>
+#include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
-
 #include <gtest/gtest.h>
 
 #include "claude/claude_provider.h"
@@ -17,6 +18,8 @@
 #include "platform/json.h"
 #include "support/temp_home.h"
 #include "ui/panel_renderer.h"
+#include "ui/theme.h"
+#include "ui/tray_icon_image.h"
 #include "ui_test_support.h"
 
 namespace tarvenix::ui {
@@ -62,16 +65,25 @@ void fillFromSamples(StoreRig& rig) {
     rig.codexAnswer.updatedAt = kNow - 42;
 }
 
-void writePicture(const QPalette& palette, bool withUpdate, const std::filesystem::path& file) {
+void writePicture(const QPalette& palette, bool withUpdate, const std::filesystem::path& file,
+                  qreal fontPoints = 0) {
     StoreRig rig;
     rig.clock.set(kNow);
     fillFromSamples(rig);
-    if (withUpdate) rig.update = UpdateInfo{"1.4.0", "https://example.com/tarvenix-1.4.0.tar.gz", {}};
+    if (withUpdate)
+        rig.update = UpdateInfo{"1.4.0", "https://example.com/tarvenix-1.4.0.tar.gz", {}};
     rig.makeStore();
     rig.settle();
     const QPalette previous = QApplication::palette();
+    const QFont previousFont = QApplication::font();
     QApplication::setPalette(palette);
+    if (fontPoints > 0) {
+        QFont larger = previousFont;
+        larger.setPointSizeF(fontPoints);
+        QApplication::setFont(larger);
+    }
     const QImage image = renderPanelImage(*rig.store, rig.settings, 2.0);
+    QApplication::setFont(previousFont);
     QApplication::setPalette(previous);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.width(), 720);
@@ -86,6 +98,18 @@ TEST(PanelPictures, WritesTheDocumentationPictures) {
     ensureQtApplication();
     writePicture(QApplication::palette(), false, std::filesystem::path(folder) / "panel.png");
     writePicture(darkPalette(), true, std::filesystem::path(folder) / "panel-dark.png");
+    writePicture(QApplication::palette(), false, std::filesystem::path(folder) / "panel-16pt.png",
+                 16);
+    // The tray's gauge as usual and while a limit asks for attention, at 48 pixels.
+    QImage icons(2 * 48 + 16, 48, QImage::Format_ARGB32_Premultiplied);
+    icons.fill(Qt::transparent);
+    QPainter painter(&icons);
+    painter.drawImage(0, 0, trayGaugeImage(48, QColor(0x30, 0x30, 0x30)));
+    painter.drawImage(48 + 16, 0, trayGaugeImage(48, theme::systemRed));
+    painter.end();
+    EXPECT_TRUE(icons.save(
+        QString::fromStdString((std::filesystem::path(folder) / "tray-attention.png").string()),
+        "PNG"));
 }
 
 }  // namespace

@@ -81,9 +81,9 @@ TEST(PanelWindowTest, EscapeClosesThePopupAndTheClickThatClosedItDoesNotReopenIt
     // click must not open it again at once.
     panel.popUpAt(QPoint(300, 0));
     ASSERT_TRUE(panel.isVisible());
-    QMouseEvent outside(QEvent::MouseButtonPress, QPointF(-20, -20), QPointF(280, -20),
-                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&panel, &outside);
+    // The press activates the tray's window, which takes the activation from the popup.
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&panel, &deactivate);
     EXPECT_FALSE(panel.isVisible());
     panel.toggleAt(QPoint(300, 0));
     EXPECT_FALSE(panel.isVisible());

@@ -3,7 +3,6 @@
 #include <string>
 
 #include <QLabel>
-
 #include <gtest/gtest.h>
 
 #include "ui/capsule_badge.h"
@@ -40,7 +39,7 @@ struct Laid {
 };
 
 class ServiceSectionTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ensureQtApplication(); }
 };
 
@@ -55,7 +54,7 @@ struct StateCase {
 void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
 
 class ServiceSectionState : public ::testing::TestWithParam<StateCase> {
-protected:
+  protected:
     void SetUp() override { ensureQtApplication(); }
 };
 
@@ -76,17 +75,21 @@ TEST_P(ServiceSectionState, ErrorBeatsRowsBeatsLoading) {
     EXPECT_EQ(countVisibleLabels(&laid.section, QStringLiteral("Cargando\u2026")),
               c.state == ServiceSection::CardState::loading ? 1 : 0);
     if (isError) {
-        EXPECT_EQ(theme::textColour(laid.labelNamed("error")), theme::systemOrange);
-        EXPECT_EQ(laid.labelNamed("error")->text(), QStringLiteral("No se pudo leer el uso de Claude."));
+        EXPECT_EQ(theme::textColour(laid.labelNamed("error")),
+                  theme::warningText(QApplication::palette()));
+        EXPECT_EQ(laid.labelNamed("error")->text(),
+                  QStringLiteral("No se pudo leer el uso de Claude."));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Precedence, ServiceSectionState,
-    ::testing::Values(StateCase{"error_hides_rows_and_update_line", true, 2, true, ServiceSection::CardState::error},
-                      StateCase{"error_without_rows", true, 0, false, ServiceSection::CardState::error},
-                      StateCase{"rows_without_error", false, 2, true, ServiceSection::CardState::rows},
-                      StateCase{"nothing_yet_is_loading", false, 0, true, ServiceSection::CardState::loading}),
+    ::testing::Values(
+        StateCase{"error_hides_rows_and_update_line", true, 2, true,
+                  ServiceSection::CardState::error},
+        StateCase{"error_without_rows", true, 0, false, ServiceSection::CardState::error},
+        StateCase{"rows_without_error", false, 2, true, ServiceSection::CardState::rows},
+        StateCase{"nothing_yet_is_loading", false, 0, true, ServiceSection::CardState::loading}),
     [](const ::testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ServiceSectionTest, DividersStandBetweenRowsAndBeforeTheUpdateLine) {

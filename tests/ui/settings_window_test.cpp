@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "build_config.h"
@@ -109,6 +110,56 @@ class SettingsWindowTest : public ::testing::Test {
     int welcomeOpened = 0;
     std::unique_ptr<SettingsWindow> window;
 };
+
+TEST_F(SettingsWindowTest, TheNoticesToggleTurnsTheThresholdsOffAndOn) {
+    SettingsWindow& w = open();
+    QCheckBox* notify =
+        childWithText<QCheckBox>(w, QStringLiteral("Avisar al acercarse a un límite"));
+    ASSERT_NE(notify, nullptr);
+    const auto* group = qobject_cast<const QGroupBox*>(notify->parentWidget());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->title(), "Avisos");
+    EXPECT_TRUE(notify->isChecked()) << "a fresh installation notifies";
+    notify->click();
+    EXPECT_EQ(AppSettings::notifyThresholds(settings), std::vector<double>{});
+    notify->click();
+    EXPECT_EQ(AppSettings::notifyThresholds(settings), (std::vector<double>{80, 95}));
+}
+
+TEST_F(SettingsWindowTest, EveryGroupHasATitleAndEveryLabelItsControl) {
+    SettingsWindow& w = open();
+    for (const QGroupBox* group : w.findChildren<QGroupBox*>())
+        EXPECT_FALSE(group->title().isEmpty());
+    for (const QLabel* label : w.general().findChildren<QLabel*>()) {
+        // Texts that only explain (the help line, the login message) stand alone.
+        if (label->wordWrap()) continue;
+        EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+    }
+}
+
+struct CloseKeys {
+    const char* name;
+    QKeyCombination keys;
+};
+void PrintTo(const CloseKeys& c, std::ostream* out) { *out << c.name; }
+
+class SettingsWindowKeys : public SettingsWindowTest,
+                           public ::testing::WithParamInterface<CloseKeys> {};
+
+TEST_P(SettingsWindowKeys, CloseTheWindow) {
+    SettingsWindow& w = open();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QWidget* focus = w.focusWidget() ? w.focusWidget() : &w;
+    QTest::keyClick(focus, GetParam().keys.key(), GetParam().keys.keyboardModifiers());
+    EXPECT_TRUE(spinUntil([&] { return !w.isVisible(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SettingsWindowKeys,
+    ::testing::Values(CloseKeys{"escape", QKeyCombination(Qt::Key_Escape)},
+                      CloseKeys{"control_w", QKeyCombination(Qt::ControlModifier, Qt::Key_W)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsWindowTest, HasTheTwoTabsAndAFreshInstallationShowsTheDefaults) {
     SettingsWindow& w = open();

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "model/app_settings.h"
+#include "private_bus.h"
 #include "tray_app_rig.h"
 #include "ui/dbus_menu_types.h"
 #include "ui/panel_window.h"
@@ -80,31 +81,6 @@ namespace {
 
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
-
-// A message bus of the test's own, so that no test reaches the user's session and tests run side
-// by side never compete for the watcher's name. Ended with the test.
-class PrivateBus {
-  public:
-    PrivateBus() {
-        daemon_.setProgram(QStringLiteral("dbus-daemon"));
-        daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
-                              QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-        daemon_.start();
-        if (!daemon_.waitForStarted(5'000)) return;
-        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(5'000)) {
-        }
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        daemon_.kill();
-        daemon_.waitForFinished(5'000);
-    }
-    const QString& address() const { return address_; }
-
-  private:
-    QProcess daemon_;
-    QString address_;
-};
 
 // The test's side of the bus: a connection of its own, like another program's.
 class TrayOnBus : public ::testing::Test {
@@ -265,7 +241,10 @@ TEST_F(TrayOnBus, ShowsWhatAHostNeedsToDrawTheItem) {
 
     const ui::SniToolTip tip = toolTip();
     EXPECT_EQ(tip.title, "Tarvenix");
-    EXPECT_EQ(tip.description, "C 63% · X –");
+    EXPECT_EQ(tip.description,
+              "Claude Code · Sesión: 63 % restante · se reinicia en 1h 0m\nCodex: Cargando…");
+    EXPECT_EQ(property("AttentionIconName").toString(), "tarvenix-attention");
+    EXPECT_TRUE(QFile::exists(themePath + "/tarvenix-attention.svg"));
 }
 
 struct LabelCase {
@@ -273,6 +252,7 @@ struct LabelCase {
     std::function<void(Settings&)> change;
     const char* label;
     const char* guide;
+    const char* toolTip;
 };
 
 TEST_F(TrayOnBus, TheLabelFollowsEveryBoundSettingAtOnce) {
@@ -284,25 +264,28 @@ TEST_F(TrayOnBus, TheLabelFollowsEveryBoundSettingAtOnce) {
     const std::vector<LabelCase> cases = {
         {"used instead of left",
          [](Settings& s) { AppSettings::setPercentMode(s, PercentMode::used); }, "C 37% · X –",
-         "C 100% · X 100%"},
+         "C 100% · X 100%",
+         "Claude Code · Sesión: 37 % usado · se reinicia en 1h 0m\nCodex: Cargando…"},
         {"Codex hidden", [](Settings& s) { AppSettings::setShowCodex(s, false); }, "C 37%",
-         "C 100%"},
+         "C 100%", "Claude Code · Sesión: 37 % usado · se reinicia en 1h 0m"},
         {"the lowest only",
          [](Settings& s) { AppSettings::setMenuBarStyle(s, MenuBarStyle::iconAndWorst); }, "37%",
-         "100%"},
+         "100%", "Claude Code · Sesión: 37 % usado · se reinicia en 1h 0m"},
         {"back to left",
-         [](Settings& s) { AppSettings::setPercentMode(s, PercentMode::remaining); }, "63%",
-         "100%"},
+         [](Settings& s) { AppSettings::setPercentMode(s, PercentMode::remaining); }, "63%", "100%",
+         "Claude Code · Sesión: 63 % restante · se reinicia en 1h 0m"},
         {"the icon alone",
-         [](Settings& s) { AppSettings::setMenuBarStyle(s, MenuBarStyle::iconOnly); }, "", ""},
+         [](Settings& s) { AppSettings::setMenuBarStyle(s, MenuBarStyle::iconOnly); }, "", "",
+         "Claude Code · Sesión: 63 % restante · se reinicia en 1h 0m"},
         {"both shown again, per service",
          [](Settings& s) {
              AppSettings::setShowCodex(s, true);
              AppSettings::setMenuBarStyle(s, MenuBarStyle::iconAndPercents);
          },
-         "C 63% · X –", "C 100% · X 100%"},
+         "C 63% · X –", "C 100% · X 100%",
+         "Claude Code · Sesión: 63 % restante · se reinicia en 1h 0m\nCodex: Cargando…"},
         {"Claude hidden", [](Settings& s) { AppSettings::setShowClaude(s, false); }, "X –",
-         "X 100%"},
+         "X 100%", "Codex: Cargando…"},
     };
     for (const LabelCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,7 +298,7 @@ TEST_F(TrayOnBus, TheLabelFollowsEveryBoundSettingAtOnce) {
             << (recorder.labels.isEmpty() ? "" : recorder.labels.last().toStdString());
         EXPECT_EQ(label(), c.label);
         EXPECT_EQ(property("XAyatanaLabelGuide").toString().toStdString(), c.guide);
-        EXPECT_EQ(toolTip().description.toStdString(), c.label);
+        EXPECT_EQ(toolTip().description.toStdString(), c.toolTip);
     }
     EXPECT_EQ(rig.claudeFetches, 1);
     EXPECT_GE(recorder.toolTips, static_cast<int>(cases.size()));
@@ -338,6 +321,34 @@ TEST_F(TrayOnBus, TheLabelFollowsTheStoreAndKeepsItsValuesDuringARefresh) {
     // stored, Claude first. Store changes that left the text alone (isRefreshing, now) sent
     // nothing.
     EXPECT_EQ(recorder.labels, QStringList({"C 10% · X –", "C 10% · X 0%"}));
+}
+
+TEST_F(TrayOnBus, AsksForAttentionWhileALimitHasATenthLeft) {
+    startWatcher();
+    TrayAppRig& rig = startApp();
+    EXPECT_EQ(property("Status").toString(), "Active");
+
+    rig.setAnswers(usageUsing("claude-session", 90, rig.clock.now()), ServiceUsage{});
+    rig.app->store().refresh();
+    rig.settle();
+    EXPECT_EQ(property("Status").toString(), "NeedsAttention");
+    // The attention picture is the gauge in red.
+    ui::SniIconPixmapList pixmaps;
+    property("AttentionIconPixmap").value<QDBusArgument>() >> pixmaps;
+    ASSERT_FALSE(pixmaps.isEmpty());
+    const ui::SniIconPixmap& largest = pixmaps.last();
+    bool red = false;
+    for (qsizetype i = 0; i + 3 < largest.argb.size(); i += 4) {
+        const auto alpha = static_cast<uchar>(largest.argb[i]);
+        const auto r = static_cast<uchar>(largest.argb[i + 1]);
+        const auto g = static_cast<uchar>(largest.argb[i + 2]);
+        if (alpha == 255 && r > 200 && g < 100) red = true;
+    }
+    EXPECT_TRUE(red);
+
+    // Hiding the service that asked ends it at once.
+    AppSettings::setShowClaude(rig.settings, false);
+    EXPECT_TRUE(spinUntil([&] { return property("Status").toString() == "Active"; }));
 }
 
 TEST_F(TrayOnBus, ActivateTogglesThePanelUnderThePoint) {
@@ -364,7 +375,7 @@ TEST_F(TrayOnBus, ActivateTogglesThePanelUnderThePoint) {
     EXPECT_EQ(panel.geometry().topLeft(), QPoint(400 - 360 / 2, 10));
 }
 
-TEST_F(TrayOnBus, TheMenuHoldsTheFourEntriesAndEachActs) {
+TEST_F(TrayOnBus, TheMenuHoldsTheFourEntriesAndALineBeforeSalir) {
     startWatcher();
     TrayAppRig& rig = startApp();
 
@@ -374,10 +385,13 @@ TEST_F(TrayOnBus, TheMenuHoldsTheFourEntriesAndEachActs) {
     QStringList labels;
     for (const ui::DBusMenuLayoutItem& child : root.children) {
         labels << child.properties.value("label").toString();
-        EXPECT_TRUE(child.properties.value("enabled").toBool());
+        if (child.properties.value("type") != "separator")
+            EXPECT_TRUE(child.properties.value("enabled").toBool());
         EXPECT_TRUE(child.children.isEmpty());
     }
-    ASSERT_EQ(labels, QStringList({"Límites", "Actualizar ahora", "Ajustes", "Salir"}));
+    ASSERT_EQ(labels, QStringList({"Límites", "Actualizar ahora", "Ajustes", "", "Salir"}));
+    // A line sets "Salir" apart.
+    EXPECT_EQ(root.children[3].properties.value("type").toString(), "separator");
 
     clickMenuEntry(root.children[0].id);
     EXPECT_TRUE(spinUntil([&] { return rig.app->panel().isVisible(); })) << "Límites";
@@ -394,7 +408,7 @@ TEST_F(TrayOnBus, TheMenuHoldsTheFourEntriesAndEachActs) {
         return rig.app->settingsWindow() && rig.app->settingsWindow()->isVisible();
     })) << "Ajustes";
 
-    clickMenuEntry(root.children[3].id);
+    clickMenuEntry(root.children[4].id);
     EXPECT_TRUE(spinUntil([&] { return rig.quits == 1; })) << "Salir";
 
     // Hosts built on the GLib menu client send their clicks in groups.
@@ -423,8 +437,8 @@ TEST_F(TrayOnBus, TheMenuAnswersUnknownItemsWithAnError) {
     ASSERT_EQ(one.type(), QDBusMessage::ReplyMessage);
     ui::DBusMenuLayoutItem root;
     one.arguments().at(1).value<QDBusArgument>() >> root;
-    ASSERT_EQ(root.children.size(), 4);
-    EXPECT_EQ(root.children[3].properties.keys(), QStringList({"label"}));
+    ASSERT_EQ(root.children.size(), 5);
+    EXPECT_EQ(root.children[4].properties.keys(), QStringList({"label"}));
 }
 
 TEST_F(TrayOnBus, WithoutAnyTrayThePanelIsAnOrdinaryWindowAndATrayIsTakenWhenItAppears) {

@@ -84,6 +84,7 @@ class TrayAppRig {
             [this](const std::string& url) { openedUrls.push_back(url); },
             [this] { ++quits; },
             std::move(bus),
+            home.path() / "state" / "notified.json",
         });
     }
 

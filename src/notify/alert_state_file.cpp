@@ -1,0 +1,51 @@
+#include "notify/alert_state_file.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/files.h"
+#include "platform/json.h"
+
+namespace tarvenix::AlertStateFile {
+
+std::filesystem::path defaultPath(const std::filesystem::path& home) {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    // A relative value is invalid by the base directory rules and is ignored.
+    const std::filesystem::path base = state && std::filesystem::path(state).is_absolute()
+                                           ? std::filesystem::path(state)
+                                           : home / ".local" / "state";
+    return base / "tarvenix" / "notified.json";
+}
+
+LimitAlerts::State load(const std::filesystem::path& file) {
+    LimitAlerts::State state;
+    const auto text = files::readWholeFile(file);
+    if (!text) return state;
+    const auto document = json::parse(*text);
+    if (!document || !document->is_object()) return state;
+    for (const auto& [id, entry] : document->items()) {
+        if (!entry.is_object()) continue;
+        LimitAlerts::Mark mark;
+        mark.resetsAt = json::numberMember(entry, "resetsAt");
+        mark.told = json::numberMember(entry, "told").value_or(0);
+        state.emplace(id, mark);
+    }
+    return state;
+}
+
+bool save(const std::filesystem::path& file, const LimitAlerts::State& state) {
+    nlohmann::json document = nlohmann::json::object();
+    for (const auto& [id, mark] : state) {
+        nlohmann::json entry = {{"told", mark.told}};
+        if (mark.resetsAt) entry["resetsAt"] = *mark.resetsAt;
+        document[id] = std::move(entry);
+    }
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    if (error) return false;
+    return files::replaceAtomicallyOwnerOnly(file, document.dump(2) + "\n");
+}
+
+}  // namespace tarvenix::AlertStateFile

@@ -1,0 +1,95 @@
+#include "notify/limit_alerts.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <set>
+
+#include "model/format_util.h"
+#include "model/percent_mode.h"
+#include "notify/limit_pace.h"
+
+namespace tarvenix::LimitAlerts {
+
+namespace {
+
+std::string decimal(long long value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+// The window the mark belongs to is over once the service shows a later one, or none at all
+// after the old reset time has passed.
+bool windowEnded(const Mark& mark, const LimitRow& row, Instant now) {
+    if (!mark.resetsAt) return false;
+    if (!row.resetsAt) return now >= *mark.resetsAt;
+    if (*row.resetsAt > *mark.resetsAt + kSameWindowSeconds) return true;
+    return now >= *mark.resetsAt && *row.resetsAt > *mark.resetsAt;
+}
+
+std::string summaryOf(const Service& service, const LimitRow& row) {
+    return std::string(service.name) + " · " + row.title;
+}
+
+Alert thresholdAlert(const Service& service, const LimitRow& row, Instant now) {
+    const long long used = percent_mode::valueFromLeftPercent(PercentMode::used, leftPercent(row));
+    std::string body = decimal(used) + " % usado";
+    if (row.resetsAt) body += " · se reinicia en " + FormatUtil::countdown(*row.resetsAt, now);
+    if (auto pace = LimitPace::text(row, now)) body += " · " + *pace;
+    return Alert{Alert::Kind::threshold, row.id, summaryOf(service, row), std::move(body)};
+}
+
+Alert resetAlert(const Service& service, const LimitRow& row) {
+    return Alert{Alert::Kind::reset, row.id, summaryOf(service, row),
+                 "Se ha reiniciado: vuelve a estar disponible"};
+}
+
+}  // namespace
+
+std::vector<double> usableThresholds(const std::vector<double>& thresholds) {
+    std::vector<double> usable;
+    for (double t : thresholds)
+        if (std::isfinite(t) && t > 0 && t <= 100) usable.push_back(t);
+    std::sort(usable.begin(), usable.end());
+    usable.erase(std::unique(usable.begin(), usable.end()), usable.end());
+    return usable;
+}
+
+std::vector<Alert> evaluate(State& state, const Service& service,
+                            const std::vector<double>& thresholds, Instant now) {
+    std::vector<Alert> alerts;
+    const std::vector<double> usable = usableThresholds(thresholds);
+    if (usable.empty() || service.usage.rows.empty()) return alerts;
+    const double highest = usable.back();
+
+    std::set<std::string> seen;
+    for (const LimitRow& row : service.usage.rows) {
+        seen.insert(row.id);
+        auto [entry, fresh] = state.try_emplace(row.id, Mark{row.resetsAt, 0});
+        Mark& mark = entry->second;
+        if (!fresh && windowEnded(mark, row, now)) {
+            if (mark.told >= highest) alerts.push_back(resetAlert(service, row));
+            mark = Mark{row.resetsAt, 0};
+        } else if (!mark.resetsAt) {
+            // A window that had not started yet learns when it ends.
+            mark.resetsAt = row.resetsAt;
+        }
+        double reached = 0;
+        for (double t : usable)
+            if (row.usedPercent >= t) reached = t;
+        if (reached > mark.told) {
+            alerts.push_back(thresholdAlert(service, row, now));
+            mark.told = reached;
+        }
+    }
+    for (auto it = state.begin(); it != state.end();) {
+        if (it->first.starts_with(service.idPrefix) && !seen.contains(it->first))
+            it = state.erase(it);
+        else
+            ++it;
+    }
+    return alerts;
+}
+
+}  // namespace tarvenix::LimitAlerts

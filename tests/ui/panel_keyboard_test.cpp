@@ -1,0 +1,270 @@
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "model/app_settings.h"
+#include "tray_app_rig.h"
+#include "ui/capsule_bar.h"
+#include "ui/limits_panel_view.h"
+#include "ui/panel_window.h"
+#include "ui/plain_text_button.h"
+#include "ui/round_icon_button.h"
+#include "ui/theme.h"
+#include "ui/update_banner.h"
+#include "ui_test_support.h"
+
+namespace tarvenix::ui {
+namespace {
+
+ServiceUsage oneRow(const std::string& id, double used, Instant now) {
+    ServiceUsage usage;
+    usage.rows.push_back(LimitRow{id, "Sesión de 5 h", used, now + 3600, std::nullopt});
+    return usage;
+}
+
+class PanelKeyboard : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testing::ensureQtApplication();
+        rig.claudeAnswer = oneRow("claude-5h", 16, rig.clock.now());
+        rig.update = UpdateInfo{"1.4.0", "https://example.org/download", std::nullopt};
+        rig.makeStore();
+        rig.settle();
+        panel = std::make_unique<PanelWindow>(
+            *rig.store, rig.settings,
+            PanelActions{[this] { ++settingsOpened; }, [this] { ++quits; },
+                         [this](const std::string&) { ++urlsOpened; }});
+        panel->popUpAt(QPoint(400, 0));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+    }
+
+    testing::StoreRig rig;
+    std::unique_ptr<PanelWindow> panel;
+    int settingsOpened = 0;
+    int quits = 0;
+    int urlsOpened = 0;
+};
+
+TEST_F(PanelKeyboard, TabVisitsTheControlsInReadingOrder) {
+    LimitsPanelView& view = panel->view();
+    ASSERT_NE(view.banner(), nullptr);
+    const std::vector<const QWidget*> expected = {view.settingsButton(), view.refreshButton(),
+                                                  view.banner(), view.quitButton()};
+    QWidget* focus = const_cast<RoundIconButton*>(view.settingsButton());
+    focus->setFocus(Qt::TabFocusReason);
+    std::vector<const QWidget*> visited = {QApplication::focusWidget()};
+    for (std::size_t i = 1; i <= expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.push_back(QApplication::focusWidget());
+    }
+    // Round the panel and back to the first.
+    std::vector<const QWidget*> round = expected;
+    round.push_back(expected.front());
+    EXPECT_EQ(visited, round);
+}
+
+TEST_F(PanelKeyboard, EnterAndSpaceActOnTheFocusedControl) {
+    LimitsPanelView& view = panel->view();
+    struct Control {
+        QWidget* widget;
+        Qt::Key key;
+        std::function<bool()> acted;
+    };
+    const std::vector<Control> controls = {
+        {const_cast<RoundIconButton*>(view.settingsButton()), Qt::Key_Return,
+         [&] { return settingsOpened == 1; }},
+        {const_cast<RoundIconButton*>(view.settingsButton()), Qt::Key_Space,
+         [&] { return settingsOpened == 2; }},
+        {const_cast<UpdateBanner*>(view.banner()), Qt::Key_Enter, [&] { return urlsOpened == 1; }},
+        {const_cast<PlainTextButton*>(view.quitButton()), Qt::Key_Space,
+         [&] { return quits == 1; }},
+    };
+    for (const Control& control : controls) {
+        control.widget->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control.widget->hasFocus());
+        QTest::keyClick(control.widget, control.key);
+        EXPECT_TRUE(testing::spinUntil(control.acted)) << control.widget->metaObject()->className();
+    }
+    const int fetches = rig.claudeFetches;
+    auto* refresh = const_cast<RoundIconButton*>(view.refreshButton());
+    refresh->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(refresh, Qt::Key_Return);
+    EXPECT_TRUE(testing::spinUntil([&] {
+        rig.executor.runUntilIdle();
+        return rig.claudeFetches == fetches + 1;
+    }));
+}
+
+TEST_F(PanelKeyboard, ScreenReadersFindTheWindowTheNamedButtonsAndTheBars) {
+    // The popup is one of the application's windows in the tree.
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_NE(application, nullptr);
+    bool listed = false;
+    for (int i = 0; i < application->childCount(); ++i)
+        if (application->child(i)->object() == panel.get()) listed = true;
+    EXPECT_TRUE(listed);
+
+    LimitsPanelView& view = panel->view();
+    struct Named {
+        const QWidget* widget;
+        QAccessible::Role role;
+        const char* name;
+    };
+    for (const Named& n : std::vector<Named>{
+             {view.settingsButton(), QAccessible::Button, "Ajustes"},
+             {view.refreshButton(), QAccessible::Button, "Actualizar"},
+             {view.quitButton(), QAccessible::Button, "Salir"},
+             {view.banner(), QAccessible::Button, "Nueva versión 1.4.0 disponible"},
+         }) {
+        QAccessibleInterface* face =
+            QAccessible::queryAccessibleInterface(const_cast<QWidget*>(n.widget));
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->role(), n.role) << n.name;
+        EXPECT_EQ(face->text(QAccessible::Name).toStdString(), n.name);
+    }
+
+    const auto bars = view.findChildren<CapsuleBar*>();
+    ASSERT_EQ(bars.size(), 1);
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(bars[0]);
+    EXPECT_EQ(bar->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(bar->text(QAccessible::Name).toStdString(), "Sesión de 5 h: 84 % restante");
+    ASSERT_NE(bar->valueInterface(), nullptr);
+    EXPECT_DOUBLE_EQ(bar->valueInterface()->currentValue().toDouble(), 84);
+    EXPECT_DOUBLE_EQ(bar->valueInterface()->maximumValue().toDouble(), 100);
+
+    // The emoji beside the name is decoration: no name and not shown to readers.
+    for (QLabel* label : view.findChildren<QLabel*>()) {
+        if (label->text() != QStringLiteral("\U0001F6CB\uFE0F")) continue;
+        QAccessibleInterface* emoji = QAccessible::queryAccessibleInterface(label);
+        EXPECT_TRUE(emoji->text(QAccessible::Name).isEmpty());
+        EXPECT_TRUE(emoji->state().invisible);
+    }
+}
+
+// Text in the warning and error colours, and the weaker text steps, against the window and the
+// card in both palettes.
+struct PaletteCase {
+    const char* name;
+    QPalette palette;
+};
+void PrintTo(const PaletteCase& c, std::ostream* out) { *out << c.name; }
+
+QPalette darkPalette() {
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x26, 0x26, 0x28));
+    palette.setColor(QPalette::Base, QColor(0x1C, 0x1C, 0x1E));
+    for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        palette.setColor(role, QColor(0xF2, 0xF2, 0xF7));
+    return palette;
+}
+
+QPalette lightPalette() {
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0xEF, 0xEF, 0xEF));
+    palette.setColor(QPalette::Base, Qt::white);
+    for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        palette.setColor(role, Qt::black);
+    return palette;
+}
+
+class TextContrast : public ::testing::TestWithParam<PaletteCase> {
+  protected:
+    void SetUp() override { testing::ensureQtApplication(); }
+};
+
+QColor flat(const QColor& colour, const QColor& background) {
+    const qreal a = colour.alphaF();
+    return QColor::fromRgbF(static_cast<float>(colour.redF() * a + background.redF() * (1 - a)),
+                            static_cast<float>(colour.greenF() * a + background.greenF() * (1 - a)),
+                            static_cast<float>(colour.blueF() * a + background.blueF() * (1 - a)));
+}
+
+TEST_P(TextContrast, IsReadableOnTheWindowAndTheCard) {
+    const QPalette& palette = GetParam().palette;
+    const QColor backgrounds[] = {theme::windowBackground(palette), theme::cardBackground(palette)};
+    const std::pair<const char*, QColor> texts[] = {
+        {"warning", theme::warningText(palette)},
+        {"error", theme::errorText(palette)},
+        {"secondary", theme::secondary(palette)},
+        {"tertiary", theme::tertiary(palette)},
+    };
+    for (const QColor& background : backgrounds)
+        for (const auto& [name, colour] : texts)
+            EXPECT_GE(theme::contrast(flat(colour, background), background),
+                      theme::kReadableContrast)
+                << name << " on " << background.name().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, TextContrast,
+                         ::testing::Values(PaletteCase{"light", lightPalette()},
+                                           PaletteCase{"dark", darkPalette()}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextContrast, KeepsTheGivenColourWhereItIsAlreadyReadable) {
+    testing::ensureQtApplication();
+    EXPECT_EQ(theme::warningText(darkPalette()), theme::systemOrange);
+    EXPECT_NE(theme::warningText(lightPalette()), theme::systemOrange);
+}
+
+struct WindowCase {
+    const char* name;
+    QSize size;
+    QRect available;
+    QRect expected;
+};
+void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
+
+class TraylessWindow : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(TraylessWindow, StaysInsideTheFreeArea) {
+    EXPECT_EQ(PanelWindow::windowPlacement(GetParam().size, GetParam().available),
+              GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, TraylessWindow,
+    ::testing::Values(
+        // A 1280 × 800 screen with a 32-pixel top bar: centred in what is left.
+        WindowCase{"small_screen", {360, 540}, {0, 32, 1280, 768}, {460, 146, 360, 540}},
+        WindowCase{"taller_than_the_screen", {360, 900}, {0, 32, 1280, 768}, {460, 32, 360, 900}},
+        WindowCase{"second_screen", {360, 400}, {1280, 0, 1024, 768}, {1612, 184, 360, 400}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TraylessWindow, SaysWhyAndEndsTheProgramWhenClosed) {
+    testing::StoreRig rig;
+    testing::ensureQtApplication();
+    rig.makeStore();
+    rig.settle();
+    PanelWindow panel(*rig.store, rig.settings, PanelActions{});
+    int closed = 0;
+    panel.setOnClosedWithoutTray([&] { ++closed; });
+    panel.setNoTray(true);
+    panel.showAsWindow();
+    ASSERT_TRUE(panel.noTrayNote()->isVisible());
+    EXPECT_EQ(panel.noTrayNote()->text().toStdString(),
+              "Tu escritorio no muestra iconos de bandeja: en GNOME instala la extensión "
+              "AppIndicator.");
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(available.contains(panel.geometry())) << "on the offscreen screen";
+    panel.close();
+    EXPECT_EQ(closed, 1);
+
+    // The popup opened from a tray shows no such line, and closing it ends nothing.
+    panel.popUpAt(QPoint(300, 0));
+    EXPECT_FALSE(panel.noTrayNote()->isVisible());
+    panel.close();
+    EXPECT_EQ(closed, 1);
+}
+
+}  // namespace
+}  // namespace tarvenix::ui
