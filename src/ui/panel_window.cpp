@@ -29,8 +29,13 @@ QRect primaryAvailableArea() {
     return screen ? screen->availableGeometry() : QRect();
 }
 
-constexpr Qt::WindowFlags kPopupFlags =
-    Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+// A tool window, which the accessibility tree shows, where the platform lets it open under the
+// click. Window managers on X11 may place such a window where they like, so there it stays a Qt
+// popup, which opens exactly where it is put.
+Qt::WindowFlags popupFlags() {
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) return Qt::Popup;
+    return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+}
 
 // A thin line round the frameless popup, so it stands apart from a light background. It lies
 // over the panel and lets every click through.
@@ -56,7 +61,7 @@ QRect availableAreaAt(QPoint point) {
 
 PanelWindow::PanelWindow(UsageStore& store, Settings& settings, PanelActions actions,
                          QWidget* parent)
-    : QWidget(parent, kPopupFlags),
+    : QWidget(parent, popupFlags()),
       view_(new LimitsPanelView(store, settings, std::move(actions), this)),
       noTrayNote_(theme::plainLabel(
           QStringLiteral("Tu escritorio no muestra iconos de bandeja: en GNOME instala la "
@@ -124,7 +129,7 @@ void PanelWindow::popUpAt(QPoint click) {
     anchor_ = click;
     if (!isPopup()) {
         hide();
-        setWindowFlags(kPopupFlags);
+        setWindowFlags(popupFlags());
     }
     noTrayNote_->hide();
     border_->show();

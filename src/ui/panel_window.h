@@ -32,7 +32,7 @@ class PanelWindow : public QWidget {
     void popUpAt(QPoint click);
     void showAsWindow();
     // A tool window without frame rather than a Qt popup, so that the accessibility tree lists it.
-    bool isPopup() const { return windowType() == Qt::Tool; }
+    bool isPopup() const { return windowType() == Qt::Tool || windowType() == Qt::Popup; }
 
     // The line the ordinary window shows when the desktop has no tray, and what closing that
     // window does (the program ends: nothing else would show it again).
