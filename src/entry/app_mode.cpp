@@ -77,6 +77,7 @@ int runAppMode(int argc, char** argv) {
         {},
         {},
         QDBusConnection::sessionBus(),
+        context.platform().folders,
     });
     instance.onOpenPanelRequested = [&app] { app.openPanelOnRequest(); };
     app.start();

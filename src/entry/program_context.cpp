@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "build_config.h"
 #include "claude/claude_provider.h"
 #include "codex/codex_provider.h"
+#include "credentials/tool_folders.h"
 #include "platform/endpoints.h"
 #include "platform/files.h"
 #include "platform/secret_service_keyring.h"
@@ -46,6 +48,14 @@ ProgramContext::ProgramContext()
       keyring_(std::make_unique<SecretServiceKeyring>()),
       platform_{*http_, *keyring_, files::homeDirectory(), settings_, clock_} {
     platform_.stateDir = stateFolder(platform_.home);
+    // Once, at start: a desktop-started program sees only the session's variables, which is why
+    // the settings can name the folders too.
+    platform_.folders = resolveToolFolders(settings_, platform_.home,
+                                           [](const char* name) -> std::optional<std::string> {
+                                               const char* value = std::getenv(name);
+                                               if (!value) return std::nullopt;
+                                               return std::string(value);
+                                           });
     // Kept for the life of the process: a renewed session that could not be written is used and
     // written again by the next fetch.
     platform_.pending = &pending_;

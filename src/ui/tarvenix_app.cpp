@@ -149,7 +149,7 @@ void TarvenixApp::openSettings() {
 
 void TarvenixApp::openWelcome() {
     if (!welcomeWindow_) {
-        welcomeWindow_ = new WelcomeWindow(deps_.keyring, deps_.home);
+        welcomeWindow_ = new WelcomeWindow(deps_.keyring, deps_.folders.under(deps_.home));
         welcomeWindow_->setAttribute(Qt::WA_DeleteOnClose);
         welcomeWindow_->centre();
     }

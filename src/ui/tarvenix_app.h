@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "credentials/tool_folders.h"
 #include "store/usage_store.h"
 #include "update/update_info.h"
 
@@ -45,6 +46,8 @@ class TarvenixApp : public QObject {
         std::function<void(const std::string& url)> openUrl;  // empty: the desktop's handler
         std::function<void()> quit;                           // empty: leave the event loop
         QDBusConnection bus;
+        // The command-line tools' folders; empty members are their defaults under `home`.
+        ToolFolders folders = {};
     };
 
     explicit TarvenixApp(Dependencies dependencies, QObject* parent = nullptr);

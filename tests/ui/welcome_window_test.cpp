@@ -75,7 +75,7 @@ TEST_P(WelcomeDetection, ShowsWhatWasFoundAndHintsForWhatWasNot) {
     if (c.claudeFile) home.write(".claude/.credentials.json", *c.claudeFile);
     if (c.codexFile) home.write(".codex/auth.json", *c.codexFile);
 
-    WelcomeWindow window(keyring, home.path());
+    WelcomeWindow window(keyring, ToolFolders{}.under(home.path()));
     EXPECT_EQ(window.detected().claude, c.claude);
     EXPECT_EQ(window.detected().codex, c.codex);
 
@@ -116,7 +116,7 @@ TEST(WelcomeWindowTest, IsTheBienvenidaWindowAndReturnClosesIt) {
     ensureQtApplication();
     testing::TempHome home;
     MemoryKeyring keyring;
-    WelcomeWindow window(keyring, home.path());
+    WelcomeWindow window(keyring, ToolFolders{}.under(home.path()));
     EXPECT_EQ(window.windowTitle(), "Bienvenida");
     EXPECT_EQ(window.width(), WelcomeWindow::kWidth);
     EXPECT_EQ(countVisibleLabels(&window, "¡Tarvenix ya está corriendo!"), 1);
