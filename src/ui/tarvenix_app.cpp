@@ -139,6 +139,7 @@ void TarvenixApp::openSettings() {
                 deps_.checkForUpdate,
                 [this](const std::string& url) { openUrl(url); },
                 [this] { openWelcome(); },
+                deps_.folders.under(deps_.home),
             },
         });
         // Closed, it is built afresh next time, reading the login state again.
