@@ -9,6 +9,7 @@
 #include "claude/claude_renewal.h"
 #include "claude/claude_stores.h"
 #include "credentials/budgeted_keyring.h"
+#include "credentials/tool_folders.h"
 #include "model/text_case.h"
 #include "platform/clock.h"
 #include "platform/endpoints.h"
@@ -20,6 +21,9 @@ namespace {
 
 constexpr const char* kMissingCredentials =
     "Sin credenciales de Claude Code. Abre `claude` en una terminal e inicia sesión (/login).";
+constexpr const char* kMissingCredentialsIn = "Sin credenciales de Claude Code en ";
+constexpr const char* kMissingCredentialsInAdvice =
+    ". Abre `claude` en una terminal e inicia sesión (/login).";
 constexpr const char* kSessionExpired =
     "Sesión de Claude Code expirada. Abre `claude` en una terminal, ejecuta /login y luego pulsa "
     "↻ aquí.";
@@ -38,6 +42,13 @@ std::string statusError(long status) {
 std::string renewalUnavailable(long status) {
     return "No pude renovar la sesión de Claude Code (HTTP " + decimal(status) +
            "). Lo intento de nuevo en la próxima actualización.";
+}
+
+// Names the folder searched when it is not the one everybody would look in first.
+std::string missingCredentials(const Platform& platform) {
+    const std::filesystem::path folder = platform.claudeFolder();
+    if (isSameFolder(folder, defaultClaudeFolder(platform.home))) return kMissingCredentials;
+    return kMissingCredentialsIn + folder.string() + kMissingCredentialsInAdvice;
 }
 
 std::optional<HttpResponse> callUsage(const std::string& accessToken, const Platform& platform) {
@@ -89,7 +100,7 @@ ServiceUsage fetchWith(const Platform& platform, Renewal& renewal) {
     const std::optional<Lineage> pending = renewal.retryPending();
     std::vector<Lineage> lineages = lineagesWith(pending, platform);
     if (lineages.empty()) {
-        usage.error = kMissingCredentials;
+        usage.error = missingCredentials(platform);
         return usage;
     }
     // The badge belongs to the session that expires last and stays whatever happens next.
@@ -141,8 +152,7 @@ ServiceUsage fetchWith(const Platform& platform, Renewal& renewal) {
 ServiceUsage fetch(const Platform& outer) {
     // A keyring that does not answer costs this fetch one wait, not one per call.
     BudgetedKeyring keyring(outer.keyring);
-    const Platform platform{outer.http,  keyring,           outer.home,     outer.settings,
-                            outer.clock, outer.diagnostics, outer.stateDir, outer.pending};
+    const Platform platform = outer.withKeyring(keyring);
     Renewal renewal(platform);
     ServiceUsage usage = fetchWith(platform, renewal);
     if (!keyring.responsive()) {

@@ -2,11 +2,13 @@
 
 #include "credentials/file_session_store.h"
 #include "credentials/keyring_session_store.h"
+#include "platform/files.h"
+#include "platform/keyring.h"
 
 namespace tarvenix::claude_stores {
 
-std::filesystem::path credentialsFile(const std::filesystem::path& home) {
-    return home / ".claude" / ".credentials.json";
+std::filesystem::path credentialsFile(const std::filesystem::path& folder) {
+    return folder / ".credentials.json";
 }
 
 double expiresAtMillis(const json::OrderedJson& oauth) {
@@ -36,9 +38,14 @@ std::vector<Store> sessionStores(const Platform& platform) {
                       std::make_unique<KeyringSessionStore>(
                           platform.keyring, std::string(kOwnService), std::string(kOwnAccount),
                           Ownership::ours, platform.stateFolder())});
-    stores.push_back({ClaudeProvider::Source::toolFile,
-                      std::make_unique<FileSessionStore>(credentialsFile(platform.home))});
+    stores.push_back(
+        {ClaudeProvider::Source::toolFile,
+         std::make_unique<FileSessionStore>(credentialsFile(platform.claudeFolder()))});
     return stores;
+}
+
+bool sessionPresent(Keyring& keyring, const std::filesystem::path& folder) {
+    return keyring.contains(std::string(kToolService)) || files::exists(credentialsFile(folder));
 }
 
 }  // namespace tarvenix::claude_stores

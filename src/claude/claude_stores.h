@@ -21,8 +21,8 @@ inline constexpr std::string_view kOwnAccount = "oauth";
 
 inline constexpr std::string_view kOauthMember = "claudeAiOauth";
 
-// The Claude Code tool's credentials file under the given home.
-std::filesystem::path credentialsFile(const std::filesystem::path& home);
+// The Claude Code tool's credentials file in its folder (Platform::claudeFolder).
+std::filesystem::path credentialsFile(const std::filesystem::path& folder);
 
 // `expiresAt` of an oauth object in milliseconds since 1970; 0 when missing or not a number.
 double expiresAtMillis(const json::OrderedJson& oauth);
@@ -40,5 +40,9 @@ struct Store {
 };
 // The three stores in reading order: the tool's keyring item, our own copy, the tool's file.
 std::vector<Store> sessionStores(const Platform& platform);
+
+// Whether the tool's keyring item or its file in `folder` is there. Existence only: nothing is
+// read or unlocked.
+bool sessionPresent(Keyring& keyring, const std::filesystem::path& folder);
 
 }  // namespace tarvenix::claude_stores

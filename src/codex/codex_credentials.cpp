@@ -1,16 +1,16 @@
 #include "codex/codex_credentials.h"
 
 #include <chrono>
+#include <memory>
 
 #include "build_config.h"
-#include "credentials/file_session_store.h"
 #include "credentials/pending_sessions.h"
+#include "credentials/session_store.h"
 #include "credentials/write_back.h"
 #include "credentials/write_failure.h"
 #include "model/format_util.h"
 #include "platform/clock.h"
 #include "platform/endpoints.h"
-#include "platform/files.h"
 #include "platform/http_client.h"
 #include "platform/platform.h"
 
@@ -36,12 +36,12 @@ bool worthRetrying(const std::optional<HttpResponse>& response) {
     return status == 408 || status == 429 || (status >= 500 && status <= 599);
 }
 
-// The file as it is now with our members replaced: the tokens we were given and the moment of
-// the renewal. Pretty-printed with sorted keys, as the Codex tool reads it either way.
-std::string rewritten(const json::OrderedJson* current, const CodexCredentials& renewed) {
+// The store's document as it is now with our members replaced: the tokens we were given and the
+// moment of the renewal.
+json::Json rewritten(const json::OrderedJson* current, const CodexCredentials& renewed) {
     std::optional<json::Json> document =
         current ? json::parseObject(json::dumpCompact(*current)) : std::nullopt;
-    if (!document) return json::dumpPretty(renewed.root);
+    if (!document) return renewed.root;
     json::Json& tokens = (*document)["tokens"];
     for (const char* member : {"access_token", "refresh_token", "id_token"}) {
         if (const json::Json* value = json::member(renewed.tokens, member)) tokens[member] = *value;
@@ -49,58 +49,73 @@ std::string rewritten(const json::OrderedJson* current, const CodexCredentials& 
     if (const json::Json* at = json::member(renewed.root, "last_refresh")) {
         (*document)["last_refresh"] = *at;
     }
-    return json::dumpPretty(*document);
+    return *document;
+}
+
+// The file is pretty-printed with sorted keys, as the Codex tool reads it either way; the
+// keyring's secret is compact, as the tool writes it there.
+std::string spelled(const json::Json& document, codex_stores::Source source) {
+    return source == codex_stores::Source::file ? json::dumpPretty(document)
+                                                : json::dumpCompact(document);
 }
 
 struct Committed {
     std::optional<std::string> warning;
-    std::optional<CodexCredentials> newerInFile;  // a login found in place of the redeemed one
+    std::optional<CodexCredentials> newerInStore;  // a login found in place of the redeemed one
 };
 
-Committed commitToFile(const CodexCredentials& renewed, const std::string& redeemed,
-                       const Platform& platform) {
-    FileSessionStore store(credentialsPath(platform.home));
+Committed commitToStore(const CodexCredentials& renewed, const std::string& redeemed,
+                        const Platform& platform) {
+    std::unique_ptr<SessionStore> store = codex_stores::storeFor(renewed.source, platform);
     write_back::Rule rule;
     rule.holdsRedeemed = [&](const json::OrderedJson& current) {
         const json::OrderedJson* tokens = json::objectMember(current, "tokens");
         return tokens && json::stringMember(*tokens, "refresh_token") == redeemed;
     };
     rule.replacement = [&](const json::OrderedJson* current) {
-        return rewritten(current, renewed);
+        return spelled(rewritten(current, renewed), renewed.source);
     };
 
-    write_back::Outcome outcome = write_back::commit(store, rule);
-    platform.diagnostics.debug("codex: sesión renovada → " + store.place() + ": " +
+    write_back::Outcome outcome = write_back::commit(*store, rule);
+    platform.diagnostics.debug("codex: sesión renovada → " + store->place() + ": " +
                                write_back::describe(outcome));
     Committed committed;
     if (outcome.kind == write_back::Outcome::Kind::failed) {
-        committed.warning = write_failure::warning(store.place(), outcome.reason);
+        committed.warning = write_failure::warning(store->place(), outcome.reason);
     } else if (outcome.kind == write_back::Outcome::Kind::keptTheirs) {
         if (auto root = json::parseObject(json::dumpCompact(*outcome.current))) {
-            committed.newerInFile = credentialsFrom(std::move(*root));
+            committed.newerInStore = credentialsFrom(std::move(*root));
+            if (committed.newerInStore) committed.newerInStore->source = renewed.source;
         }
     }
     return committed;
 }
 
-// Keeps the renewed session for the next fetch while the file lacks it, and forgets it otherwise.
+// Keeps the renewed session for the next fetch while its store lacks it, and forgets it
+// otherwise.
 void rememberUnless(bool landed, const CodexCredentials& renewed, const std::string& redeemed,
                     const Platform& platform) {
     if (!platform.pending) return;
     if (landed) {
         platform.pending->drop(kPendingKey);
     } else {
-        platform.pending->put(
-            kPendingKey,
-            {redeemed, json::dumpCompact(renewed.root), {credentialsPath(platform.home).string()}});
+        platform.pending->put(kPendingKey,
+                              {redeemed,
+                               json::dumpCompact(renewed.root),
+                               {codex_stores::storeFor(renewed.source, platform)->place()}});
     }
 }
 
-}  // namespace
-
-std::filesystem::path credentialsPath(const std::filesystem::path& home) {
-    return home / ".codex" / "auth.json";
+// The source whose store is at `place`; the file when none is.
+codex_stores::Source sourceAt(const std::string& place, const Platform& platform) {
+    for (codex_stores::Source source :
+         {codex_stores::Source::keyring, codex_stores::Source::file}) {
+        if (codex_stores::storeFor(source, platform)->place() == place) return source;
+    }
+    return codex_stores::Source::file;
 }
+
+}  // namespace
 
 std::optional<CodexCredentials> credentialsFrom(json::Json root) {
     const json::Json* tokens = json::objectMember(root, "tokens");
@@ -116,12 +131,24 @@ std::optional<CodexCredentials> credentialsFrom(json::Json root) {
     return credentials;
 }
 
-std::optional<CodexCredentials> loadCredentials(const std::filesystem::path& home) {
-    auto bytes = files::readWholeFile(credentialsPath(home), kMaxSessionBytes);
-    if (!bytes) return std::nullopt;
-    auto root = json::parseObject(*bytes);
+std::optional<CodexCredentials> credentialsIn(SessionStore& store) {
+    const SessionStore::Content content = store.read();
+    if (content.kind != SessionStore::Content::Kind::bytes) return std::nullopt;
+    auto root = json::parseObject(content.bytes);
     if (!root) return std::nullopt;
     return credentialsFrom(std::move(*root));
+}
+
+std::optional<CodexCredentials> loadCredentials(const Platform& platform) {
+    // A source that is missing, locked or holds no usable session gives way to the next.
+    for (codex_stores::Source source : codex_stores::readingOrder(platform)) {
+        std::unique_ptr<SessionStore> store = codex_stores::storeFor(source, platform);
+        if (std::optional<CodexCredentials> credentials = credentialsIn(*store)) {
+            credentials->source = source;
+            return credentials;
+        }
+    }
+    return std::nullopt;
 }
 
 TokenRefresh refreshToken(CodexCredentials& credentials, const Platform& platform,
@@ -160,13 +187,13 @@ TokenRefresh refreshToken(CodexCredentials& credentials, const Platform& platfor
     renewed.root["last_refresh"] = FormatUtil::iso8601Fractional(platform.clock.now());
 
     const std::string redeemed = fileHolds.value_or(*refresh);
-    Committed committed = commitToFile(renewed, redeemed, platform);
+    Committed committed = commitToStore(renewed, redeemed, platform);
     rememberUnless(!committed.warning, renewed, redeemed, platform);
 
     TokenRefresh result{TokenRefresh::Result::granted, status, {}};
     if (committed.warning) result.warnings.push_back(*committed.warning);
     // Someone logged in while the answer was on its way: their session is the one to use.
-    credentials = committed.newerInFile ? std::move(*committed.newerInFile) : std::move(renewed);
+    credentials = committed.newerInStore ? std::move(*committed.newerInStore) : std::move(renewed);
     return result;
 }
 
@@ -177,13 +204,14 @@ std::optional<KeptSession> retryPendingWrite(const Platform& platform,
     if (!pending) return std::nullopt;
     std::optional<json::Json> root = json::parseObject(pending->document);
     std::optional<CodexCredentials> kept = root ? credentialsFrom(std::move(*root)) : std::nullopt;
-    if (!kept) {
+    if (!kept || pending->stores.empty()) {
         platform.pending->drop(kPendingKey);
         return std::nullopt;
     }
-    Committed committed = commitToFile(*kept, pending->redeemedRefreshToken, platform);
+    kept->source = sourceAt(pending->stores.front(), platform);
+    Committed committed = commitToStore(*kept, pending->redeemedRefreshToken, platform);
     if (!committed.warning) {
-        // Written, or replaced meanwhile by a login: the file is the one to read now.
+        // Written, or replaced meanwhile by a login: the store is the one to read now.
         platform.pending->drop(kPendingKey);
         return std::nullopt;
     }

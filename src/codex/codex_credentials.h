@@ -5,27 +5,31 @@
 #include <string>
 #include <vector>
 
+#include "codex/codex_stores.h"
 #include "platform/json.h"
 
 namespace tarvenix {
+class SessionStore;
 struct Platform;
-}
+}  // namespace tarvenix
 
 namespace tarvenix::CodexProvider {
 
-// The session the Codex command-line tool stored in ~/.codex/auth.json, as read for one fetch.
+// The session the Codex command-line tool stored (auth.json in its folder, or its keyring item),
+// as read for one fetch.
 struct CodexCredentials {
     json::Json root;    // the whole document; members we do not own are carried along
     json::Json tokens;  // root["tokens"], edited apart and stored back by a refresh
     std::string accessToken;
     std::optional<std::string> accountId;
+    codex_stores::Source source = codex_stores::Source::file;  // where it was read
 };
 
-std::filesystem::path credentialsPath(const std::filesystem::path& home);
-
-// Nothing when the file is missing, unreadable or larger than a credentials file can be, is not
-// a JSON object, or lacks an object `tokens` with a string `access_token`.
-std::optional<CodexCredentials> loadCredentials(const std::filesystem::path& home);
+// The session of the first source, in reading order, that holds a usable one.
+std::optional<CodexCredentials> loadCredentials(const Platform& platform);
+// Nothing when the store is missing, unreadable or larger than a credentials document can be,
+// is not a JSON object, or lacks an object `tokens` with a string `access_token`.
+std::optional<CodexCredentials> credentialsIn(SessionStore& store);
 // The same checks on a document already parsed.
 std::optional<CodexCredentials> credentialsFrom(json::Json root);
 
@@ -44,19 +48,20 @@ struct TokenRefresh {
     // One text per store that should have taken the renewed session and did not.
     std::vector<std::string> warnings;
 };
-// `fileHolds` names the refresh token the file is expected to hold when it is not the one traded
-// (a session kept from an earlier fetch whose write did not land).
+// The renewal goes back to the source the session came from. `fileHolds` names the refresh token
+// that store is expected to hold when it is not the one traded (a session kept from an earlier
+// fetch whose write did not land).
 TokenRefresh refreshToken(CodexCredentials& credentials, const Platform& platform,
                           const std::optional<std::string>& fileHolds = std::nullopt);
 
-// A renewed session kept from an earlier fetch (the platform's pending sessions) that the file
+// A renewed session kept from an earlier fetch (the platform's pending sessions) that its store
 // still lacks.
 struct KeptSession {
     CodexCredentials credentials;
     std::string fileHolds;
 };
-// Writes the kept session again. The session while the file still lacks it: the fetch must then
-// use it, as it is the only live copy.
+// Writes the kept session again. The session while its store still lacks it: the fetch must
+// then use it, as it is the only live copy.
 std::optional<KeptSession> retryPendingWrite(const Platform& platform,
                                              std::vector<std::string>& warnings);
 

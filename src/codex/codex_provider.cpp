@@ -6,6 +6,8 @@
 #include <string_view>
 #include <thread>
 
+#include "credentials/budgeted_keyring.h"
+#include "credentials/tool_folders.h"
 #include "model/text_case.h"
 #include "platform/clock.h"
 #include "platform/endpoints.h"
@@ -19,6 +21,8 @@ namespace {
 constexpr std::chrono::milliseconds kUsageTimeout{60'000};
 constexpr std::string_view kNoCredentials =
     "No encontré credenciales de Codex. Ejecuta `codex login` en una terminal.";
+constexpr std::string_view kNoCredentialsIn = "No encontré credenciales de Codex en ";
+constexpr std::string_view kNoCredentialsInAdvice = ". Ejecuta `codex login` en una terminal.";
 // After a refused refresh token, how long a sibling that redeemed it first gets to write.
 constexpr std::chrono::milliseconds kSiblingWait{3000};
 constexpr std::chrono::milliseconds kSiblingPoll{100};
@@ -59,11 +63,18 @@ bool refused(const std::optional<HttpResponse>& response) {
     return response && (response->status == 401 || response->status == 403);
 }
 
-// The file's session when it no longer holds the access token that was refused: the Codex tool
+// Names the folder searched when it is not the one everybody would look in first.
+std::string noCredentials(const Platform& platform) {
+    const std::filesystem::path folder = platform.codexFolder();
+    if (isSameFolder(folder, defaultCodexFolder(platform.home))) return std::string(kNoCredentials);
+    return std::string(kNoCredentialsIn) + folder.string() + std::string(kNoCredentialsInAdvice);
+}
+
+// The stored session when it no longer holds the access token that was refused: the Codex tool
 // or another process of ours renewed or logged in since it was read.
-std::optional<CodexCredentials> newerInFile(const Platform& platform,
-                                            const std::string& refusedToken) {
-    auto stored = loadCredentials(platform.home);
+std::optional<CodexCredentials> newerInStore(const Platform& platform,
+                                             const std::string& refusedToken) {
+    auto stored = loadCredentials(platform);
     if (!stored || stored->accessToken == refusedToken) return std::nullopt;
     return stored;
 }
@@ -72,7 +83,7 @@ std::optional<CodexCredentials> awaitSiblingRenewal(const Platform& platform,
                                                     const std::string& refusedToken) {
     const auto deadline = std::chrono::steady_clock::now() + kSiblingWait;
     while (true) {
-        if (auto stored = newerInFile(platform, refusedToken)) return stored;
+        if (auto stored = newerInStore(platform, refusedToken)) return stored;
         if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
         std::this_thread::sleep_for(kSiblingPoll);
     }
@@ -83,14 +94,14 @@ ServiceUsage fetchWith(const Platform& platform, std::optional<CodexCredentials>
                        std::vector<std::string>& warnings) {
     if (!credentials) {
         ServiceUsage usage;
-        usage.error = std::string(kNoCredentials);
+        usage.error = noCredentials(platform);
         return usage;
     }
 
     auto response = callUsage(platform, *credentials);
     if (!response) return failure(0);
     if (refused(response) && !fileHolds) {
-        if (auto stored = newerInFile(platform, credentials->accessToken)) {
+        if (auto stored = newerInStore(platform, credentials->accessToken)) {
             credentials = std::move(stored);
             response = callUsage(platform, *credentials);
             if (!response) return failure(0);
@@ -140,7 +151,10 @@ ServiceUsage fetchWith(const Platform& platform, std::optional<CodexCredentials>
 
 }  // namespace
 
-ServiceUsage fetch(const Platform& platform) {
+ServiceUsage fetch(const Platform& outer) {
+    // A keyring that does not answer costs this fetch one wait, not one per call.
+    BudgetedKeyring keyring(outer.keyring);
+    const Platform platform = outer.withKeyring(keyring);
     std::vector<std::string> warnings;
     std::optional<CodexCredentials> credentials;
     std::optional<std::string> fileHolds;
@@ -148,7 +162,7 @@ ServiceUsage fetch(const Platform& platform) {
         credentials = std::move(kept->credentials);
         fileHolds = std::move(kept->fileHolds);
     } else {
-        credentials = loadCredentials(platform.home);
+        credentials = loadCredentials(platform);
     }
     ServiceUsage usage = fetchWith(platform, std::move(credentials), fileHolds, warnings);
     usage.warnings = std::move(warnings);

@@ -33,4 +33,16 @@ bool BudgetedKeyring::contains(const std::string& service) {
     return timed([&] { return keyring_.contains(service); });
 }
 
+std::optional<std::string> BudgetedKeyring::findMatching(const KeyringAttributes& attributes) {
+    return timed([&] { return keyring_.findMatching(attributes); });
+}
+
+bool BudgetedKeyring::updateMatching(const KeyringAttributes& attributes, const std::string& data) {
+    return timed([&] { return keyring_.updateMatching(attributes, data); });
+}
+
+bool BudgetedKeyring::containsMatching(const KeyringAttributes& attributes) {
+    return timed([&] { return keyring_.containsMatching(attributes); });
+}
+
 }  // namespace tarvenix

@@ -23,6 +23,9 @@ class BudgetedKeyring final : public Keyring {
     bool add(const std::string& service, const std::string& account,
              const std::string& data) override;
     bool contains(const std::string& service) override;
+    std::optional<std::string> findMatching(const KeyringAttributes& attributes) override;
+    bool updateMatching(const KeyringAttributes& attributes, const std::string& data) override;
+    bool containsMatching(const KeyringAttributes& attributes) override;
 
     // False once a call has run out of time during this fetch.
     bool responsive() const override { return !exhausted_; }

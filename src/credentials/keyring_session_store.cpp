@@ -33,11 +33,16 @@ KeyringSessionStore::KeyringSessionStore(Keyring& keyring, std::string service, 
 
 std::string KeyringSessionStore::place() const { return "el llavero (" + service_ + ")"; }
 
-std::filesystem::path KeyringSessionStore::lockFile() const {
+std::filesystem::path keyringLockFile(const std::filesystem::path& folder,
+                                      const std::string& name) {
     std::error_code ec;
-    std::filesystem::create_directories(lockFolder_, ec);
-    std::filesystem::permissions(lockFolder_, std::filesystem::perms::owner_all, ec);
-    return lockFolder_ / fileNameFor(service_);
+    std::filesystem::create_directories(folder, ec);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
+    return folder / fileNameFor(name);
+}
+
+std::filesystem::path KeyringSessionStore::lockFile() const {
+    return keyringLockFile(lockFolder_, service_);
 }
 
 SessionStore::Content KeyringSessionStore::read() {

@@ -32,4 +32,8 @@ class KeyringSessionStore final : public SessionStore {
     bool exists_ = false;
 };
 
+// The lock sidecar of the keyring item called `name`, in `folder` (made, owner-only, when
+// missing): `keyring-<name>.lock`, with characters unfit for a file name replaced.
+std::filesystem::path keyringLockFile(const std::filesystem::path& folder, const std::string& name);
+
 }  // namespace tarvenix

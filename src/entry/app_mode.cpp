@@ -110,6 +110,8 @@ int runAppMode(int argc, char** argv, const Diagnostics& diagnostics) {
         {},
         {},
         QDBusConnection::sessionBus(),
+        {},
+        context.platform().folders,
     });
     instance.onOpenPanelRequested = [&app] { app.openPanelOnRequest(); };
     instance.answerRecords = [&app] {

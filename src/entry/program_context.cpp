@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "build_config.h"
@@ -10,6 +11,7 @@
 #include "codex/codex_provider.h"
 #include "entry/fetch_log.h"
 #include "model/app_settings.h"
+#include "credentials/tool_folders.h"
 #include "platform/endpoints.h"
 #include "platform/files.h"
 #include "platform/secret_service_keyring.h"
@@ -69,6 +71,14 @@ ProgramContext::ProgramContext(const Diagnostics& diagnostics)
       platform_{*http_, *keyring_, files::homeDirectory(), settings_, clock_, diagnostics} {
     diagnostics_.debug("ajustes: " + settings_.path().string());
     platform_.stateDir = stateFolder(platform_.home);
+    // Once, at start: a desktop-started program sees only the session's variables, which is why
+    // the settings can name the folders too.
+    platform_.folders = resolveToolFolders(settings_, platform_.home,
+                                           [](const char* name) -> std::optional<std::string> {
+                                               const char* value = std::getenv(name);
+                                               if (!value) return std::nullopt;
+                                               return std::string(value);
+                                           });
     // Kept for the life of the process: a renewed session that could not be written is used and
     // written again by the next fetch.
     platform_.pending = &pending_;

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 
 namespace tarvenix {
+
+// Attribute names and values an item must carry, all of them, to match.
+using KeyringAttributes = std::map<std::string, std::string>;
 
 struct KeyringItem {
     std::string account;  // empty when the item has none
@@ -13,7 +17,7 @@ struct KeyringItem {
 // Generic-password items addressed by service and account. Every call blocks until the backend
 // answers; failures are "nothing" or false, never exceptions.
 class Keyring {
-public:
+  public:
     virtual ~Keyring() = default;
     // The first item of the service, whatever its account.
     virtual std::optional<KeyringItem> find(const std::string& service) = 0;
@@ -27,6 +31,15 @@ public:
     virtual bool contains(const std::string& service) = 0;
     // False once the backend is known not to answer, so callers can say so.
     virtual bool responsive() const { return true; }
+
+    // The same operations for items other programs address by attributes of their own choosing
+    // rather than by service and account. Matching items are ordered as find() orders them.
+    // The secret of the first matching item.
+    virtual std::optional<std::string> findMatching(const KeyringAttributes& attributes) = 0;
+    // Replaces the secret of every matching item; never creates one.
+    virtual bool updateMatching(const KeyringAttributes& attributes, const std::string& data) = 0;
+    // Whether an item matches, without unlocking anything or reading a secret.
+    virtual bool containsMatching(const KeyringAttributes& attributes) = 0;
 };
 
 }  // namespace tarvenix

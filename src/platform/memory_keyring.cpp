@@ -4,6 +4,22 @@
 
 namespace tarvenix {
 
+namespace {
+
+// Whether the item carries every wanted attribute; an empty set matches nothing.
+bool matches(const MemoryKeyring::Item& item, const KeyringAttributes& wanted) {
+    if (wanted.empty()) return false;
+    return std::all_of(wanted.begin(), wanted.end(), [&](const auto& attribute) {
+        const auto& [name, value] = attribute;
+        if (name == "service") return item.service == value;
+        if (name == "account") return item.account == value;
+        auto it = item.others.find(name);
+        return it != item.others.end() && it->second == value;
+    });
+}
+
+}  // namespace
+
 std::optional<KeyringItem> MemoryKeyring::find(const std::string& service) {
     std::lock_guard lock(mutex_);
     if (locked_) return std::nullopt;
@@ -43,6 +59,34 @@ bool MemoryKeyring::contains(const std::string& service) {
     std::lock_guard lock(mutex_);
     return std::any_of(items_.begin(), items_.end(),
                        [&](const Item& item) { return item.service == service; });
+}
+
+std::optional<std::string> MemoryKeyring::findMatching(const KeyringAttributes& attributes) {
+    std::lock_guard lock(mutex_);
+    if (locked_) return std::nullopt;
+    auto it = std::find_if(items_.begin(), items_.end(),
+                           [&](const Item& item) { return matches(item, attributes); });
+    if (it == items_.end()) return std::nullopt;
+    return it->data;
+}
+
+bool MemoryKeyring::updateMatching(const KeyringAttributes& attributes, const std::string& data) {
+    std::lock_guard lock(mutex_);
+    if (locked_ || refuseWrites_) return false;
+    bool matched = false;
+    for (Item& item : items_) {
+        if (matches(item, attributes)) {
+            item.data = data;
+            matched = true;
+        }
+    }
+    return matched;
+}
+
+bool MemoryKeyring::containsMatching(const KeyringAttributes& attributes) {
+    std::lock_guard lock(mutex_);
+    return std::any_of(items_.begin(), items_.end(),
+                       [&](const Item& item) { return matches(item, attributes); });
 }
 
 void MemoryKeyring::insert(Item item) {

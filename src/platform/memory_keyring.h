@@ -13,11 +13,12 @@ namespace tarvenix {
 // insertion order and find() returns the first of a service. The switches below let a test show
 // how callers behave when the desktop keyring refuses or is locked. Safe to use from any thread.
 class MemoryKeyring final : public Keyring {
-public:
+  public:
     struct Item {
         std::string service;
         std::optional<std::string> account;  // nullopt: the item has no account attribute
         std::string data;
+        KeyringAttributes others = {};  // attributes besides "service" and "account"
     };
 
     std::optional<KeyringItem> find(const std::string& service) override;
@@ -27,6 +28,9 @@ public:
     bool add(const std::string& service, const std::string& account,
              const std::string& data) override;
     bool contains(const std::string& service) override;
+    std::optional<std::string> findMatching(const KeyringAttributes& attributes) override;
+    bool updateMatching(const KeyringAttributes& attributes, const std::string& data) override;
+    bool containsMatching(const KeyringAttributes& attributes) override;
 
     // Puts an item in place without going through add(), e.g. one without an account.
     void insert(Item item);
@@ -38,7 +42,7 @@ public:
 
     std::vector<Item> items() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<Item> items_;
     bool refuseWrites_ = false;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "credentials/tool_folders.h"
 #include "platform/diagnostics.h"
 
 namespace tarvenix {
@@ -24,10 +25,20 @@ struct Platform {
     std::filesystem::path stateDir = {};
     // Renewed sessions a long-running process keeps until they are written; none in one-shot runs.
     PendingSessions* pending = nullptr;
+    // The command-line tools' folders; empty members are their defaults under the home.
+    ToolFolders folders = {};
 
     // stateDir, or ~/.local/state/tarvenix when it is empty.
     std::filesystem::path stateFolder() const {
         return stateDir.empty() ? home / ".local" / "state" / "tarvenix" : stateDir;
+    }
+    std::filesystem::path codexFolder() const { return folders.under(home).codex; }
+    std::filesystem::path claudeFolder() const { return folders.under(home).claude; }
+
+    // The same seams with another keyring in front (one with a time budget for a fetch).
+    Platform withKeyring(Keyring& other) const {
+        return Platform{http,        other,    home,    settings, clock,
+                        diagnostics, stateDir, pending, folders};
     }
 };
 

@@ -1,13 +1,12 @@
 #include "platform/secret_service_keyring.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <sys/stat.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -73,7 +72,7 @@ using SecretValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
 
 // Errors are only told apart from success; their texts may quote what was asked and are dropped.
 class Error {
-public:
+  public:
     Error() = default;
     Error(const Error&) = delete;
     Error& operator=(const Error&) = delete;
@@ -83,7 +82,7 @@ public:
         return &error_;
     }
 
-private:
+  private:
     GError* error_ = nullptr;
 };
 
@@ -101,6 +100,23 @@ HashTablePtr attributes(const std::string& service, const std::string* account) 
                             const_cast<char*>(account->c_str()));
     }
     return table;
+}
+
+HashTablePtr attributes(const KeyringAttributes& wanted) {
+    HashTablePtr table(g_hash_table_new(g_str_hash, g_str_equal));
+    for (const auto& [name, value] : wanted) {
+        g_hash_table_insert(table.get(), const_cast<char*>(name.c_str()),
+                            const_cast<char*>(value.c_str()));
+    }
+    return table;
+}
+
+// An empty set would match every item of every program.
+bool usable(const KeyringAttributes& wanted) {
+    if (wanted.empty()) return false;
+    return std::all_of(wanted.begin(), wanted.end(), [](const auto& attribute) {
+        return validUtf8(attribute.first) && validUtf8(attribute.second);
+    });
 }
 
 SecretValuePtr secretValue(const std::string& data) {
@@ -132,10 +148,9 @@ bool comesFirst(SecretItem* a, SecretItem* b) {
 // Cancels a call's work once its time is up, so a service that does not answer, or a prompt
 // nobody answers, cannot hold it forever. The time can be extended once a prompt goes up.
 class Deadline {
-public:
+  public:
     Deadline(GCancellable* cancellable, std::chrono::milliseconds timeout)
-        : until_(std::chrono::steady_clock::now() + timeout),
-          thread_([this, cancellable] {
+        : until_(std::chrono::steady_clock::now() + timeout), thread_([this, cancellable] {
               std::unique_lock lock(mutex_);
               while (!finished_) {
                   if (done_.wait_until(lock, until_) == std::cv_status::timeout &&
@@ -165,7 +180,7 @@ public:
         done_.notify_one();
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable done_;
     bool finished_ = false;
@@ -177,7 +192,7 @@ private:
 // thread's default main context; a private one is pushed for the call so that nothing it queues
 // lands in, or waits on, anybody else's context.
 class Call {
-public:
+  public:
     explicit Call(const SecretServiceKeyring::Options& options)
         : context_(g_main_context_new()),
           cancellable_(g_cancellable_new()),
@@ -204,11 +219,13 @@ public:
     GCancellable* cancellable() const { return cancellable_.get(); }
 
     // Every item matching the attributes, locked or not, first one first. Unlocks nothing.
-    std::vector<GObjectPtr<SecretItem>> search(GHashTable* attributes) {
+    // Without a schema the attributes are not checked against one, so any names can be matched.
+    std::vector<GObjectPtr<SecretItem>> search(GHashTable* attributes,
+                                               const SecretSchema* schema = &genericSchema()) {
         std::vector<GObjectPtr<SecretItem>> items;
         Error error;
-        GList* found = secret_service_search_sync(service(), &genericSchema(), attributes,
-                                                  SECRET_SEARCH_ALL, cancellable(), error.out());
+        GList* found = secret_service_search_sync(service(), schema, attributes, SECRET_SEARCH_ALL,
+                                                  cancellable(), error.out());
         for (GList* l = found; l; l = l->next) items.emplace_back(SECRET_ITEM(l->data));
         g_list_free(found);
         std::sort(items.begin(), items.end(),
@@ -232,7 +249,7 @@ public:
         return count == static_cast<gint>(objects.size());
     }
 
-private:
+  private:
     void connect(const std::string& address) {
         if (address.empty()) return;
         Error error;
@@ -242,11 +259,11 @@ private:
                                               G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
             nullptr, cancellable(), error.out()));
         if (!connection_) return;
-        service_.reset(static_cast<SecretService*>(g_initable_new(
-            ownServiceType(), cancellable(), error.out(), "g-flags", G_DBUS_PROXY_FLAGS_NONE,
-            "g-connection", connection_.get(), "g-name", kSecretsBusName, "g-object-path",
-            kSecretsPath, "g-interface-name", kSecretsInterface, "flags", SECRET_SERVICE_NONE,
-            nullptr)));
+        service_.reset(static_cast<SecretService*>(
+            g_initable_new(ownServiceType(), cancellable(), error.out(), "g-flags",
+                           G_DBUS_PROXY_FLAGS_NONE, "g-connection", connection_.get(), "g-name",
+                           kSecretsBusName, "g-object-path", kSecretsPath, "g-interface-name",
+                           kSecretsInterface, "flags", SECRET_SERVICE_NONE, nullptr)));
     }
 
     GMainContext* context_;
@@ -276,6 +293,41 @@ bool isSocket(const std::string& path) {
 }
 
 bool nonEmpty(const std::optional<std::string>& value) { return value && !value->empty(); }
+
+// The item's secret, unlocking it first when it is locked and prompting is allowed.
+std::optional<std::string> secretOf(Call& call, SecretItem* item, bool mayPrompt) {
+    if (secret_item_get_locked(item) && !call.unlock({G_DBUS_PROXY(item)}, mayPrompt)) {
+        return std::nullopt;
+    }
+    Error error;
+    if (!secret_item_load_secret_sync(item, call.cancellable(), error.out())) return std::nullopt;
+    SecretValuePtr value(secret_item_get_secret(item));
+    if (!value) return std::nullopt;
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value.get(), &length);
+    return std::string(bytes, length);
+}
+
+// Gives every item the secret; true when there was one and all took it.
+bool replaceSecrets(Call& call, const std::vector<GObjectPtr<SecretItem>>& items,
+                    const std::string& data, bool mayPrompt) {
+    if (items.empty()) return false;
+    std::vector<GDBusProxy*> locked;
+    for (const auto& item : items) {
+        if (secret_item_get_locked(item.get())) locked.push_back(G_DBUS_PROXY(item.get()));
+    }
+    if (!call.unlock(locked, mayPrompt)) return false;
+
+    SecretValuePtr value = secretValue(data);
+    bool all = true;
+    for (const auto& item : items) {
+        Error error;
+        all =
+            secret_item_set_secret_sync(item.get(), value.get(), call.cancellable(), error.out()) &&
+            all;
+    }
+    return all;
+}
 
 }  // namespace
 
@@ -319,19 +371,11 @@ std::optional<KeyringItem> SecretServiceKeyring::find(const std::string& service
     std::vector<GObjectPtr<SecretItem>> items = call.search(query.get());
     if (items.empty()) return std::nullopt;
     SecretItem* item = items.front().get();
-    if (secret_item_get_locked(item) &&
-        !call.unlock({G_DBUS_PROXY(item)}, options_.mayPrompt)) {
-        return std::nullopt;
-    }
-    Error error;
-    if (!secret_item_load_secret_sync(item, call.cancellable(), error.out())) return std::nullopt;
-    SecretValuePtr value(secret_item_get_secret(item));
-    if (!value) return std::nullopt;
+    std::optional<std::string> secret = secretOf(call, item, options_.mayPrompt);
+    if (!secret) return std::nullopt;
 
     KeyringItem result;
-    gsize length = 0;
-    const gchar* bytes = secret_value_get(value.get(), &length);
-    result.data.assign(bytes, length);
+    result.data = std::move(*secret);
     HashTablePtr stored(secret_item_get_attributes(item));
     if (stored) {
         auto* account = static_cast<const char*>(g_hash_table_lookup(stored.get(), "account"));
@@ -347,23 +391,7 @@ bool SecretServiceKeyring::update(const std::string& service, const std::string&
     if (!call.service()) return false;
 
     HashTablePtr query = attributes(service, &account);
-    std::vector<GObjectPtr<SecretItem>> items = call.search(query.get());
-    if (items.empty()) return false;
-    std::vector<GDBusProxy*> locked;
-    for (const auto& item : items) {
-        if (secret_item_get_locked(item.get())) locked.push_back(G_DBUS_PROXY(item.get()));
-    }
-    if (!call.unlock(locked, options_.mayPrompt)) return false;
-
-    SecretValuePtr value = secretValue(data);
-    bool all = true;
-    for (const auto& item : items) {
-        Error error;
-        all = secret_item_set_secret_sync(item.get(), value.get(), call.cancellable(),
-                                          error.out()) &&
-              all;
-    }
-    return all;
+    return replaceSecrets(call, call.search(query.get()), data, options_.mayPrompt);
 }
 
 bool SecretServiceKeyring::add(const std::string& service, const std::string& account,
@@ -397,6 +425,33 @@ bool SecretServiceKeyring::contains(const std::string& service) {
     if (!call.service()) return false;
     HashTablePtr query = attributes(service, nullptr);
     return !call.search(query.get()).empty();
+}
+
+std::optional<std::string> SecretServiceKeyring::findMatching(const KeyringAttributes& wanted) {
+    if (options_.busAddress.empty() || !usable(wanted)) return std::nullopt;
+    Call call(options_);
+    if (!call.service()) return std::nullopt;
+    HashTablePtr query = attributes(wanted);
+    std::vector<GObjectPtr<SecretItem>> items = call.search(query.get(), nullptr);
+    if (items.empty()) return std::nullopt;
+    return secretOf(call, items.front().get(), options_.mayPrompt);
+}
+
+bool SecretServiceKeyring::updateMatching(const KeyringAttributes& wanted,
+                                          const std::string& data) {
+    if (options_.busAddress.empty() || !usable(wanted)) return false;
+    Call call(options_);
+    if (!call.service()) return false;
+    HashTablePtr query = attributes(wanted);
+    return replaceSecrets(call, call.search(query.get(), nullptr), data, options_.mayPrompt);
+}
+
+bool SecretServiceKeyring::containsMatching(const KeyringAttributes& wanted) {
+    if (options_.busAddress.empty() || !usable(wanted)) return false;
+    Call call(options_);
+    if (!call.service()) return false;
+    HashTablePtr query = attributes(wanted);
+    return !call.search(query.get(), nullptr).empty();
 }
 
 }  // namespace tarvenix

@@ -11,7 +11,8 @@ namespace tarvenix {
 
 // The desktop keyring over the Secret Service D-Bus API (libsecret). Items use the generic schema
 // with the two attributes "service" and "account", so other tools that store such items find ours
-// and we find theirs. New items go to the default collection, labelled with the service name.
+// and we find theirs; the *Matching operations reach items stored under other attributes. New items
+// go to the default collection, labelled with the service name.
 //
 // Each call opens its own connection to the session bus address chosen at construction and drops
 // it at the end: GLib never picks a bus by itself (so it cannot start one of its own), nothing
@@ -20,7 +21,7 @@ namespace tarvenix {
 // another thread's unlock prompt. A call that gets no answer within the call timeout is cancelled;
 // while an unlock prompt is up, a person may be answering it, so the prompt timeout applies.
 class SecretServiceKeyring final : public Keyring {
-public:
+  public:
     struct Options {
         // D-Bus address of the session bus; empty when there is none, and every call fails at once.
         // Autolaunch entries are never used.
@@ -52,7 +53,13 @@ public:
              const std::string& data) override;
     bool contains(const std::string& service) override;
 
-private:
+    // Matched on exactly the attributes given, whatever schema the items were stored with; an
+    // empty set matches nothing.
+    std::optional<std::string> findMatching(const KeyringAttributes& attributes) override;
+    bool updateMatching(const KeyringAttributes& attributes, const std::string& data) override;
+    bool containsMatching(const KeyringAttributes& attributes) override;
+
+  private:
     const Options options_;
 };
 

@@ -72,6 +72,25 @@ AboutSettingsPage::AboutSettingsPage(Executor& executor, Actions actions, QWidge
     });
     column->addWidget(welcome, 0, Qt::AlignHCenter);
 
+    if (actions_.folders) {
+        column->addSpacing(4);
+        column->addWidget(theme::plainLabel(QStringLiteral("Carpetas"),
+                                            theme::font(11, QFont::Bold), theme::primary(palette)),
+                          0, Qt::AlignHCenter);
+        for (const auto& [name, folder] :
+             {std::pair{QStringLiteral("Codex"), actions_.folders->codex},
+              std::pair{QStringLiteral("Claude Code"), actions_.folders->claude}}) {
+            auto* line = theme::plainLabel(
+                name + QStringLiteral(": ") + QString::fromStdString(folder.string()),
+                theme::caption(), theme::secondary(palette));
+            line->setObjectName(QStringLiteral("folder"));
+            line->setWordWrap(true);
+            line->setAlignment(Qt::AlignHCenter);
+            line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            column->addWidget(line);
+        }
+    }
+
     auto* about = theme::plainLabel(
         QStringLiteral(
             "Monitorea los límites de uso de Claude Code y Codex leyendo las sesiones que "

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include "credentials/tool_folders.h"
 #include "update/update_info.h"
 
 class QLabel;
@@ -29,6 +30,8 @@ class AboutSettingsPage : public QWidget {
         std::function<std::optional<UpdateInfo>()> checkForUpdate;
         std::function<void(const std::string& url)> openUrl;
         std::function<void()> openWelcome;
+        // The tools' folders in use, shown under "Carpetas"; nothing: the section is left out.
+        std::optional<ToolFolders> folders = std::nullopt;
     };
 
     AboutSettingsPage(Executor& executor, Actions actions, QWidget* parent = nullptr);

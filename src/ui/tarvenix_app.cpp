@@ -10,8 +10,8 @@
 #include "model/app_settings.h"
 #include "model/menu_bar_style.h"
 #include "model/settings_keys.h"
-#include "platform/endpoints.h"
 #include "notify/alert_state_file.h"
+#include "platform/endpoints.h"
 #include "platform/settings.h"
 #include "store/tray_status.h"
 #include "ui/desktop_notifications.h"
@@ -192,6 +192,7 @@ void TarvenixApp::openSettings() {
                     : std::function<std::optional<UpdateInfo>()>(),
                 [this](const std::string& url) { openUrl(url); },
                 [this] { openWelcome(); },
+                deps_.folders.under(deps_.home),
             },
         });
         // Closed, it is built afresh next time, reading the login state again.
@@ -210,7 +211,8 @@ void TarvenixApp::openWelcome() {
     // The window opens once the sessions have been looked for, without holding the tray up
     // while a keyring takes its time to answer.
     detection_.start([this] {
-        const DetectedServices found = DetectedServices::detect(deps_.keyring, deps_.home);
+        const DetectedServices found =
+            DetectedServices::detect(deps_.keyring, deps_.folders.under(deps_.home));
         QMetaObject::invokeMethod(
             this,
             [this, found] {

@@ -14,6 +14,7 @@
 #include <QThreadPool>
 
 #include "notify/limit_notifier.h"
+#include "credentials/tool_folders.h"
 #include "store/usage_store.h"
 #include "update/update_info.h"
 
@@ -50,6 +51,8 @@ class TarvenixApp : public QObject {
         QDBusConnection bus;
         // What limit notifications have been given; empty: the file under the state home.
         std::filesystem::path alertStateFile = {};
+        // The command-line tools' folders; empty members are their defaults under `home`.
+        ToolFolders folders = {};
     };
 
     explicit TarvenixApp(Dependencies dependencies, QObject* parent = nullptr);

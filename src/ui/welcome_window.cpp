@@ -10,8 +10,7 @@
 #include <QVBoxLayout>
 
 #include "claude/claude_stores.h"
-#include "codex/codex_credentials.h"
-#include "platform/files.h"
+#include "codex/codex_stores.h"
 #include "platform/keyring.h"
 #include "ui/icon_view.h"
 #include "ui/icons.h"
@@ -69,11 +68,10 @@ QWidget* serviceRow(const QString& name, bool detected, const QString& hint) {
 
 }  // namespace
 
-DetectedServices DetectedServices::detect(Keyring& keyring, const std::filesystem::path& home) {
+DetectedServices DetectedServices::detect(Keyring& keyring, const ToolFolders& folders) {
     DetectedServices found;
-    found.claude = keyring.contains(std::string(claude_stores::kToolService)) ||
-                   files::exists(claude_stores::credentialsFile(home));
-    found.codex = files::exists(CodexProvider::credentialsPath(home));
+    found.claude = claude_stores::sessionPresent(keyring, folders.claude);
+    found.codex = codex_stores::sessionPresent(keyring, folders.codex);
     return found;
 }
 

@@ -4,19 +4,23 @@
 
 #include <QDialog>
 
+#include "credentials/tool_folders.h"
+
 namespace tarvenix {
 class Keyring;
 }
 
 namespace tarvenix::ui {
 
-// Which of the two command-line tools left a session on this machine. Existence only: nothing
-// is read, and a locked keyring item counts as found without being unlocked.
+// Which of the two command-line tools left a session on this machine, in the places the fetches
+// read (the folders given, the tools' keyring items). Existence only: nothing is read, and a
+// locked keyring item counts as found without being unlocked.
 struct DetectedServices {
     bool claude = false;
     bool codex = false;
 
-    static DetectedServices detect(Keyring& keyring, const std::filesystem::path& home);
+    // `folders` with no empty member (ToolFolders::under).
+    static DetectedServices detect(Keyring& keyring, const ToolFolders& folders);
 };
 
 // The window of the first launch: where the tray item is, what to do when it is hidden, and

@@ -35,6 +35,18 @@ class CountingKeyring final : public Keyring {
         ++calls;
         return inner_.contains(service);
     }
+    std::optional<std::string> findMatching(const KeyringAttributes& attributes) override {
+        ++calls;
+        return inner_.findMatching(attributes);
+    }
+    bool updateMatching(const KeyringAttributes& attributes, const std::string& data) override {
+        ++calls;
+        return inner_.updateMatching(attributes, data);
+    }
+    bool containsMatching(const KeyringAttributes& attributes) override {
+        ++calls;
+        return inner_.containsMatching(attributes);
+    }
     std::atomic<int> calls{0};
 
   private:

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "credentials/file_session_store.h"
 #include "support/temp_home.h"
 
 namespace tarvenix::CodexProvider {
@@ -27,7 +28,8 @@ TEST_P(LoadCredentials, ReadsTheTokensAndKeepsTheWholeDocument) {
     std::string text = row.file.ends_with(".json") ? testing::fixture(row.file) : row.file;
     home.write(".codex/auth.json", text);
 
-    auto credentials = loadCredentials(home.path());
+    FileSessionStore store(home.path() / ".codex" / "auth.json");
+    auto credentials = credentialsIn(store);
     ASSERT_TRUE(credentials);
     EXPECT_EQ(credentials->accessToken, row.accessToken);
     EXPECT_EQ(credentials->accountId, row.accountId);

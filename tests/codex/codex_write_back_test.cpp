@@ -198,7 +198,7 @@ TEST(CodexCredentialLimit, AHugeFileIsNoSession) {
     CodexEnv env;
     env.writeAuth(session("a-access", "a-refresh", "account-a"));
     fs::resize_file(env.authPath(), 1024 * 1024 + 1);  // sparse: costs no disk
-    EXPECT_FALSE(loadCredentials(env.home.path()));
+    EXPECT_FALSE(loadCredentials(env.platform));
     EXPECT_EQ(fetch(env.platform).error,
               "No encontré credenciales de Codex. Ejecuta `codex login` en una terminal.");
     EXPECT_TRUE(env.server.requests().empty());

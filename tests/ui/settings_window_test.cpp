@@ -82,13 +82,13 @@ class SettingsWindowTest : public ::testing::Test {
         if (window) spinUntil([&] { return !window->about().isChecking(); });
     }
 
-    SettingsWindow& open() {
+    SettingsWindow& open(std::optional<ToolFolders> folders = std::nullopt) {
         window = std::make_unique<SettingsWindow>(SettingsWindow::Dependencies{
             settings, loginItem, executor,
             AboutSettingsPage::Actions{
                 [this] { return checkForUpdate ? checkForUpdate() : std::nullopt; },
                 [this](const std::string& url) { openedUrls.push_back(url); },
-                [this] { ++welcomeOpened; }}});
+                [this] { ++welcomeOpened; }, std::move(folders)}});
         window->show();
         return *window;
     }
@@ -326,6 +326,22 @@ TEST(LoginItemFailureText, NamesTheFolderWithATildeForTheHome) {
                   QStringLiteral("No se pudo cambiar. Comprueba que puedes escribir en ") +
                       QString::fromUtf8(c.shown) + QStringLiteral(" e inténtalo de nuevo."));
     }
+}
+
+TEST_F(SettingsWindowTest, TheAboutTabShowsTheFoldersInUse) {
+    auto folderLines = [](const QWidget& page) {
+        std::vector<QString> texts;
+        for (const QLabel* label : page.findChildren<QLabel*>(QStringLiteral("folder")))
+            texts.push_back(label->text());
+        return texts;
+    };
+    EXPECT_TRUE(folderLines(open().about()).empty());
+    SettingsWindow& w = open(ToolFolders{"/data/codex", home.path() / ".claude"});
+    EXPECT_EQ(
+        folderLines(w.about()),
+        (std::vector<QString>{QStringLiteral("Codex: /data/codex"),
+                              QStringLiteral("Claude Code: ") +
+                                  QString::fromStdString((home.path() / ".claude").string())}));
 }
 
 TEST_F(SettingsWindowTest, TheAboutTabNamesTheBuiltVersion) {

@@ -17,6 +17,8 @@
 
 #include "model/app_settings.h"
 #include "platform/memory_keyring.h"
+#include "platform/secret_service_keyring.h"
+#include "support/secret_tool.h"
 #include "support/temp_home.h"
 #include "tray_app_rig.h"
 #include "ui/icon_view.h"
@@ -75,7 +77,7 @@ TEST_P(WelcomeDetection, ShowsWhatWasFoundAndHintsForWhatWasNot) {
     if (c.claudeFile) home.write(".claude/.credentials.json", *c.claudeFile);
     if (c.codexFile) home.write(".codex/auth.json", *c.codexFile);
 
-    WelcomeWindow window(DetectedServices::detect(keyring, home.path()));
+    WelcomeWindow window(DetectedServices::detect(keyring, ToolFolders{}.under(home.path())));
     EXPECT_EQ(window.detected().claude, c.claude);
     EXPECT_EQ(window.detected().codex, c.codex);
 
@@ -112,11 +114,85 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
+enum class Place {
+    codexFileElsewhere,
+    claudeFileElsewhere,
+    codexItem,
+    codexManifest,
+    otherFolderItem
+};
+
+struct SourceDetectionCase {
+    const char* name;
+    Place place;
+    bool claude;
+    bool codex;
+};
+void PrintTo(const SourceDetectionCase& c, std::ostream* out) { *out << c.name; }
+
+class WelcomeSourceDetection : public ::testing::TestWithParam<SourceDetectionCase> {};
+
+// Against the private Secret Service: the window looks where the fetches read.
+TEST_P(WelcomeSourceDetection, FindsTheSessionsWhereverTheToolsKeepThem) {
+    if (std::string why = testing::whyNoTestSecretService(); !why.empty()) GTEST_SKIP() << why;
+    ensureQtApplication();
+    const SourceDetectionCase& c = GetParam();
+    testing::TempHome home;
+    SecretServiceKeyring::Options options = SecretServiceKeyring::optionsFromEnvironment();
+    options.mayPrompt = false;
+    SecretServiceKeyring keyring(options);
+    ToolFolders folders{home.path() / "data" / "codex", home.path() / "data" / "claude"};
+    std::filesystem::create_directories(folders.codex);
+    std::filesystem::create_directories(home.path() / "other");
+
+    std::optional<testing::Attributes> item;
+    const std::string key = testing::codexKeyFromShell(folders.codex);
+    switch (c.place) {
+        case Place::codexFileElsewhere:
+            home.write("data/codex/auth.json", "{}");
+            home.write(".claude/.credentials.json", "{}");  // the default folder is not in use
+            break;
+        case Place::claudeFileElsewhere:
+            home.write("data/claude/.credentials.json", "{}");
+            home.write(".codex/auth.json", "{}");
+            break;
+        case Place::codexItem:
+            item = {{"service", "Codex Auth"}, {"username", key}, {"target", "default"}};
+            break;
+        case Place::codexManifest:
+            item = {{"service", "Codex Auth"}, {"user", key + "|v1|manifest"}};
+            break;
+        case Place::otherFolderItem:
+            item = {{"service", "Codex Auth"},
+                    {"username", testing::codexKeyFromShell(home.path() / "other")}};
+            break;
+    }
+    if (item) ASSERT_TRUE(testing::secretToolStore(*item, "{}"));
+
+    DetectedServices found = DetectedServices::detect(keyring, folders);
+    if (item) testing::secretToolClear(*item);
+    EXPECT_EQ(found.claude, c.claude);
+    EXPECT_EQ(found.codex, c.codex);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, WelcomeSourceDetection,
+    ::testing::Values(SourceDetectionCase{"a_codex_file_in_a_relocated_folder",
+                                          Place::codexFileElsewhere, false, true},
+                      SourceDetectionCase{"a_claude_file_in_a_relocated_folder",
+                                          Place::claudeFileElsewhere, true, false},
+                      SourceDetectionCase{"a_keyring_only_codex_login", Place::codexItem, false,
+                                          true},
+                      SourceDetectionCase{"a_split_codex_login", Place::codexManifest, false, true},
+                      SourceDetectionCase{"an_item_of_another_codex_folder", Place::otherFolderItem,
+                                          false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(WelcomeWindowTest, IsTheBienvenidaWindowAndReturnClosesIt) {
     ensureQtApplication();
     testing::TempHome home;
     MemoryKeyring keyring;
-    WelcomeWindow window(DetectedServices::detect(keyring, home.path()));
+    WelcomeWindow window(DetectedServices::detect(keyring, ToolFolders{}.under(home.path())));
     EXPECT_EQ(window.windowTitle(), "Bienvenida");
     EXPECT_EQ(window.width(), WelcomeWindow::kWidth);
     EXPECT_EQ(countVisibleLabels(&window, "¡Tarvenix ya está corriendo!"), 1);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvenix::codex_config {
+
+// Where the Codex tool's configuration tells it to keep the session.
+enum class CredentialsStore {
+    file,       // auth.json in its folder (also: no configuration, or one we cannot read)
+    keyring,    // the desktop keyring only
+    automatic,  // the keyring, or the file when the keyring cannot be used
+};
+
+// The value of a top-level `key = "text"` (or 'text') line of a TOML document. Only what sits
+// before the first table header counts; anything this reader does not follow gives nothing.
+std::optional<std::string> topLevelString(std::string_view toml, std::string_view key);
+
+// `cli_auth_credentials_store` of <folder>/config.toml.
+CredentialsStore credentialsStore(const std::filesystem::path& folder);
+
+}  // namespace tarvenix::codex_config
