@@ -36,7 +36,13 @@ int runAppMode(int argc, char** argv) {
             return UpdateChecker::check(context.http(), context.settings(), context.clock());
         },
         {},
-        {},
+        // Requests in flight end now and a new start may take over at once; the event loop
+        // ends, and the workers are waited for only while they finish what they already began.
+        [&context, &instance] {
+            instance.release();
+            context.abortRequests();
+            QApplication::quit();
+        },
         QDBusConnection::sessionBus(),
     });
     instance.onOpenPanelRequested = [&app] { app.openPanelOnRequest(); };

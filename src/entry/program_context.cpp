@@ -23,7 +23,7 @@ CurlHttpClient::Options httpOptions(const Settings& settings) {
     return options;
 }
 
-std::unique_ptr<HttpClient> makeHttpClient(const Settings& settings) {
+std::unique_ptr<CurlHttpClient> makeHttpClient(const Settings& settings) {
     CurlHttpClient::globalInit();
     return std::make_unique<CurlHttpClient>(httpOptions(settings));
 }

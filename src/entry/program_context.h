@@ -14,7 +14,7 @@ namespace tarvenix::Entry {
 // The real seams of a running program: the settings file, libcurl, the desktop keyring, the home
 // directory and the wall clock. Made once in each mode.
 class ProgramContext {
-public:
+  public:
     ProgramContext();
     ~ProgramContext();
 
@@ -24,13 +24,16 @@ public:
     Keyring& keyring() { return *keyring_; }
     HttpClient& http() { return *http_; }
 
+    // Ends every request in flight and refuses later ones, for a program that is quitting.
+    void abortRequests() { http_->abortAll(); }
+
     // The store's providers and update check, running against these seams.
     UsageStore::Dependencies storeDependencies(Executor& executor);
 
-private:
+  private:
     SystemClock clock_;
     Settings settings_;
-    std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<CurlHttpClient> http_;
     std::unique_ptr<Keyring> keyring_;
     Platform platform_;
 };
