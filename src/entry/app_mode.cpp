@@ -1,9 +1,11 @@
 #include <QApplication>
 #include <QDBusConnection>
+#include <QThreadPool>
 
 #include "entry/modes.h"
 #include "entry/program_context.h"
 #include "platform/login_item.h"
+#include "ui/qt_executor.h"
 #include "ui/single_instance.h"
 #include "ui/tarvenix_app.h"
 #include "update/update_checker.h"
@@ -17,6 +19,9 @@ int runAppMode(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("tarvenix"));
     // The program lives in the tray: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's painting borrows the global pool's threads; left to Qt's default they outlive a
+    // repaint by half a minute, so a panel shown as a window would keep them across every tick.
+    QThreadPool::globalInstance()->setExpiryTimeout(ui::QtExecutor::kWorkerExpiryMs);
 
     ui::SingleInstance instance(ui::SingleInstance::defaultFolder());
     if (!instance.claim()) {
