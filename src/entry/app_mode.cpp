@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QGuiApplication>
+#include <QThreadPool>
 
 #include "entry/modes.h"
 #include "entry/output.h"
@@ -17,6 +18,7 @@
 #include "platform/login_item.h"
 #include "platform/settings.h"
 #include "platform/x_display.h"
+#include "ui/qt_executor.h"
 #include "ui/single_instance.h"
 #include "ui/tarvenix_app.h"
 #include "ui/tray_controller.h"
@@ -88,6 +90,9 @@ int runAppMode(int argc, char** argv, const Diagnostics& diagnostics) {
     QApplication::setDesktopFileName(QStringLiteral("tarvenix"));
     // The program lives in the tray: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's painting borrows the global pool's threads; left to Qt's default they outlive a
+    // repaint by half a minute, so a panel shown as a window would keep them across every tick.
+    QThreadPool::globalInstance()->setExpiryTimeout(ui::QtExecutor::kWorkerExpiryMs);
 
     ui::SingleInstance instance(ui::SingleInstance::defaultFolder());
     if (!instance.claim()) {
@@ -108,7 +113,13 @@ int runAppMode(int argc, char** argv, const Diagnostics& diagnostics) {
         [&context](Executor& executor) { return context.storeDependencies(executor); },
         [&context] { return context.checkForUpdate(); },
         {},
-        {},
+        // Requests in flight end now and a new start may take over at once; the event loop
+        // ends, and the workers are waited for only while they finish what they already began.
+        [&context, &instance] {
+            instance.release();
+            context.abortRequests();
+            QApplication::quit();
+        },
         QDBusConnection::sessionBus(),
         {},
         context.platform().folders,

@@ -38,7 +38,7 @@ std::filesystem::path stateFolder(const std::filesystem::path& home) {
     return home / ".local" / "state" / "tarvenix";
 }
 
-std::unique_ptr<HttpClient> makeHttpClient(const Settings& settings) {
+std::unique_ptr<CurlHttpClient> makeHttpClient(const Settings& settings) {
     CurlHttpClient::globalInit();
     return std::make_unique<CurlHttpClient>(httpOptions(settings));
 }

@@ -35,6 +35,9 @@ class ProgramContext {
     // The settings window's update check, with its diagnostics line.
     std::optional<UpdateInfo> checkForUpdate();
 
+    // Ends every request in flight and refuses later ones, for a program that is quitting.
+    void abortRequests() { http_->abortAll(); }
+
     // The store's providers and update check, running against these seams.
     UsageStore::Dependencies storeDependencies(Executor& executor);
 
@@ -42,7 +45,7 @@ class ProgramContext {
     const Diagnostics& diagnostics_;
     SystemClock clock_;
     Settings settings_;
-    std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<CurlHttpClient> http_;
     std::unique_ptr<Keyring> keyring_;
     PendingSessions pending_;
     Platform platform_;

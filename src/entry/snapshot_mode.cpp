@@ -22,16 +22,22 @@ namespace tarvenix::Entry {
 namespace {
 
 constexpr qreal kScale = 2.0;
+// Qt maps PNG quality to the zlib level; 80 gives level 1, which deflates the panel's large flat
+// areas nearly as small as the default level in a fraction of the time.
+constexpr int kPngQuality = 80;
 
 // The PNG bytes of the panel as it stands, or nothing when drawing or encoding failed.
 QByteArray renderPng(UsageStore& store, Settings& settings) {
-    const QImage image = ui::renderPanelImage(store, settings, kScale);
+    QImage image = ui::renderPanelImage(store, settings, kScale);
     if (image.isNull()) {
         return {};
     }
+    // Drawn over the opaque window colour, every pixel is opaque: written without alpha, the
+    // encoder has a quarter less to compress.
+    image.reinterpretAsFormat(QImage::Format_RGB32);
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG", kPngQuality)) {
         return {};
     }
     return bytes;

@@ -8,6 +8,7 @@
 
 #include <curl/curl.h>
 #include <openssl/crypto.h>
+#include <openssl/ssl.h>
 
 namespace tarvenix {
 
@@ -67,9 +68,65 @@ std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* us
     return length;
 }
 
+// Hands every handshake the process's one store instead of the file libcurl would parse anew.
+CURLcode useSharedTrust(CURL*, void* sslContext, void* user) {
+    X509_STORE* store = static_cast<TrustStore*>(user)->acquire();
+    if (store == nullptr) return CURLE_SSL_CACERT_BADFILE;
+    SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(sslContext), store);
+    return CURLE_OK;
+}
+
+int stopWhenAborted(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
 }  // namespace
 
-CurlHttpClient::CurlHttpClient(Options options) : options_(std::move(options)) { globalInit(); }
+CurlHttpClient::CurlHttpClient(Options options)
+    : options_(std::move(options)), trust_(options_.caBundle) {
+    globalInit();
+}
+
+void CurlHttpClient::abortAll() {
+    aborted_.store(true);
+    std::lock_guard lock(transfersMutex_);
+    for (void* multi : transfers_) curl_multi_wakeup(static_cast<CURLM*>(multi));
+}
+
+bool CurlHttpClient::perform(void* easy) {
+    // A multi handle of its own, unlike curl_easy_perform, can be woken from its wait by an
+    // abort instead of noticing it up to a second later.
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return false;
+    {
+        std::lock_guard lock(transfersMutex_);
+        transfers_.push_back(multi.get());
+    }
+    bool ok = false;
+    for (;;) {
+        if (aborted_.load()) break;
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
+        if (running == 0) {
+            int queued = 0;
+            CURLMsg* message = curl_multi_info_read(multi.get(), &queued);
+            ok = message != nullptr && message->msg == CURLMSG_DONE &&
+                 message->data.result == CURLE_OK;
+            break;
+        }
+        if (curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) break;
+    }
+    {
+        std::lock_guard lock(transfersMutex_);
+        std::erase(transfers_, multi.get());
+    }
+    curl_multi_remove_handle(multi.get(), easy);
+    return ok && !aborted_.load();
+}
 
 void CurlHttpClient::globalInit() {
     static std::once_flag once;
@@ -77,7 +134,8 @@ void CurlHttpClient::globalInit() {
 }
 
 std::optional<HttpResponse> CurlHttpClient::exchange(const HttpRequest& request) {
-    if (!isHttpsUrl(request.url) || !isToken(request.method) || request.timeout.count() <= 0) {
+    if (aborted_.load() || !isHttpsUrl(request.url) || !isToken(request.method) ||
+        request.timeout.count() <= 0) {
         return std::nullopt;
     }
 
@@ -115,13 +173,15 @@ std::optional<HttpResponse> CurlHttpClient::exchange(const HttpRequest& request)
                                static_cast<curl_off_t>(kMaxBodyBytes)) == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody) == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink) == CURLE_OK &&
-              curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
-
-    if (ok && options_.caBundle) {
-        // The named file alone is trusted, not the system folder beside it.
-        ok = curl_easy_setopt(h, CURLOPT_CAINFO, options_.caBundle->c_str()) == CURLE_OK &&
-             curl_easy_setopt(h, CURLOPT_CAPATH, nullptr) == CURLE_OK;
-    }
+              curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
+              curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+              curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, stopWhenAborted) == CURLE_OK &&
+              curl_easy_setopt(h, CURLOPT_XFERINFODATA, &aborted_) == CURLE_OK &&
+              // The trust store alone decides: no file or folder of libcurl's own is read.
+              curl_easy_setopt(h, CURLOPT_CAINFO, nullptr) == CURLE_OK &&
+              curl_easy_setopt(h, CURLOPT_CAPATH, nullptr) == CURLE_OK &&
+              curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, useSharedTrust) == CURLE_OK &&
+              curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &trust_) == CURLE_OK;
     if (ok && !options_.userAgent.empty() && !hasHeader(request, "User-Agent")) {
         ok = curl_easy_setopt(h, CURLOPT_USERAGENT, options_.userAgent.c_str()) == CURLE_OK;
     }
@@ -139,7 +199,7 @@ std::optional<HttpResponse> CurlHttpClient::exchange(const HttpRequest& request)
     }
     if (!ok) return std::nullopt;
 
-    if (curl_easy_perform(h) != CURLE_OK || sink.tooLarge) return std::nullopt;
+    if (!perform(h) || sink.tooLarge) return std::nullopt;
 
     long status = 0;
     if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status == 0) {

@@ -5,7 +5,10 @@
 
 namespace tarvenix::ui {
 
-QtExecutor::QtExecutor(QObject* parent) : QObject(parent) {}
+QtExecutor::QtExecutor(QObject* parent) : QObject(parent) {
+    workers_.setMaxThreadCount(kWorkers);
+    workers_.setExpiryTimeout(kWorkerExpiryMs);
+}
 
 QtExecutor::~QtExecutor() { workers_.waitForDone(); }
 
@@ -20,8 +23,6 @@ void QtExecutor::startRepeatingTimer(double seconds, std::function<void()> job) 
     timer->start();
 }
 
-void QtExecutor::runInBackground(std::function<void()> job) {
-    workers_.start(std::move(job));
-}
+void QtExecutor::runInBackground(std::function<void()> job) { workers_.start(std::move(job)); }
 
 }  // namespace tarvenix::ui

@@ -10,7 +10,13 @@ namespace tarvenix::ui {
 // Runs the store's jobs on the Qt event loop of the thread that created it, and blocking work on
 // worker threads of its own.
 class QtExecutor final : public QObject, public Executor {
-public:
+  public:
+    // Both fetches, the automatic update check and one asked for by hand, all at once however
+    // few processors there are: the jobs mostly wait on the network, not on a processor.
+    static constexpr int kWorkers = 4;
+    // A worker left with nothing to do ends after this long, so an idle program keeps none.
+    static constexpr int kWorkerExpiryMs = 5'000;
+
     explicit QtExecutor(QObject* parent = nullptr);
     // Waits for the workers to end: a worker thread that ends while the process exits runs
     // libcrypto's thread cleanup after libcrypto itself was torn down, and crashes.
@@ -19,7 +25,7 @@ public:
     void startRepeatingTimer(double seconds, std::function<void()> job) override;
     void runInBackground(std::function<void()> job) override;
 
-private:
+  private:
     QThreadPool workers_;
 };
 

@@ -77,6 +77,15 @@ bool SingleInstance::claim() {
     return true;
 }
 
+void SingleInstance::release() {
+    if (!server_) return;
+    // Closing removes the socket file; the lock goes after it, so a new first one finds neither.
+    server_->close();
+    delete server_;
+    server_ = nullptr;
+    lock_.reset();
+}
+
 bool SingleInstance::askRunningToOpenPanel() {
     for (int attempt = 0; attempt < kConnectTries; ++attempt) {
         QLocalSocket socket;

@@ -27,6 +27,9 @@ class SingleInstance : public QObject {
 
     // True when this process is the first one; it then answers later starts.
     bool claim();
+    // Gives up being the first one: the socket and the lock go at once, so a start made while
+    // this process is still ending becomes the running one.
+    void release();
     // Asks the first one to open its panel; false when it could not be reached in time.
     bool askRunningToOpenPanel();
 

@@ -37,8 +37,9 @@ class TrayController : public QObject {
         std::function<void()> noTray;               // nothing to click: show the panel anyway
     };
 
-    // Seconds between two looks for a tray while there is none.
-    static constexpr int kRetrySeconds = 5;
+    // Seconds between two looks for a tray while there is none. The bus says at once when a
+    // watcher appears; this slow look is only for an XEmbed tray, which announces nothing.
+    static constexpr int kRetrySeconds = 300;
 
     TrayController(QDBusConnection bus, Actions actions, QObject* parent = nullptr);
     ~TrayController() override;

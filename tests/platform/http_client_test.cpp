@@ -1,11 +1,19 @@
 #include "platform/http_client.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <ostream>
 #include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
+#include "support/temp_home.h"
 #include "support/tls_test_server.h"
 
 namespace tarvenix {
@@ -251,6 +259,88 @@ TEST(CurlHttpClient, RefusesRequestsThatCouldRewriteThemselves) {
     for (const auto& request : {lineBreakInValue, badMethod, ftp})
         EXPECT_FALSE(client.send(request));
     EXPECT_EQ(server.connections(), 0);
+}
+
+TEST(CurlHttpClient, AbortEndsARequestInFlightAndRefusesLaterOnes) {
+    TlsTestServer server;
+    ScriptedResponse silent;
+    silent.kind = ScriptedResponse::Kind::neverAnswer;
+    server.script("GET", "/usage", {silent});
+    auto client = trustingTestAuthority();
+    HttpRequest request = get(server, "/usage");
+    // Far beyond the test's own time limit: only the abort can end it.
+    request.timeout = 1h;
+
+    std::optional<HttpResponse> answer = HttpResponse{};
+    std::thread waiting([&] { answer = client.send(request); });
+    while (server.requests().empty()) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(client.isAborted());
+    client.abortAll();
+    waiting.join();
+
+    EXPECT_FALSE(answer);
+    EXPECT_TRUE(client.isAborted());
+    const int connections = server.connections();
+    EXPECT_FALSE(client.send(get(server, "/usage")));
+    EXPECT_EQ(server.connections(), connections);
+}
+
+// A hashed certificate folder holding the test authority alone, named as the system's is.
+class SystemFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::FILE* pem = std::fopen(TlsTestServer::caBundle().c_str(), "r");
+        ASSERT_NE(pem, nullptr);
+        X509* authority = PEM_read_X509(pem, nullptr, nullptr, nullptr);
+        std::fclose(pem);
+        ASSERT_NE(authority, nullptr);
+        char name[16];
+        std::snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(authority));
+        X509_free(authority);
+        std::filesystem::copy_file(TlsTestServer::caBundle(), folder.path() / name);
+        const char* old = std::getenv("SSL_CERT_DIR");
+        if (old) saved = old;
+        setenv("SSL_CERT_DIR", folder.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (saved)
+            setenv("SSL_CERT_DIR", saved->c_str(), 1);
+        else
+            unsetenv("SSL_CERT_DIR");
+    }
+
+    testing::TempHome folder;
+    std::optional<std::string> saved;
+};
+
+TEST_F(SystemFolder, WithoutABundleTheSystemFolderIsTrustedForEveryRequest) {
+    TlsTestServer server;
+    server.script("GET", "/usage", {plain(200, "ok")});
+    CurlHttpClient client({std::nullopt, "Tarvenix/test"});
+
+    for (int i = 0; i < 3; ++i) {
+        auto response = client.send(get(server, "/usage"));
+        ASSERT_TRUE(response) << "request " << i;
+        EXPECT_EQ(response->body, "ok");
+    }
+    EXPECT_EQ(server.handshakes(), 3);
+}
+
+TEST_F(SystemFolder, ABundleIsTrustedAloneNotTheFolderBesideIt) {
+    TlsTestServer server;
+    server.script("GET", "/usage", {plain(200, "ok")});
+    testing::TempHome elsewhere;
+    const auto other = elsewhere.path() / "other.pem";
+    {
+        std::FILE* out = std::fopen(other.c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        std::fputs("not a certificate\n", out);
+        std::fclose(out);
+    }
+    CurlHttpClient client({other, "Tarvenix/test"});
+
+    EXPECT_FALSE(client.send(get(server, "/usage")));
+    EXPECT_TRUE(server.requests().empty());
 }
 
 }  // namespace

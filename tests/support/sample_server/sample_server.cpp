@@ -2,10 +2,10 @@
 // the real program by hand against data that looks real (the tray screenshot). Reset times are
 // moved to the future at each request so the countdowns read as they would live.
 //
-//   tarvenix_sample_server --home DIR
+//   tarvenix_sample_server --home DIR [--delay-ms N]
 //
 // writes a Claude Code and a Codex session into DIR, prints "host <host:port>" and "ca <path>",
-// and serves until its standard input closes.
+// and serves until its standard input closes. With --delay-ms every usage answer waits N ms.
 
 #include <chrono>
 #include <cstdio>
@@ -71,20 +71,28 @@ bool writeSessions(const fs::path& home) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || std::string(argv[1]) != "--home") {
-        std::fputs("usage: tarvenix_sample_server --home DIR\n", stderr);
+    const bool delayed = argc == 5 && std::string(argv[3]) == "--delay-ms";
+    if ((argc != 3 && !delayed) || std::string(argv[1]) != "--home") {
+        std::fputs("usage: tarvenix_sample_server --home DIR [--delay-ms N]\n", stderr);
         return 2;
     }
+    const std::chrono::milliseconds delay(delayed ? std::stoi(argv[4]) : 0);
     if (!writeSessions(argv[2])) {
         std::fputs("tarvenix_sample_server: could not write the sessions\n", stderr);
         return 1;
     }
     using tarvenix::testing::ScriptedResponse;
     tarvenix::testing::TlsTestServer server;
-    server.handle("GET", "/api/oauth/usage",
-                  [](const auto&) { return ScriptedResponse::json(200, claudeUsage()); });
-    server.handle("GET", "/backend-api/wham/usage",
-                  [](const auto&) { return ScriptedResponse::json(200, codexUsage()); });
+    server.handle("GET", "/api/oauth/usage", [delay](const auto&) {
+        ScriptedResponse response = ScriptedResponse::json(200, claudeUsage());
+        response.delay = delay;
+        return response;
+    });
+    server.handle("GET", "/backend-api/wham/usage", [delay](const auto&) {
+        ScriptedResponse response = ScriptedResponse::json(200, codexUsage());
+        response.delay = delay;
+        return response;
+    });
     server.script(
         "POST", "/v1/oauth/token",
         {ScriptedResponse::json(200, tarvenix::testing::fixture("claude-token-ok.json"))});

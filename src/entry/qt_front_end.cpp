@@ -1,0 +1,57 @@
+#include <cstdio>
+#include <dlfcn.h>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "entry/modes.h"
+#include "platform/diagnostics.h"
+
+namespace tarvenix::Entry {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kModuleName = "tarvenix-qt.so";
+
+// Beside the program in a build tree, in the library folder once installed.
+void* openModule() {
+    std::error_code error;
+    const fs::path folder = fs::read_symlink("/proc/self/exe", error).parent_path();
+    if (error) return nullptr;
+    for (const fs::path& candidate :
+         {folder / kModuleName, folder / TARVENIX_QT_MODULE_RELATIVE_DIR / kModuleName}) {
+        if (void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
+    }
+    return nullptr;
+}
+
+// The module stays loaded for the rest of the process: Qt cannot be unloaded safely.
+void* entryPoint(const char* name) {
+    static void* module = openModule();
+    if (module == nullptr) {
+        std::fputs("No pude cargar la interfaz gráfica de Tarvenix.\n", stderr);
+        return nullptr;
+    }
+    return dlsym(module, name);
+}
+
+}  // namespace
+
+// The module keeps a core of its own, so only plain values cross: the diagnostics are made anew
+// on the other side from the verbosity chosen here.
+int runSnapshotMode(int argc, char** argv, const std::string& path,
+                    const Diagnostics& diagnostics) {
+    using Entry = int (*)(int, char**, const char*, bool);
+    auto run = reinterpret_cast<Entry>(entryPoint("tarvenix_run_snapshot_mode"));
+    return run == nullptr ? 1 : run(argc, argv, path.c_str(), diagnostics.verbose());
+}
+
+int runAppMode(int argc, char** argv, const Diagnostics& diagnostics) {
+    using Entry = int (*)(int, char**, bool);
+    auto run = reinterpret_cast<Entry>(entryPoint("tarvenix_run_app_mode"));
+    return run == nullptr ? 1 : run(argc, argv, diagnostics.verbose());
+}
+
+}  // namespace tarvenix::Entry
