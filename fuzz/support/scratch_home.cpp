@@ -1,0 +1,76 @@
+#include "support/scratch_home.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace tarvenix::fuzzing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void removeAtExit() {
+    std::error_code ec;
+    fs::remove_all(ScratchHome::instance().path(), ec);
+}
+
+}  // namespace
+
+ScratchHome& ScratchHome::instance() {
+    static ScratchHome home;
+    return home;
+}
+
+ScratchHome::ScratchHome() {
+    std::string pattern = (fs::temp_directory_path() / "tarvenix-fuzz.XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    path_ = pattern;
+    ::setenv("HOME", path_.c_str(), 1);
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME",
+                                 "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        ::unsetenv(variable);
+    }
+    std::atexit(removeAtExit);
+}
+
+void ScratchHome::clear() {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(path_, ec)) fs::remove_all(entry.path(), ec);
+}
+
+void ScratchHome::write(const fs::path& relative, std::string_view bytes) {
+    const fs::path target = path_ / relative;
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    {
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, ec);
+}
+
+std::optional<std::string> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::map<std::string, std::string> filesIn(const fs::path& folder) {
+    std::map<std::string, std::string> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        found[entry.path().filename().string()] = readFile(entry.path()).value_or("");
+    }
+    return found;
+}
+
+bool readableByOthers(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return false;
+    return (info.st_mode & (S_IRWXG | S_IRWXO)) != 0;
+}
+
+}  // namespace tarvenix::fuzzing
