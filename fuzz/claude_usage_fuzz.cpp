@@ -30,7 +30,8 @@ bool sameRows(const std::vector<tarvenix::LimitRow>& a, const std::vector<tarven
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     namespace json = tarvenix::json;
     namespace fuzzing = tarvenix::fuzzing;
-    const auto answer = json::parseObject(std::string_view(reinterpret_cast<const char*>(data), size));
+    const auto answer =
+        json::parseObject(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!answer) return 0;
 
     const auto rows = tarvenix::ClaudeProvider::parseRows(*answer);

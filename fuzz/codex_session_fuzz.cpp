@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     home.write(file, original);
 
     fuzzing::ScriptedHttp http;
-    http.answer("/backend-api/wham/usage",
-                {tarvenix::HttpResponse{401, "{}"}, tarvenix::HttpResponse{200, std::string(kUsageBody)}});
+    http.answer("/backend-api/wham/usage", {tarvenix::HttpResponse{401, "{}"},
+                                            tarvenix::HttpResponse{200, std::string(kUsageBody)}});
     http.answer("/oauth/token", {tarvenix::HttpResponse{200, std::string(tokenAnswer)}});
     fuzzing::PlainKeyring keyring;
     tarvenix::Settings settings(home.path() / "config" / "tarvenix" / "settings.json");

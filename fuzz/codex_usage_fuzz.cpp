@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     constexpr tarvenix::Instant kNow = 1'800'000'000.5;
-    const auto answer = json::parseObject(std::string_view(reinterpret_cast<const char*>(data), size));
+    const auto answer =
+        json::parseObject(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!answer) return 0;
     const auto rows = parseRows(*answer, kNow);
     FUZZ_REQUIRE(rows.size() <= 2, "at most the primary and the secondary window");
@@ -30,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto& row = rows[i];
         FUZZ_REQUIRE(row.id == "codex-primary_window" || row.id == "codex-secondary_window",
                      "row ids name the window");
-        FUZZ_REQUIRE(i == 0 || row.id == "codex-secondary_window", "the primary window comes first");
+        FUZZ_REQUIRE(i == 0 || row.id == "codex-secondary_window",
+                     "the primary window comes first");
         FUZZ_REQUIRE(!row.title.empty(), "every row has a title");
         FUZZ_REQUIRE(!std::isnan(row.usedPercent), "a percentage is a number");
         FUZZ_REQUIRE(!row.resetsAt || !std::isnan(*row.resetsAt), "a reset is an instant");

@@ -20,7 +20,7 @@ namespace json = tarvenix::json;
 namespace fuzzing = tarvenix::fuzzing;
 
 constexpr std::string_view kKeys[] = {"refreshIntervalMinutes", "showClaude", "menuBarStyle",
-                                      "lastUpdateCheck", "caBundle", "unknownKey"};
+                                      "lastUpdateCheck",        "caBundle",   "unknownKey"};
 
 void checkReads(const tarvenix::Settings& settings, const std::optional<json::Json>& document) {
     for (std::string_view key : kKeys) {
@@ -71,11 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The value written: the second part when it is JSON, else a number.
     std::string_view key = kKeys[parts.size() > 2 ? parts[2].size() % std::size(kKeys) : 1];
-    json::Json value = parts.size() > 1 ? json::parse(parts[1]).value_or(json::Json(parts[1].size()))
-                                        : json::Json(false);
+    json::Json value = parts.size() > 1
+                           ? json::parse(parts[1]).value_or(json::Json(parts[1].size()))
+                           : json::Json(false);
     FUZZ_REQUIRE(settings.write(key, value), "a write to a private folder succeeds");
 
-    const auto written = json::parseObject(fuzzing::readFile(folder / "settings.json").value_or(""));
+    const auto written =
+        json::parseObject(fuzzing::readFile(folder / "settings.json").value_or(""));
     FUZZ_REQUIRE(written.has_value(), "the written file is an object");
     FUZZ_REQUIRE(!fuzzing::readableByOthers(folder / "settings.json"), "the file is owner-only");
     const json::Json* stored = json::member(*written, key);
@@ -94,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkReads(settings, written);
 
     FUZZ_REQUIRE(settings.remove(key), "a removal from a private folder succeeds");
-    const auto removed = json::parseObject(fuzzing::readFile(folder / "settings.json").value_or(""));
+    const auto removed =
+        json::parseObject(fuzzing::readFile(folder / "settings.json").value_or(""));
     FUZZ_REQUIRE(removed && !json::member(*removed, key), "a removed key is gone");
     FUZZ_REQUIRE(removed->size() + 1 == written->size(), "a removal keeps the other members");
     checkFolder(folder, original, keptAsBad);

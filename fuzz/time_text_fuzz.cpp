@@ -71,7 +71,9 @@ void checkDateTime(std::string_view text) {
     FUZZ_REQUIRE(reread.has_value(), "the written form reads back");
     FUZZ_REQUIRE(format::iso8601Fractional(*reread) == written, "writing is stable");
     if (*instant >= kFirst && *instant <= kLast) {
-        FUZZ_REQUIRE(std::fabs(*reread - *instant) <= 0.0005 + 1e-6,
+        // Half a millisecond, plus the few units in the last place that the scaling to
+        // milliseconds and back may cost far from 1970.
+        FUZZ_REQUIRE(std::fabs(*reread - *instant) <= 0.0005 + std::fabs(*instant) * 1e-15,
                      "the written form keeps the instant to the millisecond");
     }
 }

@@ -11,7 +11,7 @@ namespace tarvenix::fuzzing {
 // A keyring in a vector, with the semantics the interface promises and nothing more. The real
 // Secret Service answers in milliseconds, far too slow for millions of inputs.
 class PlainKeyring final : public Keyring {
-public:
+  public:
     struct Item {
         std::string service;
         std::string account;
@@ -29,7 +29,7 @@ public:
     std::optional<std::string> dataOf(const std::string& service) const;
     const std::vector<Item>& items() const { return items_; }
 
-private:
+  private:
     std::vector<Item> items_;
 };
 

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace tarvenix::fuzzing {
 
@@ -17,6 +18,13 @@ void removeAtExit() {
     fs::remove_all(ScratchHome::instance().path(), ec);
 }
 
+// A folder in memory when there is one: the writes under test sync every file, and a sync to
+// a disk would make them a hundred times slower than the code around them.
+fs::path scratchParent() {
+    if (::access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
+    return fs::temp_directory_path();
+}
+
 }  // namespace
 
 ScratchHome& ScratchHome::instance() {
@@ -25,7 +33,7 @@ ScratchHome& ScratchHome::instance() {
 }
 
 ScratchHome::ScratchHome() {
-    std::string pattern = (fs::temp_directory_path() / "tarvenix-fuzz.XXXXXX").string();
+    std::string pattern = (scratchParent() / "tarvenix-fuzz.XXXXXX").string();
     if (!::mkdtemp(pattern.data())) std::abort();
     path_ = pattern;
     ::setenv("HOME", path_.c_str(), 1);

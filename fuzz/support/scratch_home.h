@@ -12,7 +12,7 @@ namespace tarvenix::fuzzing {
 // because a fresh folder per input would cost more than the code under test. HOME and the XDG
 // folders point into it, so nothing the code under test writes can reach the real ones.
 class ScratchHome {
-public:
+  public:
     static ScratchHome& instance();
 
     const std::filesystem::path& path() const { return path_; }
@@ -21,7 +21,7 @@ public:
     // Writes a file (creating folders) with mode 0600.
     void write(const std::filesystem::path& relative, std::string_view bytes);
 
-private:
+  private:
     ScratchHome();
     std::filesystem::path path_;
 };

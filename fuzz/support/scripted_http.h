@@ -12,13 +12,13 @@ namespace tarvenix::fuzzing {
 // turn and the last one repeated. In process, because a loopback server per input would slow a
 // run a hundredfold; HTTPS itself is tested against the real server elsewhere.
 class ScriptedHttp final : public HttpClient {
-public:
+  public:
     void answer(std::string path, std::vector<HttpResponse> answers);
     std::optional<HttpResponse> send(const HttpRequest& request) override;
     // How many requests went to a path.
     std::size_t requestsTo(const std::string& path) const;
 
-private:
+  private:
     struct Route {
         std::string path;
         std::vector<HttpResponse> answers;

@@ -6,11 +6,11 @@ namespace tarvenix::fuzzing {
 
 // Time stands still during one input, so a run is repeatable.
 class StillClock final : public Clock {
-public:
+  public:
     explicit StillClock(Instant at) : at_(at) {}
     Instant now() const override { return at_; }
 
-private:
+  private:
     Instant at_;
 };
 
