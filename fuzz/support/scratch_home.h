@@ -9,7 +9,8 @@
 namespace tarvenix::fuzzing {
 
 // One private folder for the whole fuzzing process, emptied before every input. Made once,
-// because a fresh folder per input would cost more than the code under test. HOME and the XDG
+// because a fresh folder per input would cost more than the code under test; left behind at
+// the end and removed by the next run. HOME and the XDG
 // folders point into it, so nothing the code under test writes can reach the real ones.
 class ScratchHome {
   public:
