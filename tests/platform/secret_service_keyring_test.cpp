@@ -18,6 +18,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include "support/missing_part.h"
 #include "support/temp_home.h"
 
 namespace tarvenix {
@@ -258,7 +259,7 @@ std::string whyNoSecretService() {
 class SecretServiceKeyringTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::string why = whyNoSecretService(); !why.empty()) GTEST_SKIP() << why;
+        if (std::string why = whyNoSecretService(); !why.empty()) TARVENIX_SKIP_MISSING_PART(why);
     }
 
     static void storeWithTool(const std::string& service, const std::string& account,

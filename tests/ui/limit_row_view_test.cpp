@@ -119,9 +119,13 @@ TEST_P(LimitRowResetLine, ShowsCountdownAndDetail) {
     EXPECT_EQ(view.resetIcon()->isVisibleTo(&view), c.iconShown);
     EXPECT_EQ(view.resetLabel()->parentWidget()->isVisibleTo(&view), c.lineShown);
     EXPECT_EQ(view.resetLabel()->isVisibleTo(&view), *c.resetText != '\0');
-    if (*c.resetText) EXPECT_EQ(view.resetLabel()->text().toStdString(), c.resetText);
+    if (*c.resetText) {
+        EXPECT_EQ(view.resetLabel()->text().toStdString(), c.resetText);
+    }
     EXPECT_EQ(view.detailLabel()->isVisibleTo(&view), *c.detailText != '\0');
-    if (*c.detailText) EXPECT_EQ(view.detailLabel()->text().toStdString(), c.detailText);
+    if (*c.detailText) {
+        EXPECT_EQ(view.detailLabel()->text().toStdString(), c.detailText);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -22,6 +22,7 @@
 
 #include "model/app_settings.h"
 #include "private_bus.h"
+#include "support/missing_part.h"
 #include "tray_app_rig.h"
 #include "ui/dbus_menu_types.h"
 #include "ui/panel_window.h"
@@ -87,7 +88,7 @@ class TrayOnBus : public ::testing::Test {
   protected:
     void SetUp() override {
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-            GTEST_SKIP() << "dbus-daemon is not installed";
+            TARVENIX_SKIP_MISSING_PART("dbus-daemon is not installed");
         ensureQtApplication();
         ui::registerStatusNotifierTypes();
         ui::registerDBusMenuTypes();

@@ -1,0 +1,114 @@
+// The Claude Code session as the credentials file, the tool's keyring item and our own copy may
+// hold it, with any token answer, driven through a whole fetch whose first usage request is
+// refused so that a renewal follows. A store that was rewritten is an object holding the granted
+// access token, keeps every member besides the session in its order, and a file stays owner-only
+// with no temporary file beside it; a store that did not exist is not created, except our own
+// copy; when the answer grants nothing, nothing changes.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "claude/claude_provider.h"
+#include "platform/json.h"
+#include "platform/platform.h"
+#include "platform/settings.h"
+#include "support/fuzz_check.h"
+#include "support/input_parts.h"
+#include "support/plain_keyring.h"
+#include "support/scratch_home.h"
+#include "support/scripted_http.h"
+#include "support/still_clock.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace json = tarvenix::json;
+namespace fuzzing = tarvenix::fuzzing;
+
+constexpr std::string_view kAbsent = "(none)";
+constexpr std::string_view kToolService = "Claude Code-credentials";
+constexpr std::string_view kToolAccount = "alice";
+constexpr std::string_view kOwnService = "Tarvenix.claude-oauth";
+constexpr std::string_view kSession = "claudeAiOauth";
+constexpr std::string_view kUsageBody = R"({"five_hour":{"utilization":37,"resets_at":null}})";
+
+std::optional<std::string> present(const std::vector<std::string_view>& parts, std::size_t i) {
+    if (i >= parts.size() || parts[i] == kAbsent) return std::nullopt;
+    return std::string(parts[i]);
+}
+
+// The store's members besides the session, in order.
+std::vector<std::pair<std::string, json::OrderedJson>> othersOf(const json::OrderedJson& document) {
+    std::vector<std::pair<std::string, json::OrderedJson>> others;
+    for (const auto& [name, member] : document.items()) {
+        if (name != kSession) others.emplace_back(name, member);
+    }
+    return others;
+}
+
+void checkStore(const std::optional<std::string>& before, const std::optional<std::string>& after,
+                const std::optional<std::string>& granted, bool mayBeCreated) {
+    if (!before && !mayBeCreated) FUZZ_REQUIRE(!after, "a missing store is not created");
+    if (after == before) return;
+    FUZZ_REQUIRE(after.has_value(), "no store is removed");
+    FUZZ_REQUIRE(granted.has_value(), "a renewal that grants nothing writes nothing");
+    const auto rewritten = json::parseOrderedObject(*after);
+    FUZZ_REQUIRE(rewritten.has_value(), "a rewritten store reads back as an object");
+    const json::OrderedJson* session = json::objectMember(*rewritten, kSession);
+    FUZZ_REQUIRE(session && json::stringMember(*session, "accessToken") == granted,
+                 "a rewritten store holds the granted access token");
+    if (!before) return;
+    if (const auto original = json::parseOrderedObject(*before)) {
+        FUZZ_REQUIRE(othersOf(*original) == othersOf(*rewritten),
+                     "members besides the session are kept, in their order");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    auto& home = fuzzing::ScratchHome::instance();
+    home.clear();
+    const auto parts = fuzzing::splitParts(data, size);
+    const std::optional<std::string> fileBefore = present(parts, 0);
+    const std::optional<std::string> toolBefore = present(parts, 1);
+    const std::optional<std::string> ownBefore = present(parts, 2);
+    const std::string tokenAnswer = parts.size() > 3 ? std::string(parts[3]) : std::string();
+
+    const fs::path folder = home.path() / ".claude";
+    const fs::path file = folder / ".credentials.json";
+    if (fileBefore) home.write(file, *fileBefore);
+    fuzzing::PlainKeyring keyring;
+    if (toolBefore) keyring.add(std::string(kToolService), std::string(kToolAccount), *toolBefore);
+    if (ownBefore) keyring.add(std::string(kOwnService), "oauth", *ownBefore);
+
+    fuzzing::ScriptedHttp http;
+    http.answer("/api/oauth/usage", {tarvenix::HttpResponse{401, "{}"},
+                                     tarvenix::HttpResponse{200, std::string(kUsageBody)}});
+    http.answer("/v1/oauth/token", {tarvenix::HttpResponse{200, tokenAnswer}});
+    tarvenix::Settings settings(home.path() / "config" / "tarvenix" / "settings.json");
+    const fuzzing::StillClock clock(1'800'000'000.25);
+    const tarvenix::Platform platform{http, keyring, home.path(), settings, clock};
+
+    tarvenix::ClaudeProvider::fetch(platform);
+
+    const auto answer = json::parseObject(tokenAnswer);
+    const auto granted = answer ? json::stringMember(*answer, "access_token") : std::nullopt;
+    checkStore(fileBefore, fuzzing::readFile(file), granted, false);
+    checkStore(toolBefore, keyring.dataOf(std::string(kToolService)), granted, false);
+    checkStore(ownBefore, keyring.dataOf(std::string(kOwnService)), granted, true);
+    for (const auto& item : keyring.items()) {
+        FUZZ_REQUIRE(item.service != kToolService || item.account == kToolAccount,
+                     "the tool's item keeps its account");
+    }
+
+    for (const auto& [name, bytes] : fuzzing::filesIn(folder)) {
+        if (name == ".credentials.json" || name == ".credentials.json.lock") continue;
+        FUZZ_REQUIRE(name == ".credentials.json.bad" && fileBefore && bytes == *fileBefore,
+                     "no temporary file is left");
+    }
+    if (fileBefore) FUZZ_REQUIRE(!fuzzing::readableByOthers(file), "the file stays owner-only");
+    return 0;
+}

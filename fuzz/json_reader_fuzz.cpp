@@ -1,0 +1,56 @@
+// The depth-limited JSON reader against the unlimited library parser it wraps: it accepts
+// exactly the documents that parse and nest at most kMaxDepth deep, gives the same value, and
+// what it writes reads back as the same value.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/json.h"
+#include "support/fuzz_check.h"
+
+namespace {
+
+using tarvenix::json::Json;
+using tarvenix::json::OrderedJson;
+
+template <class J>
+std::size_t nesting(const J& value) {
+    if (!value.is_structured()) return 0;
+    std::size_t deepest = 0;
+    for (const auto& element : value) deepest = std::max(deepest, nesting(element));
+    return deepest + 1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    namespace json = tarvenix::json;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+    const Json plain = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    const bool acceptable = !plain.is_discarded() && nesting(plain) <= json::kMaxDepth;
+
+    const auto parsed = json::parse(bytes);
+    FUZZ_REQUIRE(parsed.has_value() == acceptable, "accepts exactly the shallow enough documents");
+    const auto ordered = json::parseOrdered(bytes);
+    FUZZ_REQUIRE(ordered.has_value() == acceptable, "the ordered reader accepts the same");
+    FUZZ_REQUIRE(json::parseObject(bytes).has_value() == (acceptable && plain.is_object()),
+                 "parseObject accepts objects only");
+    FUZZ_REQUIRE(json::parseOrderedObject(bytes).has_value() == (acceptable && plain.is_object()),
+                 "parseOrderedObject accepts objects only");
+    if (!parsed) return 0;
+
+    FUZZ_REQUIRE(*parsed == plain, "the value is the library's own");
+    FUZZ_REQUIRE(ordered->dump() == OrderedJson::parse(bytes, nullptr, false).dump(),
+                 "the ordered value keeps the document's member order");
+
+    const auto compact = json::parse(json::dumpCompact(*parsed));
+    FUZZ_REQUIRE(compact && *compact == *parsed, "the compact form reads back as the same value");
+    const auto pretty = json::parse(json::dumpPretty(*parsed));
+    FUZZ_REQUIRE(pretty && *pretty == *parsed, "the pretty form reads back as the same value");
+    const auto orderedBack = json::parseOrdered(json::dumpCompact(*ordered));
+    FUZZ_REQUIRE(orderedBack && *orderedBack == *ordered,
+                 "the ordered compact form reads back with the same order");
+    return 0;
+}

@@ -1,0 +1,105 @@
+// The settings file as anyone may have left it, read and then written. Every read agrees with
+// the document; a write keeps every other member, keeps a file that is not an object beside as
+// an identical .bad copy, leaves no temporary file and nothing readable by others.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "model/app_settings.h"
+#include "platform/json.h"
+#include "platform/settings.h"
+#include "support/fuzz_check.h"
+#include "support/input_parts.h"
+#include "support/scratch_home.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace json = tarvenix::json;
+namespace fuzzing = tarvenix::fuzzing;
+
+constexpr std::string_view kKeys[] = {"refreshIntervalMinutes", "showClaude", "menuBarStyle",
+                                      "lastUpdateCheck",        "caBundle",   "unknownKey"};
+
+void checkReads(const tarvenix::Settings& settings, const std::optional<json::Json>& document) {
+    for (std::string_view key : kKeys) {
+        const json::Json* value = document ? json::member(*document, key) : nullptr;
+        const auto asBool = settings.readBool(key);
+        FUZZ_REQUIRE(asBool.has_value() == (value && value->is_boolean()), "readBool agrees");
+        const auto asString = settings.readString(key);
+        FUZZ_REQUIRE(asString.has_value() == (value && value->is_string()), "readString agrees");
+        FUZZ_REQUIRE(!asString || *asString == value->get<std::string>(), "the text is the file's");
+        const auto asDouble = settings.readDouble(key);
+        FUZZ_REQUIRE(asDouble.has_value() == (value && value->is_number()), "readDouble agrees");
+        const auto asInt = settings.readInt(key);
+        FUZZ_REQUIRE(!asInt || (value && (value->is_number_integer())), "readInt reads integers");
+    }
+    const auto minutes = tarvenix::AppSettings::refreshIntervalMinutes(settings);
+    FUZZ_REQUIRE(minutes >= 1 && minutes <= tarvenix::AppSettings::kMaxRefreshIntervalMinutes,
+                 "the refresh interval stays in its range");
+}
+
+// Everything in the folder besides the settings file, its .bad copy and a lock beside it is a
+// stray temporary file.
+void checkFolder(const fs::path& folder, std::string_view original, bool keptAsBad) {
+    for (const auto& [name, bytes] : fuzzing::filesIn(folder)) {
+        if (name == "settings.json" || name == "settings.json.lock") continue;
+        FUZZ_REQUIRE(name == "settings.json.bad", "no temporary file is left");
+        FUZZ_REQUIRE(keptAsBad, "only a file that is not an object is kept aside");
+        FUZZ_REQUIRE(bytes == original, "the .bad copy is identical to the file");
+    }
+    if (keptAsBad) {
+        FUZZ_REQUIRE(fuzzing::readFile(folder / "settings.json.bad").has_value(),
+                     "a file that is not an object is kept aside");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    auto& home = fuzzing::ScratchHome::instance();
+    home.clear();
+    const auto parts = fuzzing::splitParts(data, size);
+    const std::string_view original = parts[0];
+    const fs::path folder = home.path() / "config" / "tarvenix";
+    home.write(folder / "settings.json", original);
+
+    tarvenix::Settings settings(folder / "settings.json");
+    const auto document = json::parseObject(original);
+    checkReads(settings, document);
+
+    // The value written: the second part when it is JSON, else a number.
+    std::string_view key = kKeys[parts.size() > 2 ? parts[2].size() % std::size(kKeys) : 1];
+    json::Json value = parts.size() > 1
+                           ? json::parse(parts[1]).value_or(json::Json(parts[1].size()))
+                           : json::Json(false);
+    FUZZ_REQUIRE(settings.write(key, value), "a write to a private folder succeeds");
+
+    const auto written =
+        json::parseObject(fuzzing::readFile(folder / "settings.json").value_or(""));
+    FUZZ_REQUIRE(written.has_value(), "the written file is an object");
+    FUZZ_REQUIRE(!fuzzing::readableByOthers(folder / "settings.json"), "the file is owner-only");
+    const json::Json* stored = json::member(*written, key);
+    FUZZ_REQUIRE(stored && *stored == value, "the value written is stored");
+    if (document) {
+        for (const auto& [name, member] : document->items()) {
+            if (name == key) continue;
+            const json::Json* kept = json::member(*written, name);
+            FUZZ_REQUIRE(kept && *kept == member, "every other member is kept");
+        }
+        FUZZ_REQUIRE(written->size() == document->size() + (json::member(*document, key) ? 0 : 1),
+                     "nothing is added but the key");
+    }
+    const bool keptAsBad = !document && !original.empty();
+    checkFolder(folder, original, keptAsBad);
+    checkReads(settings, written);
+
+    FUZZ_REQUIRE(settings.remove(key), "a removal from a private folder succeeds");
+    const auto removed =
+        json::parseObject(fuzzing::readFile(folder / "settings.json").value_or(""));
+    FUZZ_REQUIRE(removed && !json::member(*removed, key), "a removed key is gone");
+    FUZZ_REQUIRE(removed->size() + 1 == written->size(), "a removal keeps the other members");
+    checkFolder(folder, original, keptAsBad);
+    return 0;
+}
