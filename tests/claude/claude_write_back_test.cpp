@@ -278,7 +278,9 @@ TEST(ClaudeWriteBackFile, KeepsOwnerAndModeAndClearsStaleTemporaries) {
     const fs::path file = env.home.write(ClaudeTestEnv::kCredentialsFile,
                                          expired("a-access", "a-refresh"), fs::perms::owner_read);
     const bool root = ::geteuid() == 0;
-    if (root) ASSERT_EQ(::chown(file.c_str(), 4242, 4243), 0);
+    if (root) {
+        ASSERT_EQ(::chown(file.c_str(), 4242, 4243), 0);
+    }
     const fs::path folder = file.parent_path();
     const fs::path stale = env.home.write(".claude/..credentials.json.tarvenix-AbC123", "old");
     fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(1));

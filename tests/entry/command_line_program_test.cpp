@@ -48,7 +48,9 @@ TEST_P(ShortAnswers, NeedNoDisplayAndNeverStartTheTray) {
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exitStatus, GetParam().exitStatus);
     EXPECT_EQ(result.out.substr(0, GetParam().outStart.size()), GetParam().outStart);
-    if (GetParam().outStart.empty()) EXPECT_EQ(result.out, "");
+    if (GetParam().outStart.empty()) {
+        EXPECT_EQ(result.out, "");
+    }
     EXPECT_EQ(result.err, GetParam().err);
     // The tray program would have claimed its lock.
     EXPECT_FALSE(std::filesystem::exists(home.path() / "tarvenix.lock"));

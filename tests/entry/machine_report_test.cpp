@@ -124,9 +124,14 @@ TEST_F(MachineReportTest, TheJsonDocumentKeepsTheRawNumbersAndMarksWhatIsMissing
 TEST_F(MachineReportTest, TextThatIsNotUtf8DoesNotStopTheOutput) {
     const std::string broken = "caído \xff\xfe";
     const std::string out = jsonReport({failed(broken), ServiceUsage{}}, kNow);
-    EXPECT_NO_THROW(static_cast<void>(json::parse(out)));
-    EXPECT_NO_THROW(
-        static_cast<void>(json::parse(waybarLine({failed(broken), {}}, settings, kNow))));
+    EXPECT_NO_THROW({
+        const auto report = json::parse(out);
+        EXPECT_TRUE(report.is_object());
+    });
+    EXPECT_NO_THROW({
+        const auto line = json::parse(waybarLine({failed(broken), {}}, settings, kNow));
+        EXPECT_TRUE(line.is_object());
+    });
 }
 
 TEST_F(MachineReportTest, WarningsAreOneAvisoLineEach) {

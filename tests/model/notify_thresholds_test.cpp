@@ -26,8 +26,9 @@ class NotifyThresholds : public ::testing::TestWithParam<StoredThresholds> {};
 TEST_P(NotifyThresholds, ReadsTheStoredArray) {
     testing::TempHome home;
     std::filesystem::create_directories(home.settingsPath().parent_path());
-    if (!GetParam().file.empty())
+    if (!GetParam().file.empty()) {
         ASSERT_TRUE(files::replaceAtomicallyOwnerOnly(home.settingsPath(), GetParam().file));
+    }
     const Settings settings(home.settingsPath());
     EXPECT_EQ(AppSettings::notifyThresholds(settings), GetParam().expected);
 }

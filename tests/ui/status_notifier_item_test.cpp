@@ -386,8 +386,9 @@ TEST_F(TrayOnBus, TheMenuHoldsTheFourEntriesAndALineBeforeSalir) {
     QStringList labels;
     for (const ui::DBusMenuLayoutItem& child : root.children) {
         labels << child.properties.value("label").toString();
-        if (child.properties.value("type") != "separator")
+        if (child.properties.value("type") != "separator") {
             EXPECT_TRUE(child.properties.value("enabled").toBool());
+        }
         EXPECT_TRUE(child.children.isEmpty());
     }
     ASSERT_EQ(labels, QStringList({"Límites", "Actualizar ahora", "Ajustes", "", "Salir"}));

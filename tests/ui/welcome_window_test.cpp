@@ -167,7 +167,9 @@ TEST_P(WelcomeSourceDetection, FindsTheSessionsWhereverTheToolsKeepThem) {
                     {"username", testing::codexKeyFromShell(home.path() / "other")}};
             break;
     }
-    if (item) ASSERT_TRUE(testing::secretToolStore(*item, "{}"));
+    if (item) {
+        ASSERT_TRUE(testing::secretToolStore(*item, "{}"));
+    }
 
     DetectedServices found = DetectedServices::detect(keyring, folders);
     if (item) testing::secretToolClear(*item);
