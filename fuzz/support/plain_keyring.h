@@ -24,6 +24,12 @@ class PlainKeyring final : public Keyring {
     bool add(const std::string& service, const std::string& account,
              const std::string& data) override;
     bool contains(const std::string& service) override;
+    // No item here is addressed by attributes of another program's choosing.
+    std::optional<std::string> findMatching(const KeyringAttributes&) override {
+        return std::nullopt;
+    }
+    bool updateMatching(const KeyringAttributes&, const std::string&) override { return false; }
+    bool containsMatching(const KeyringAttributes&) override { return false; }
 
     // The data of the first item of a service.
     std::optional<std::string> dataOf(const std::string& service) const;
