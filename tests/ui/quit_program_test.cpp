@@ -1,7 +1,7 @@
 #include <memory>
 
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -90,7 +90,13 @@ class QuitProgram : public ::testing::Test {
                 program->waitForFinished(5'000);
             }
         }
-        if (bus_) QDBusConnection::disconnectFromBus(bus_->name());
+        if (bus_) {
+            // The connection is freed only once no QDBusConnection refers to it any more.
+            bus_->unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+            const QString name = bus_->name();
+            bus_.reset();
+            QDBusConnection::disconnectFromBus(name);
+        }
         daemon_.kill();
         daemon_.waitForFinished(5'000);
     }
@@ -112,11 +118,15 @@ class QuitProgram : public ::testing::Test {
 
     // "Salir" from the item's menu, as the desktop sends it: the fifth entry, after the separator.
     static constexpr int kQuitEntry = 5;
+    // A plain message rather than a QDBusInterface, whose introspected description Qt keeps
+    // per connection and never frees.
     void clickQuit(const QString& service) {
-        QDBusInterface menu(service, ui::StatusNotifierItem::kMenuPath,
-                            QStringLiteral("com.canonical.dbusmenu"), *bus_);
-        menu.call(QStringLiteral("Event"), kQuitEntry, QStringLiteral("clicked"),
-                  QVariant::fromValue(QDBusVariant(QVariant(0))), 0u);
+        QDBusMessage event = QDBusMessage::createMethodCall(
+            service, ui::StatusNotifierItem::kMenuPath, QStringLiteral("com.canonical.dbusmenu"),
+            QStringLiteral("Event"));
+        event << kQuitEntry << QStringLiteral("clicked")
+              << QVariant::fromValue(QDBusVariant(QVariant(0))) << 0u;
+        bus_->call(event);
     }
 
     int fetchesInFlight() const {
