@@ -48,9 +48,10 @@ std::vector<std::pair<std::string, json::OrderedJson>> othersOf(const json::Orde
     return others;
 }
 
+// `ours`: our own copy, created when missing and replaced whole by the renewed session.
 void checkStore(const std::optional<std::string>& before, const std::optional<std::string>& after,
-                const std::optional<std::string>& granted, bool mayBeCreated) {
-    if (!before && !mayBeCreated) FUZZ_REQUIRE(!after, "a missing store is not created");
+                const std::optional<std::string>& granted, bool ours) {
+    if (!before && !ours) FUZZ_REQUIRE(!after, "a missing store is not created");
     if (after == before) return;
     FUZZ_REQUIRE(after.has_value(), "no store is removed");
     FUZZ_REQUIRE(granted.has_value(), "a renewal that grants nothing writes nothing");
@@ -59,11 +60,14 @@ void checkStore(const std::optional<std::string>& before, const std::optional<st
     const json::OrderedJson* session = json::objectMember(*rewritten, kSession);
     FUZZ_REQUIRE(session && json::stringMember(*session, "accessToken") == granted,
                  "a rewritten store holds the granted access token");
-    if (!before) return;
-    if (const auto original = json::parseOrderedObject(*before)) {
-        FUZZ_REQUIRE(othersOf(*original) == othersOf(*rewritten),
-                     "members besides the session are kept, in their order");
-    }
+    if (!before || ours) return;
+    const auto original = json::parseOrderedObject(*before);
+    FUZZ_REQUIRE(original.has_value(), "a store that is not a JSON object is never rewritten");
+    const json::OrderedJson* held = json::objectMember(*original, kSession);
+    FUZZ_REQUIRE(held && json::stringMember(*held, "refreshToken"),
+                 "only a store that held a session is rewritten");
+    FUZZ_REQUIRE(othersOf(*original) == othersOf(*rewritten),
+                 "members besides the session are kept, in their order");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The update feed and the version order. A feed that reads names an address the desktop may be
 // handed; "newer" is a strict order on any texts, however malformed.
 #include <cctype>
+#include <string>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -13,8 +14,12 @@ namespace {
 
 namespace update = tarvenix::UpdateChecker;
 
+// The scheme is compared without regard to case, as URL schemes are.
 bool safeToOpen(std::string_view url) {
-    if (!url.starts_with("https://") || url.size() == 8) return false;
+    if (url.size() <= 8) return false;
+    std::string scheme(url.substr(0, 8));
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme != "https://") return false;
     for (unsigned char c : url) {
         if (c <= 0x20 || c == 0x7F) return false;
     }
