@@ -17,6 +17,7 @@ namespace tarvenix::CodexProvider {
 
 // The session the Codex command-line tool stored (auth.json in its folder, or its keyring item),
 // as read for one fetch.
+// NOLINTNEXTLINE(bugprone-exception-escape): only a failed allocation throws while it is copied.
 struct CodexCredentials {
     json::Json root;    // the whole document; members we do not own are carried along
     json::Json tokens;  // root["tokens"], edited apart and stored back by a refresh

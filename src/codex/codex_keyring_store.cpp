@@ -175,7 +175,7 @@ SessionStore::Content CodexKeyringStore::read() {
 
 SessionStore::Content CodexKeyringStore::readSplit(const std::string& manifest,
                                                    const std::string& userAttribute) {
-    const Content unreadable{Content::Kind::unreadable, {}};
+    Content unreadable{Content::Kind::unreadable, {}};
     if (manifest.size() > kMaxSessionBytes) return unreadable;
     std::optional<std::vector<Node>> nodes = manifestNodes(manifest);
     if (!nodes) return unreadable;

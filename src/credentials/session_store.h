@@ -38,6 +38,6 @@ class SessionStore {
 };
 
 // Credential documents are small; anything larger is not one and is never read further.
-inline constexpr std::size_t kMaxSessionBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxSessionBytes = std::size_t{1024} * 1024;
 
 }  // namespace tarvenix

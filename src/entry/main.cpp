@@ -25,6 +25,8 @@ bool verboseRun(bool fromArguments) {
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-exception-escape): only a failed allocation can throw; it ends the
+// process either way.
 int main(int argc, char** argv) {
     using namespace tarvenix::Entry;
     // The process holds live OAuth tokens: no core dump may carry them to disk.

@@ -74,9 +74,10 @@ Scan scan(const std::vector<std::string>& arguments) {
                 ++i;
             }
             found.snapshotSeen = true;
-        } else if (argument == "--" || !argument.starts_with('-')) {
-            // Not an option of ours: left for Qt, which ignores what it does not know.
-        } else if (const std::string_view name = qtName(argument); contains(kQtFlags, name)) {
+        } else if (const std::string_view name = qtName(argument);
+                   argument == "--" || !argument.starts_with('-') || contains(kQtFlags, name)) {
+            // Not an option of ours, or a flag of Qt's: left for Qt, which ignores what it does
+            // not know.
         } else if (contains(kQtOptionsWithValue, name)) {
             if (last)
                 remember(found.missingValue, argument);

@@ -117,8 +117,9 @@ std::optional<Instant> parseInternetDateTime(std::string_view text) {
     }
     if (pos != text.size()) return std::nullopt;
 
-    std::int64_t seconds = daysFromCivil(year, month, day) * kSecondsPerDay + hour * 3600 +
-                           minute * 60 + second - offsetSeconds;
+    std::int64_t seconds = daysFromCivil(year, month, day) * kSecondsPerDay +
+                           std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second -
+                           offsetSeconds;
     return static_cast<double>(seconds) + fraction;
 }
 

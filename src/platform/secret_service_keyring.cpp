@@ -358,7 +358,7 @@ SecretServiceKeyring::Options SecretServiceKeyring::optionsFromEnvironment() {
 
 SecretServiceKeyring::SecretServiceKeyring() : SecretServiceKeyring(optionsFromEnvironment()) {}
 
-SecretServiceKeyring::SecretServiceKeyring(Options options)
+SecretServiceKeyring::SecretServiceKeyring(const Options& options)
     : options_{withoutAutolaunch(options.busAddress), options.mayPrompt, options.callTimeout,
                options.promptTimeout} {}
 

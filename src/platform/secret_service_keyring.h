@@ -42,7 +42,7 @@ class SecretServiceKeyring final : public Keyring {
 
     // Reads the process environment once, now.
     SecretServiceKeyring();
-    explicit SecretServiceKeyring(Options options);
+    explicit SecretServiceKeyring(const Options& options);
 
     std::optional<KeyringItem> find(const std::string& service) override;
     // Replaces the secret of every item matching both; true when there was one and all took it.

@@ -28,7 +28,7 @@ std::vector<std::string> tooltipLines(const std::vector<Service>& shown, Percent
                                       Instant now) {
     std::vector<std::string> lines;
     if (shown.empty()) {
-        lines.push_back("Ambos servicios están ocultos. Actívalos en Ajustes.");
+        lines.emplace_back("Ambos servicios están ocultos. Actívalos en Ajustes.");
         return lines;
     }
     for (const Service& service : shown) {
