@@ -22,7 +22,8 @@ class QtExecutor final : public QObject, public Executor {
     // libcrypto's thread cleanup after libcrypto itself was torn down, and crashes.
     ~QtExecutor() override;
     void post(std::function<void()> job) override;
-    void startRepeatingTimer(double seconds, std::function<void()> job) override;
+    std::unique_ptr<RepeatingTimer> startRepeatingTimer(double seconds,
+                                                        std::function<void()> job) override;
     void runInBackground(std::function<void()> job) override;
 
   private:
