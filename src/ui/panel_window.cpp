@@ -40,6 +40,8 @@ Qt::WindowFlags popupFlags() {
 // A thin line round the frameless popup, so it stands apart from a light background. It lies
 // over the panel and lets every click through.
 class PopupBorder : public QWidget {
+    Q_OBJECT
+
   public:
     using QWidget::QWidget;
 
@@ -205,3 +207,5 @@ bool PanelWindow::event(QEvent* event) {
 }
 
 }  // namespace tarvenix::ui
+
+#include "panel_window.moc"

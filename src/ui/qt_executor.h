@@ -10,6 +10,8 @@ namespace tarvenix::ui {
 // Runs the store's jobs on the Qt event loop of the thread that created it, and blocking work on
 // worker threads of its own.
 class QtExecutor final : public QObject, public Executor {
+    Q_OBJECT
+
   public:
     // Both fetches, the automatic update check and one asked for by hand, all at once however
     // few processors there are: the jobs mostly wait on the network, not on a processor.
