@@ -85,6 +85,9 @@ struct MultiDeleter {
     void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
 
+// A request it would not send, or one it could not prepare.
+HttpOutcome notSent() { return HttpOutcome{std::nullopt, HttpFailure::other}; }
+
 HttpFailure failureOf(CURLcode code) {
     switch (code) {
         case CURLE_COULDNT_RESOLVE_HOST:
@@ -204,10 +207,9 @@ void CurlHttpClient::globalInit() {
 }
 
 HttpOutcome CurlHttpClient::exchange(const HttpRequest& request) {
-    const HttpOutcome unsent{std::nullopt, HttpFailure::other};
     if (aborted_.load()) return HttpOutcome{std::nullopt, HttpFailure::aborted};
     if (!isHttpsUrl(request.url) || !isToken(request.method) || request.timeout.count() <= 0) {
-        return unsent;
+        return notSent();
     }
 
     std::unique_ptr<curl_slist, SlistDeleter> headers;
@@ -219,14 +221,14 @@ HttpOutcome CurlHttpClient::exchange(const HttpRequest& request) {
         return true;
     };
     for (const auto& [name, value] : request.headers) {
-        if (!isToken(name) || !isHeaderSafe(value)) return unsent;
+        if (!isToken(name) || !isHeaderSafe(value)) return notSent();
         // "Name:" would remove the header; "Name;" sends it with an empty value.
-        if (!addHeader(value.empty() ? name + ";" : name + ": " + value)) return unsent;
+        if (!addHeader(value.empty() ? name + ";" : name + ": " + value)) return notSent();
     }
-    if (!hasHeader(request, "Expect") && !addHeader("Expect:")) return unsent;
+    if (!hasHeader(request, "Expect") && !addHeader("Expect:")) return notSent();
 
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    if (!easy) return unsent;
+    if (!easy) return notSent();
     CURL* h = easy.get();
     BodySink sink;
     const long timeoutMs = static_cast<long>(request.timeout.count());
@@ -268,7 +270,7 @@ HttpOutcome CurlHttpClient::exchange(const HttpRequest& request) {
              (request.method == "POST" ||
               curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str()) == CURLE_OK);
     }
-    if (!ok) return unsent;
+    if (!ok) return notSent();
 
     std::optional<HttpFailure> failure = perform(h);
     // The sink stops the transfer with a write error; the limit is the reason, not the write.
@@ -277,7 +279,7 @@ HttpOutcome CurlHttpClient::exchange(const HttpRequest& request) {
 
     long status = 0;
     if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status == 0) {
-        return unsent;
+        return notSent();
     }
     return HttpOutcome{HttpResponse{status, std::move(sink.bytes)}, HttpFailure::other};
 }
