@@ -23,15 +23,15 @@ void ScriptedHttp::answer(std::string path, std::vector<HttpResponse> answers) {
     routes_.push_back(Route{std::move(path), std::move(answers), 0});
 }
 
-std::optional<HttpResponse> ScriptedHttp::send(const HttpRequest& request) {
+HttpOutcome ScriptedHttp::transfer(const HttpRequest& request) {
     const std::string_view path = pathOf(request.url);
     for (Route& route : routes_) {
         if (route.path != path || route.answers.empty()) continue;
         std::size_t index = std::min(route.served, route.answers.size() - 1);
         ++route.served;
-        return route.answers[index];
+        return HttpOutcome{route.answers[index], HttpFailure::other};
     }
-    return std::nullopt;
+    return HttpOutcome{std::nullopt, HttpFailure::unreachable};
 }
 
 std::size_t ScriptedHttp::requestsTo(const std::string& path) const {

@@ -14,11 +14,12 @@ namespace tarvenix::fuzzing {
 class ScriptedHttp final : public HttpClient {
   public:
     void answer(std::string path, std::vector<HttpResponse> answers);
-    std::optional<HttpResponse> send(const HttpRequest& request) override;
     // How many requests went to a path.
     std::size_t requestsTo(const std::string& path) const;
 
   private:
+    HttpOutcome transfer(const HttpRequest& request) override;
+
     struct Route {
         std::string path;
         std::vector<HttpResponse> answers;

@@ -58,7 +58,12 @@ std::optional<HttpResponse> callUsage(const std::string& accessToken, const Plat
     request.headers = {{"Authorization", "Bearer " + accessToken},
                        {"anthropic-beta", "oauth-2025-04-20"}};
     request.timeout = std::chrono::seconds(60);
-    return platform.http.send(request);
+    HttpFailure failure = HttpFailure::other;
+    std::optional<HttpResponse> response = platform.http.send(request, &failure);
+    if (!response) {
+        platform.diagnostics.debug("claude: consulta de uso: " + exchangeStatusText(0, failure));
+    }
+    return response;
 }
 
 // The stored copies, with a session kept from an earlier fetch among them.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/service_usage.h"
+#include "platform/http_client.h"
 #include "platform/json.h"
 #include "platform/platform.h"
 
@@ -37,6 +38,7 @@ struct Exchange {
     Result result = Result::noRefreshToken;
     long status = 0;
     std::optional<Lineage> renewed;
+    std::optional<HttpFailure> failure;  // why nothing came back, for the diagnostics
 };
 Exchange exchange(const Lineage& lineage, const Platform& platform);
 

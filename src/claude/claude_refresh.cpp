@@ -44,22 +44,35 @@ json::OrderedJson expiresAtValue(double millis) {
     return millis;
 }
 
+Exchange outcome(Exchange::Result result, long status) {
+    Exchange exchanged;
+    exchanged.result = result;
+    exchanged.status = status;
+    return exchanged;
+}
+
 }  // namespace
 
 Exchange exchange(const Lineage& lineage, const Platform& platform) {
     std::optional<std::string> refreshToken = json::stringMember(lineage.oauth, "refreshToken");
     if (!refreshToken) return Exchange{};
 
+    HttpFailure failure = HttpFailure::other;
     std::optional<HttpResponse> response =
-        platform.http.send(tokenRequest(*refreshToken, platform));
-    const long status = response ? response->status : 0;
-    if (worthRetrying(response)) return Exchange{Exchange::Result::unavailable, status, {}};
-    if (status == 400 || status == 401) return Exchange{Exchange::Result::refused, status, {}};
+        platform.http.send(tokenRequest(*refreshToken, platform), &failure);
+    if (!response) {
+        Exchange unanswered = outcome(Exchange::Result::unavailable, 0);
+        unanswered.failure = failure;
+        return unanswered;
+    }
+    const long status = response->status;
+    if (worthRetrying(response)) return outcome(Exchange::Result::unavailable, status);
+    if (status == 400 || status == 401) return outcome(Exchange::Result::refused, status);
     std::optional<json::Json> answer;
     if (status == 200) answer = json::parseObject(response->body);
     std::optional<std::string> accessToken =
         answer ? json::stringMember(*answer, "access_token") : std::nullopt;
-    if (!accessToken) return Exchange{Exchange::Result::otherAnswer, status, {}};
+    if (!accessToken) return outcome(Exchange::Result::otherAnswer, status);
 
     json::OrderedJson oauth = lineage.oauth;
     oauth["accessToken"] = *accessToken;
@@ -71,8 +84,9 @@ Exchange exchange(const Lineage& lineage, const Platform& platform) {
     }
     json::OrderedJson creds = lineage.creds;
     creds[std::string(claude_stores::kOauthMember)] = oauth;
-    return Exchange{Exchange::Result::granted, status,
-                    Lineage{std::move(creds), std::move(oauth), lineage.source}};
+    Exchange granted = outcome(Exchange::Result::granted, status);
+    granted.renewed = Lineage{std::move(creds), std::move(oauth), lineage.source};
+    return granted;
 }
 
 }  // namespace tarvenix::ClaudeProvider

@@ -108,8 +108,8 @@ Renewal::Result Renewal::renew(const std::vector<Lineage>& lineages) {
         firstExchange = false;
 
         Exchange traded = exchange(lineage, platform_);
-        platform_.diagnostics.debug("claude: intercambio del token de renovación: HTTP " +
-                                    std::to_string(traded.status));
+        platform_.diagnostics.debug("claude: intercambio del token de renovación: " +
+                                    exchangeStatusText(traded.status, traded.failure));
         switch (traded.result) {
             case Exchange::Result::granted:
                 return Result{accessTokenAfterGrant(*traded.renewed, *refreshToken), std::nullopt};

@@ -115,6 +115,13 @@ codex_stores::Source sourceAt(const std::string& place, const Platform& platform
     return codex_stores::Source::file;
 }
 
+TokenRefresh outcome(TokenRefresh::Result result, long status) {
+    TokenRefresh refreshed;
+    refreshed.result = result;
+    refreshed.status = status;
+    return refreshed;
+}
+
 }  // namespace
 
 std::optional<CodexCredentials> credentialsFrom(json::Json root) {
@@ -163,16 +170,20 @@ TokenRefresh refreshToken(CodexCredentials& credentials, const Platform& platfor
     request.body = tokenRequestBody(*refresh);
     request.timeout = kTokenTimeout;
 
-    auto response = platform.http.send(request);
-    const long status = response ? response->status : 0;
-    if (worthRetrying(response)) return TokenRefresh{TokenRefresh::Result::unavailable, status, {}};
-    if (status == 400 || status == 401) {
-        return TokenRefresh{TokenRefresh::Result::refused, status, {}};
+    HttpFailure failure = HttpFailure::other;
+    auto response = platform.http.send(request, &failure);
+    if (!response) {
+        TokenRefresh unanswered = outcome(TokenRefresh::Result::unavailable, 0);
+        unanswered.failure = failure;
+        return unanswered;
     }
+    const long status = response->status;
+    if (worthRetrying(response)) return outcome(TokenRefresh::Result::unavailable, status);
+    if (status == 400 || status == 401) return outcome(TokenRefresh::Result::refused, status);
     std::optional<json::Json> answer;
     if (status == 200) answer = json::parseObject(response->body);
     auto newAccess = answer ? json::stringMember(*answer, "access_token") : std::nullopt;
-    if (!newAccess) return TokenRefresh{TokenRefresh::Result::otherAnswer, status, {}};
+    if (!newAccess) return outcome(TokenRefresh::Result::otherAnswer, status);
 
     CodexCredentials renewed = credentials;
     renewed.accessToken = *newAccess;
@@ -190,7 +201,7 @@ TokenRefresh refreshToken(CodexCredentials& credentials, const Platform& platfor
     Committed committed = commitToStore(renewed, redeemed, platform);
     rememberUnless(!committed.warning, renewed, redeemed, platform);
 
-    TokenRefresh result{TokenRefresh::Result::granted, status, {}};
+    TokenRefresh result = outcome(TokenRefresh::Result::granted, status);
     if (committed.warning) result.warnings.push_back(*committed.warning);
     // Someone logged in while the answer was on its way: their session is the one to use.
     credentials = committed.newerInStore ? std::move(*committed.newerInStore) : std::move(renewed);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "codex/codex_stores.h"
+#include "platform/http_client.h"
 #include "platform/json.h"
 
 namespace tarvenix {
@@ -46,6 +47,7 @@ struct TokenRefresh {
     };
     Result result = Result::noRefreshToken;
     long status = 0;
+    std::optional<HttpFailure> failure;  // why nothing came back, for the diagnostics
     // One text per store that should have taken the renewed session and did not.
     std::vector<std::string> warnings;
 };

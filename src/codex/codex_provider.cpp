@@ -35,7 +35,12 @@ std::optional<HttpResponse> callUsage(const Platform& platform, const CodexCrede
     if (session.accountId) request.headers.emplace_back("chatgpt-account-id", *session.accountId);
     request.headers.emplace_back("User-Agent", "Tarvenix/1.0");
     request.timeout = kUsageTimeout;
-    return platform.http.send(request);
+    HttpFailure failure = HttpFailure::other;
+    std::optional<HttpResponse> response = platform.http.send(request, &failure);
+    if (!response) {
+        platform.diagnostics.debug("codex: consulta de uso: " + exchangeStatusText(0, failure));
+    }
+    return response;
 }
 
 std::string decimal(long value) {
@@ -111,8 +116,8 @@ ServiceUsage fetchWith(const Platform& platform, std::optional<CodexCredentials>
         const long refusedStatus = response->status;
         const std::string refusedToken = credentials->accessToken;
         TokenRefresh renewal = refreshToken(*credentials, platform, fileHolds);
-        platform.diagnostics.debug("codex: intercambio del token de renovación: HTTP " +
-                                   decimal(renewal.status));
+        platform.diagnostics.debug("codex: intercambio del token de renovación: " +
+                                   exchangeStatusText(renewal.status, renewal.failure));
         warnings.insert(warnings.end(), renewal.warnings.begin(), renewal.warnings.end());
         switch (renewal.result) {
             case TokenRefresh::Result::granted:

@@ -124,7 +124,8 @@ int runAppMode(int argc, char** argv, const Diagnostics& diagnostics) {
         {},
         context.platform().folders,
     });
-    instance.onOpenPanelRequested = [&app] { app.openPanelOnRequest(); };
+    QObject::connect(&instance, &ui::SingleInstance::openPanelRequested, &app,
+                     &ui::TarvenixApp::openPanelOnRequest);
     instance.answerRecords = [&app] {
         return encodeRecords(app.store().claude(), app.store().codex());
     };

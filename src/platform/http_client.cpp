@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -84,7 +85,73 @@ struct MultiDeleter {
     void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
 
+// A request it would not send, or one it could not prepare.
+HttpOutcome notSent() { return HttpOutcome{std::nullopt, HttpFailure::other}; }
+
+HttpFailure failureOf(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+            return HttpFailure::unreachable;
+        case CURLE_OPERATION_TIMEDOUT:
+            return HttpFailure::timeout;
+        case CURLE_FILESIZE_EXCEEDED:
+            return HttpFailure::tooLarge;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return HttpFailure::aborted;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+        case CURLE_SSL_ENGINE_INITFAILED:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_SHUTDOWN_FAILED:
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return HttpFailure::tls;
+        default:
+            return HttpFailure::other;
+    }
+}
+
 }  // namespace
+
+std::string_view describe(HttpFailure failure) {
+    switch (failure) {
+        case HttpFailure::unreachable:
+            return "sin conexión con el servidor";
+        case HttpFailure::tls:
+            return "fallo de TLS";
+        case HttpFailure::timeout:
+            return "tiempo agotado";
+        case HttpFailure::tooLarge:
+            return "respuesta demasiado grande";
+        case HttpFailure::aborted:
+            return "cancelada";
+        case HttpFailure::other:
+            break;
+    }
+    return "sin respuesta";
+}
+
+std::string exchangeStatusText(long status, std::optional<HttpFailure> failure) {
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, status).ptr;
+    std::string text = "HTTP " + std::string(digits, end);
+    if (failure) text += " (" + std::string(describe(*failure)) + ")";
+    return text;
+}
+
+std::optional<HttpResponse> HttpClient::send(const HttpRequest& request, HttpFailure* failure) {
+    HttpOutcome outcome = transfer(request);
+    if (!outcome.response && failure != nullptr) *failure = outcome.failure;
+    return std::move(outcome.response);
+}
 
 CurlHttpClient::CurlHttpClient(Options options)
     : options_(std::move(options)), trust_(options_.caBundle) {
@@ -97,16 +164,18 @@ void CurlHttpClient::abortAll() {
     for (void* multi : transfers_) curl_multi_wakeup(static_cast<CURLM*>(multi));
 }
 
-bool CurlHttpClient::perform(void* easy) {
+std::optional<HttpFailure> CurlHttpClient::perform(void* easy) {
     // A multi handle of its own, unlike curl_easy_perform, can be woken from its wait by an
     // abort instead of noticing it up to a second later.
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return false;
+    if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) {
+        return HttpFailure::other;
+    }
     {
         std::lock_guard lock(transfersMutex_);
         transfers_.push_back(multi.get());
     }
-    bool ok = false;
+    std::optional<HttpFailure> failure = HttpFailure::other;
     for (;;) {
         if (aborted_.load()) break;
         int running = 0;
@@ -114,8 +183,11 @@ bool CurlHttpClient::perform(void* easy) {
         if (running == 0) {
             int queued = 0;
             CURLMsg* message = curl_multi_info_read(multi.get(), &queued);
-            ok = message != nullptr && message->msg == CURLMSG_DONE &&
-                 message->data.result == CURLE_OK;
+            if (message != nullptr && message->msg == CURLMSG_DONE) {
+                failure = message->data.result == CURLE_OK
+                              ? std::nullopt
+                              : std::optional(failureOf(message->data.result));
+            }
             break;
         }
         if (curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) break;
@@ -125,7 +197,8 @@ bool CurlHttpClient::perform(void* easy) {
         std::erase(transfers_, multi.get());
     }
     curl_multi_remove_handle(multi.get(), easy);
-    return ok && !aborted_.load();
+    if (aborted_.load()) return HttpFailure::aborted;
+    return failure;
 }
 
 void CurlHttpClient::globalInit() {
@@ -133,10 +206,10 @@ void CurlHttpClient::globalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::optional<HttpResponse> CurlHttpClient::exchange(const HttpRequest& request) {
-    if (aborted_.load() || !isHttpsUrl(request.url) || !isToken(request.method) ||
-        request.timeout.count() <= 0) {
-        return std::nullopt;
+HttpOutcome CurlHttpClient::exchange(const HttpRequest& request) {
+    if (aborted_.load()) return HttpOutcome{std::nullopt, HttpFailure::aborted};
+    if (!isHttpsUrl(request.url) || !isToken(request.method) || request.timeout.count() <= 0) {
+        return notSent();
     }
 
     std::unique_ptr<curl_slist, SlistDeleter> headers;
@@ -148,14 +221,14 @@ std::optional<HttpResponse> CurlHttpClient::exchange(const HttpRequest& request)
         return true;
     };
     for (const auto& [name, value] : request.headers) {
-        if (!isToken(name) || !isHeaderSafe(value)) return std::nullopt;
+        if (!isToken(name) || !isHeaderSafe(value)) return notSent();
         // "Name:" would remove the header; "Name;" sends it with an empty value.
-        if (!addHeader(value.empty() ? name + ";" : name + ": " + value)) return std::nullopt;
+        if (!addHeader(value.empty() ? name + ";" : name + ": " + value)) return notSent();
     }
-    if (!hasHeader(request, "Expect") && !addHeader("Expect:")) return std::nullopt;
+    if (!hasHeader(request, "Expect") && !addHeader("Expect:")) return notSent();
 
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    if (!easy) return std::nullopt;
+    if (!easy) return notSent();
     CURL* h = easy.get();
     BodySink sink;
     const long timeoutMs = static_cast<long>(request.timeout.count());
@@ -197,23 +270,26 @@ std::optional<HttpResponse> CurlHttpClient::exchange(const HttpRequest& request)
              (request.method == "POST" ||
               curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str()) == CURLE_OK);
     }
-    if (!ok) return std::nullopt;
+    if (!ok) return notSent();
 
-    if (!perform(h) || sink.tooLarge) return std::nullopt;
+    std::optional<HttpFailure> failure = perform(h);
+    // The sink stops the transfer with a write error; the limit is the reason, not the write.
+    if (sink.tooLarge && failure != HttpFailure::aborted) failure = HttpFailure::tooLarge;
+    if (failure) return HttpOutcome{std::nullopt, *failure};
 
     long status = 0;
     if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status == 0) {
-        return std::nullopt;
+        return notSent();
     }
-    return HttpResponse{status, std::move(sink.bytes)};
+    return HttpOutcome{HttpResponse{status, std::move(sink.bytes)}, HttpFailure::other};
 }
 
-std::optional<HttpResponse> CurlHttpClient::send(const HttpRequest& request) {
-    std::optional<HttpResponse> response = exchange(request);
+HttpOutcome CurlHttpClient::transfer(const HttpRequest& request) {
+    HttpOutcome outcome = exchange(request);
     // libcrypto keeps state per thread and frees it when the thread ends; a worker that ends
     // while the process exits would free it after libcrypto was torn down. Freed here instead.
     OPENSSL_thread_stop();
-    return response;
+    return outcome;
 }
 
 }  // namespace tarvenix

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,14 +27,40 @@ struct HttpResponse {
     std::string body;
 };
 
-// An answer, or nothing when no HTTP answer arrived (connect, TLS, timeout, dropped, too big).
+// Why no HTTP answer arrived.
+enum class HttpFailure {
+    unreachable,  // no connection: refused, no route, name not found
+    tls,          // the handshake failed or the peer was not trusted
+    timeout,      // the exchange ran past the request's timeout
+    tooLarge,     // the body went past the client's limit
+    aborted,      // the client was told to give up
+    other,        // a request it would not send, a dropped connection, anything else
+};
+
+// A lower-case phrase for diagnostics lines, such as "tiempo agotado".
+std::string_view describe(HttpFailure failure);
+
+// A diagnostics text for the outcome of one exchange: "HTTP 401", or "HTTP 0 (tiempo agotado)"
+// when nothing came back.
+std::string exchangeStatusText(long status, std::optional<HttpFailure> failure);
+
+struct HttpOutcome {
+    std::optional<HttpResponse> response;
+    HttpFailure failure = HttpFailure::other;  // meaningful only without a response
+};
+
+// An answer, or nothing when no HTTP answer arrived, and then why.
 class HttpClient {
   public:
     virtual ~HttpClient() = default;
-    virtual std::optional<HttpResponse> send(const HttpRequest& request) = 0;
+    // `failure`, when given, is set to the reason when nothing came back, and left alone otherwise.
+    std::optional<HttpResponse> send(const HttpRequest& request, HttpFailure* failure = nullptr);
     // True once the client was told to give up every request, as when the program quits: a
     // caller that sees it stops instead of trying another way.
     virtual bool isAborted() const { return false; }
+
+  private:
+    virtual HttpOutcome transfer(const HttpRequest& request) = 0;
 };
 
 // libcurl with peer and host verification always on, no redirects, https only.
@@ -46,7 +73,6 @@ class CurlHttpClient final : public HttpClient {
     static constexpr std::size_t kMaxBodyBytes = 8u * 1024u * 1024u;
 
     explicit CurlHttpClient(Options options);
-    std::optional<HttpResponse> send(const HttpRequest& request) override;
     bool isAborted() const override { return aborted_.load(); }
 
     // Ends every request in flight at once with nothing, and every later one before it starts.
@@ -57,9 +83,10 @@ class CurlHttpClient final : public HttpClient {
     static void globalInit();
 
   private:
-    std::optional<HttpResponse> exchange(const HttpRequest& request);
-    // Runs one prepared easy handle to its end; false when it failed or was aborted.
-    bool perform(void* easy);
+    HttpOutcome transfer(const HttpRequest& request) override;
+    HttpOutcome exchange(const HttpRequest& request);
+    // Runs one prepared easy handle to its end: nothing when it succeeded, else why it failed.
+    std::optional<HttpFailure> perform(void* easy);
 
     Options options_;
     TrustStore trust_;

@@ -41,12 +41,36 @@ fs::path Settings::defaultPath() {
     return base / "tarvenix" / "settings.json";
 }
 
+std::optional<Settings::Version> Settings::versionOf(const fs::path& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) return std::nullopt;
+    return Version{
+        static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+        static_cast<std::int64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
+        static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+}
+
+void Settings::remember(std::optional<Version> version,
+                        std::optional<nlohmann::json> document) const {
+    std::lock_guard lock(copyMutex_);
+    copyVersion_ = version;
+    copy_ = std::move(document);
+}
+
 std::optional<nlohmann::json> Settings::readValue(std::string_view key) const {
-    auto bytes = files::readWholeFile(file_);
-    if (!bytes) return std::nullopt;
-    auto document = json::parseObject(*bytes);
-    if (!document) return std::nullopt;
-    const nlohmann::json* value = json::member(*document, key);
+    std::lock_guard lock(copyMutex_);
+    const std::optional<Version> before = versionOf(file_);
+    if (!before) return std::nullopt;
+    if (before != copyVersion_) {
+        auto bytes = files::readWholeFile(file_);
+        // Not kept: a file that cannot be read now may be readable at the next look.
+        if (!bytes) return std::nullopt;
+        copy_ = json::parseObject(*bytes);
+        // Kept only when the file stayed the same while it was read.
+        copyVersion_ = versionOf(file_) == before ? before : std::nullopt;
+    }
+    if (!copy_) return std::nullopt;
+    const nlohmann::json* value = json::member(*copy_, key);
     if (!value) return std::nullopt;
     return *value;
 }
@@ -116,9 +140,14 @@ bool Settings::change(std::string_view key, const std::function<void(nlohmann::j
         if (document == before) return true;
 
         if (!ensureDirectory(file_.parent_path())) return false;
-        if (!files::replaceAtomicallyOwnerOnly(file_, json::dumpPretty(document) + "\n")) {
-            return false;
+        const std::string contents = json::dumpPretty(document) + "\n";
+        if (!files::replaceAtomicallyOwnerOnly(file_, contents)) return false;
+        // A file of another size was put there since by someone else: parsed at the next read.
+        std::optional<Version> written = versionOf(file_);
+        if (written && written->size != static_cast<std::int64_t>(contents.size())) {
+            written.reset();
         }
+        remember(written, std::move(document));
     }
     notify(key);
     return true;

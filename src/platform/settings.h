@@ -13,8 +13,10 @@
 
 namespace tarvenix {
 
-// The settings file: one JSON object. Every read goes to the file, so a change made by another
-// process or by hand is seen at the next read. Thread-safe.
+// The settings file: one JSON object. Every read looks at the file, so a change made by another
+// process or by hand is seen at the next read; the file is parsed again only when its identity,
+// size or modification time has changed, and a write of our own updates the parsed copy.
+// Thread-safe.
 class Settings {
   public:
     using Observer = std::function<void(std::string_view key)>;
@@ -44,12 +46,28 @@ class Settings {
     void unsubscribe(int token);
 
   private:
+    // What tells one version of the file from another.
+    struct Version {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modifiedSeconds = 0;
+        std::int64_t modifiedNanoseconds = 0;
+        bool operator==(const Version&) const = default;
+    };
+
+    static std::optional<Version> versionOf(const std::filesystem::path& file);
     std::optional<nlohmann::json> readValue(std::string_view key) const;
+    void remember(std::optional<Version> version, std::optional<nlohmann::json> document) const;
     bool change(std::string_view key, const std::function<void(nlohmann::json&)>& edit);
     void notify(std::string_view key);
 
     std::filesystem::path file_;
     mutable std::mutex writeMutex_;
+    // The last parsed copy and the version it came from; no document: not a JSON object.
+    mutable std::mutex copyMutex_;
+    mutable std::optional<Version> copyVersion_;
+    mutable std::optional<nlohmann::json> copy_;
     std::mutex observersMutex_;
     std::vector<std::pair<int, Observer>> observers_;
     int nextToken_ = 1;

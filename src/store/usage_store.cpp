@@ -1,7 +1,6 @@
 #include "store/usage_store.h"
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
 
 #include "model/app_settings.h"
@@ -16,17 +15,7 @@ namespace {
 
 constexpr double kTickSeconds = 30;
 
-std::atomic<UsageStore*> sharedStore{nullptr};
-
 }  // namespace
-
-namespace UsageStoreRegistry {
-
-UsageStore* shared() { return sharedStore.load(); }
-
-void setShared(UsageStore* store) { sharedStore.store(store); }
-
-}  // namespace UsageStoreRegistry
 
 // The results of one refresh's fetches, gathered on the owning thread.
 struct UsageStore::Cycle {
@@ -45,19 +34,14 @@ UsageStore::UsageStore(Dependencies dependencies)
     : deps_(std::move(dependencies)),
       now_(deps_.clock.now()),
       lastRefresh_(-std::numeric_limits<double>::infinity()) {
-    // The handler serves the registered store, the one the process keeps.
-    deps_.executor.startRepeatingTimer(kTickSeconds, [] {
-        if (UsageStore* store = UsageStoreRegistry::shared()) store->tick();
-    });
-    UsageStoreRegistry::setShared(this);
+    // The store owns the handle, so the timer never runs after the store is gone.
+    timer_ = deps_.executor.startRepeatingTimer(kTickSeconds, [this] { tick(); });
     deps_.executor.post([this, alive = std::weak_ptr<int>(alive_)] {
         if (!alive.expired()) refresh();
     });
 }
 
-UsageStore::~UsageStore() {
-    if (UsageStoreRegistry::shared() == this) UsageStoreRegistry::setShared(nullptr);
-}
+UsageStore::~UsageStore() = default;
 
 void UsageStore::tick() {
     Instant t = deps_.clock.now();

@@ -15,6 +15,7 @@ namespace tarvenix {
 
 class Clock;
 class Executor;
+class RepeatingTimer;
 class Settings;
 
 // The one observable object between the providers and the views. Its state is touched only on
@@ -31,9 +32,9 @@ class UsageStore {
     };
     using Observer = std::function<void()>;
 
-    // Starts the 30-second timer, registers the store and starts the first refresh.
+    // Starts the 30-second timer and the first refresh.
     explicit UsageStore(Dependencies dependencies);
-    // Leaves the registry if it still names this store; jobs that arrive later do nothing.
+    // Stops the timer; jobs that arrive later do nothing.
     ~UsageStore();
     UsageStore(const UsageStore&) = delete;
     UsageStore& operator=(const UsageStore&) = delete;
@@ -77,12 +78,7 @@ class UsageStore {
     int nextToken_ = 1;
     // Jobs posted back hold a weak copy, so one that arrives after the store is gone is dropped.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    std::unique_ptr<RepeatingTimer> timer_;
 };
-
-// The process's store, for the timer's handler; the last one created wins, nothing clears it.
-namespace UsageStoreRegistry {
-UsageStore* shared();
-void setShared(UsageStore* store);
-}  // namespace UsageStoreRegistry
 
 }  // namespace tarvenix

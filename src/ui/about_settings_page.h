@@ -23,6 +23,8 @@ class BusyIndicator;
 // The About tab: the program's name and version, a manual update check, the way back to the
 // welcome window, and what the program does with the sessions it reads.
 class AboutSettingsPage : public QWidget {
+    Q_OBJECT
+
   public:
     struct Actions {
         // Blocking; run off the GUI thread. Nothing: no newer version, or the check failed.

@@ -11,6 +11,8 @@ namespace tarvenix::ui {
 // Hands notifications to the desktop's notification service (org.freedesktop.Notifications).
 // Calls are not awaited, and with no service on the bus they come to nothing.
 class DesktopNotifications : public QObject {
+    Q_OBJECT
+
   public:
     static inline const QString kService = QStringLiteral("org.freedesktop.Notifications");
     static inline const QString kPath = QStringLiteral("/org/freedesktop/Notifications");

@@ -21,6 +21,8 @@ namespace tarvenix::ui {
 // refresh interval and the limit notifications. Every control writes its setting the moment it
 // changes; there is no Apply button.
 class GeneralSettingsPage : public QWidget {
+    Q_OBJECT
+
   public:
     GeneralSettingsPage(Settings& settings, LoginItem& loginItem, QWidget* parent = nullptr);
     ~GeneralSettingsPage() override;

@@ -6,10 +6,10 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "ui/popup_border.h"
 #include "ui/theme.h"
 
 namespace tarvenix::ui {
@@ -36,20 +36,6 @@ Qt::WindowFlags popupFlags() {
     if (QGuiApplication::platformName() == QLatin1String("xcb")) return Qt::Popup;
     return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
 }
-
-// A thin line round the frameless popup, so it stands apart from a light background. It lies
-// over the panel and lets every click through.
-class PopupBorder : public QWidget {
-  public:
-    using QWidget::QWidget;
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::Active, QPalette::Mid));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-};
 
 QRect availableAreaAt(QPoint point) {
     QScreen* screen = QGuiApplication::screenAt(point);

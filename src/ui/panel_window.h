@@ -23,6 +23,8 @@ namespace tarvenix::ui {
 // click point, closed by Escape, by a click outside it or by a second click on the item. With no
 // tray it is an ordinary window, so the program stays usable.
 class PanelWindow : public QWidget {
+    Q_OBJECT
+
   public:
     PanelWindow(UsageStore& store, Settings& settings, PanelActions actions,
                 QWidget* parent = nullptr);

@@ -16,11 +16,24 @@ void QtExecutor::post(std::function<void()> job) {
     QMetaObject::invokeMethod(this, std::move(job), Qt::QueuedConnection);
 }
 
-void QtExecutor::startRepeatingTimer(double seconds, std::function<void()> job) {
-    auto* timer = new QTimer(this);
-    timer->setInterval(static_cast<int>(seconds * 1000));
-    connect(timer, &QTimer::timeout, this, std::move(job));
-    timer->start();
+namespace {
+
+// Owns its QTimer alone, so the handle and the executor may end in either order; the job is
+// connected through the executor, so it stops with the executor too.
+class QtRepeatingTimer final : public RepeatingTimer {
+  public:
+    QTimer timer;
+};
+
+}  // namespace
+
+std::unique_ptr<RepeatingTimer> QtExecutor::startRepeatingTimer(double seconds,
+                                                                std::function<void()> job) {
+    auto handle = std::make_unique<QtRepeatingTimer>();
+    handle->timer.setInterval(static_cast<int>(seconds * 1000));
+    connect(&handle->timer, &QTimer::timeout, this, std::move(job));
+    handle->timer.start();
+    return handle;
 }
 
 void QtExecutor::runInBackground(std::function<void()> job) { workers_.start(std::move(job)); }

@@ -10,6 +10,8 @@ namespace tarvenix::ui {
 // Runs the store's jobs on the Qt event loop of the thread that created it, and blocking work on
 // worker threads of its own.
 class QtExecutor final : public QObject, public Executor {
+    Q_OBJECT
+
   public:
     // Both fetches, the automatic update check and one asked for by hand, all at once however
     // few processors there are: the jobs mostly wait on the network, not on a processor.
@@ -22,7 +24,8 @@ class QtExecutor final : public QObject, public Executor {
     // libcrypto's thread cleanup after libcrypto itself was torn down, and crashes.
     ~QtExecutor() override;
     void post(std::function<void()> job) override;
-    void startRepeatingTimer(double seconds, std::function<void()> job) override;
+    std::unique_ptr<RepeatingTimer> startRepeatingTimer(double seconds,
+                                                        std::function<void()> job) override;
     void runInBackground(std::function<void()> job) override;
 
   private:

@@ -18,6 +18,8 @@ class GeneralSettingsPage;
 
 // The settings window: the General and About tabs, 440 wide, as tall as its content.
 class SettingsWindow : public QWidget {
+    Q_OBJECT
+
   public:
     static constexpr int kWidth = 440;
 

@@ -60,8 +60,8 @@ bool SingleInstance::claim() {
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
                 while (socket->canReadLine()) {
                     const QByteArray line = socket->readLine();
-                    if (line == kOpenPanel && onOpenPanelRequested) {
-                        onOpenPanelRequested();
+                    if (line == kOpenPanel) {
+                        Q_EMIT openPanelRequested();
                     } else if (line == kRecords) {
                         // One answer, then the asking side reads up to the end of the stream.
                         const std::string answer = answerRecords ? answerRecords() : std::string();

@@ -17,6 +17,8 @@ namespace tarvenix::ui {
 // socket to open its panel, and ends. A command-line run may ask the first one, over the same
 // socket, for its current records instead.
 class SingleInstance : public QObject {
+    Q_OBJECT
+
   public:
     // `folder` holds the lock and the socket; the user's runtime folder in the program.
     explicit SingleInstance(QString folder, QObject* parent = nullptr);
@@ -33,9 +35,12 @@ class SingleInstance : public QObject {
     // Asks the first one to open its panel; false when it could not be reached in time.
     bool askRunningToOpenPanel();
 
-    std::function<void()> onOpenPanelRequested;
     // The answer to a "records" line: one line, without its line feed.
     std::function<std::string()> answerRecords;
+
+  Q_SIGNALS:
+    // A later start asked for the panel.
+    void openPanelRequested();
 
   private:
     QString lockPath() const;

@@ -20,6 +20,8 @@ class StatusNotifierItemAdaptor;
 // The tray item exported over D-Bus for desktops that run a StatusNotifierWatcher: the gauge,
 // the summary text beside it for hosts that draw a label, a tooltip, and the menu at /MenuBar.
 class StatusNotifierItem : public QObject {
+    Q_OBJECT
+
   public:
     static inline const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
     static inline const QString kItemPath = QStringLiteral("/StatusNotifierItem");

@@ -13,8 +13,8 @@
 #include <QString>
 #include <QThreadPool>
 
-#include "notify/limit_notifier.h"
 #include "credentials/tool_folders.h"
+#include "notify/limit_notifier.h"
 #include "store/usage_store.h"
 #include "update/update_info.h"
 
@@ -36,6 +36,8 @@ class WelcomeWindow;
 // The desktop program: the one store for the life of the process, the tray item with its text,
 // the panel, and the welcome and settings windows.
 class TarvenixApp : public QObject {
+    Q_OBJECT
+
   public:
     struct Dependencies {
         Settings& settings;

@@ -25,6 +25,8 @@ struct MenuEntry;
 // on an XEmbed tray otherwise, and with no tray at all the panel as an ordinary window while it
 // keeps looking for a tray.
 class TrayController : public QObject {
+    Q_OBJECT
+
   public:
     enum class Mode { none, statusNotifier, systemTray };
 

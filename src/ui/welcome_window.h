@@ -27,6 +27,8 @@ struct DetectedServices {
 // which tools were found, with a hint for each one that is missing. Centred, 430 wide, as tall
 // as its content; "Entendido" (or Return) closes it.
 class WelcomeWindow : public QDialog {
+    Q_OBJECT
+
   public:
     static constexpr int kWidth = 430;
 

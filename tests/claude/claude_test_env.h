@@ -4,10 +4,10 @@
 
 #include "platform/http_client.h"
 #include "platform/json.h"
-#include "platform/memory_keyring.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
 #include "support/fixed_clock.h"
+#include "support/memory_keyring.h"
 #include "support/temp_home.h"
 #include "support/tls_test_server.h"
 

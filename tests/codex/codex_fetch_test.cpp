@@ -16,10 +16,10 @@
 #include "model/format_util.h"
 #include "platform/endpoints.h"
 #include "platform/http_client.h"
-#include "platform/memory_keyring.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
 #include "support/fixed_clock.h"
+#include "support/memory_keyring.h"
 #include "support/temp_home.h"
 #include "support/tls_test_server.h"
 #include "support/without_root_override.h"
@@ -28,6 +28,7 @@ namespace tarvenix::CodexProvider {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::MemoryKeyring;
 using testing::ScriptedResponse;
 
 constexpr const char* kUsagePath = "/backend-api/wham/usage";

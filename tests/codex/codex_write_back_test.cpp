@@ -10,11 +10,11 @@
 #include "credentials/pending_sessions.h"
 #include "platform/endpoints.h"
 #include "platform/http_client.h"
-#include "platform/memory_keyring.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
 #include "support/fixed_clock.h"
 #include "support/full_filesystem.h"
+#include "support/memory_keyring.h"
 #include "support/temp_home.h"
 #include "support/tls_test_server.h"
 
@@ -22,6 +22,7 @@ namespace tarvenix::CodexProvider {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::MemoryKeyring;
 using testing::ReceivedRequest;
 using testing::ScriptedResponse;
 

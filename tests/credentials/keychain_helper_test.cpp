@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/memory_keyring.h"
+#include "support/memory_keyring.h"
 
 namespace tarvenix {
 namespace {
 
+using testing::MemoryKeyring;
 using Item = MemoryKeyring::Item;
 
 constexpr const char* kOwn = "Tarvenix.claude-oauth";

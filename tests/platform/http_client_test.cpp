@@ -182,6 +182,7 @@ struct NothingCase {
     std::string scheme = "https";
     std::chrono::milliseconds timeout = 10s;
     bool requestReachesServer = true;
+    HttpFailure failure = HttpFailure::other;
 };
 
 ScriptedResponse ofKind(ScriptedResponse::Kind kind) {
@@ -205,7 +206,9 @@ TEST_P(NoAnswer, GivesNothing) {
     HttpRequest request = get(server, "/usage");
     request.url = c.scheme + "://" + server.host() + "/usage";
     request.timeout = c.timeout;
-    EXPECT_FALSE(client.send(request));
+    HttpFailure failure = HttpFailure::aborted;
+    EXPECT_FALSE(client.send(request, &failure));
+    EXPECT_EQ(failure, c.failure) << describe(failure);
 
     if (c.requestReachesServer) {
         EXPECT_EQ(server.requests().size(), 1u);
@@ -224,22 +227,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NothingCase{.name = "server_never_answers",
                     .answer = ofKind(ScriptedResponse::Kind::neverAnswer),
-                    .timeout = 300ms},
+                    .timeout = 300ms,
+                    .failure = HttpFailure::timeout},
         NothingCase{.name = "connection_dropped_mid_answer",
                     .answer = ofKind(ScriptedResponse::Kind::dropMidAnswer)},
         NothingCase{.name = "body_over_the_limit_announced",
-                    .answer = plain(200, std::string(CurlHttpClient::kMaxBodyBytes + 1, 'a'))},
+                    .answer = plain(200, std::string(CurlHttpClient::kMaxBodyBytes + 1, 'a')),
+                    .failure = HttpFailure::tooLarge},
         NothingCase{
             .name = "body_over_the_limit_chunked",
-            .answer = chunked(plain(200, std::string(CurlHttpClient::kMaxBodyBytes + 1, 'a')))},
+            .answer = chunked(plain(200, std::string(CurlHttpClient::kMaxBodyBytes + 1, 'a'))),
+            .failure = HttpFailure::tooLarge},
         NothingCase{.name = "untrusted_certificate",
                     .answer = std::nullopt,
                     .untrustedServer = true,
-                    .requestReachesServer = false},
+                    .requestReachesServer = false,
+                    .failure = HttpFailure::tls},
         NothingCase{.name = "test_authority_not_in_the_system_store",
                     .answer = std::nullopt,
                     .trustTestAuthority = false,
-                    .requestReachesServer = false},
+                    .requestReachesServer = false,
+                    .failure = HttpFailure::tls},
         NothingCase{.name = "plain_http_url",
                     .answer = std::nullopt,
                     .scheme = "http",
@@ -256,9 +264,38 @@ TEST(CurlHttpClient, RefusesRequestsThatCouldRewriteThemselves) {
     HttpRequest ftp = get(server, "/usage");
     ftp.url = "ftp://" + server.host() + "/usage";
 
-    for (const auto& request : {lineBreakInValue, badMethod, ftp})
-        EXPECT_FALSE(client.send(request));
+    for (const auto& request : {lineBreakInValue, badMethod, ftp}) {
+        HttpFailure failure = HttpFailure::aborted;
+        EXPECT_FALSE(client.send(request, &failure));
+        EXPECT_EQ(failure, HttpFailure::other);
+    }
     EXPECT_EQ(server.connections(), 0);
+}
+
+TEST(CurlHttpClient, AClosedPortIsUnreachable) {
+    HttpRequest request;
+    {
+        TlsTestServer gone;
+        request = get(gone, "/usage");
+    }
+    auto client = trustingTestAuthority();
+    HttpFailure failure = HttpFailure::other;
+    EXPECT_FALSE(client.send(request, &failure));
+    EXPECT_EQ(failure, HttpFailure::unreachable) << describe(failure);
+}
+
+TEST(CurlHttpClient, AnAnswerLeavesTheFailureAlone) {
+    TlsTestServer server;
+    server.script("GET", "/usage", {plain(200, "ok")});
+    auto client = trustingTestAuthority();
+    HttpFailure failure = HttpFailure::tls;
+    ASSERT_TRUE(client.send(get(server, "/usage"), &failure));
+    EXPECT_EQ(failure, HttpFailure::tls);
+}
+
+TEST(HttpFailure, ExchangeStatusTextNamesTheReasonOnlyWhenNothingCame) {
+    EXPECT_EQ(exchangeStatusText(401, std::nullopt), "HTTP 401");
+    EXPECT_EQ(exchangeStatusText(0, HttpFailure::timeout), "HTTP 0 (tiempo agotado)");
 }
 
 TEST(CurlHttpClient, AbortEndsARequestInFlightAndRefusesLaterOnes) {
@@ -272,16 +309,20 @@ TEST(CurlHttpClient, AbortEndsARequestInFlightAndRefusesLaterOnes) {
     request.timeout = 1h;
 
     std::optional<HttpResponse> answer = HttpResponse{};
-    std::thread waiting([&] { answer = client.send(request); });
+    HttpFailure inFlight = HttpFailure::other;
+    std::thread waiting([&] { answer = client.send(request, &inFlight); });
     while (server.requests().empty()) std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(client.isAborted());
     client.abortAll();
     waiting.join();
 
     EXPECT_FALSE(answer);
+    EXPECT_EQ(inFlight, HttpFailure::aborted);
     EXPECT_TRUE(client.isAborted());
     const int connections = server.connections();
-    EXPECT_FALSE(client.send(get(server, "/usage")));
+    HttpFailure later = HttpFailure::other;
+    EXPECT_FALSE(client.send(get(server, "/usage"), &later));
+    EXPECT_EQ(later, HttpFailure::aborted);
     EXPECT_EQ(server.connections(), connections);
 }
 

@@ -169,7 +169,7 @@ class UsageStoreTest : public ::testing::Test {
     ManualExecutor executor{clock};
 };
 
-TEST_F(UsageStoreTest, StartsEmptyRegistersItselfAndRefreshesOnceTheOwningThreadRuns) {
+TEST_F(UsageStoreTest, StartsEmptyStartsItsTimerAndRefreshesOnceTheOwningThreadRuns) {
     auto store = makeStore();
 
     EXPECT_TRUE(store->claude().rows.empty());
@@ -181,7 +181,6 @@ TEST_F(UsageStoreTest, StartsEmptyRegistersItselfAndRefreshesOnceTheOwningThread
     // Earlier than any real time, and still a number that elapsed time compares against.
     EXPECT_LT(store->lastRefresh(), 0.0);
     EXPECT_GE(kStart - store->lastRefresh(), 1e12);
-    EXPECT_EQ(UsageStoreRegistry::shared(), store.get());
     EXPECT_EQ(executor.timerCount(), 1);
     EXPECT_EQ(claude.fetches(), 0) << "the first refresh runs on the owning thread, after creation";
 
@@ -472,13 +471,29 @@ TEST_F(UsageStoreTest, JobsArrivingAfterTheStoreIsGoneDoNothing) {
     auto store = makeStore();
     executor.runPending();  // the first refresh is now waiting in its fetch
     store.reset();
-    EXPECT_EQ(UsageStoreRegistry::shared(), nullptr);
+    EXPECT_EQ(executor.timerCount(), 0) << "the store's timer stops with it";
 
     gate->open();
     settle();  // the fetch's result and the timer find no store
     executor.advance(30);
     EXPECT_EQ(claude.fetches(), 1);
     EXPECT_EQ(update.calls(), 0);
+}
+
+TEST_F(UsageStoreTest, EachStoreTicksOnItsOwnTimerUntilItIsGone) {
+    auto first = makeStore();
+    auto second = makeStore();
+    settle();
+    ASSERT_EQ(executor.timerCount(), 2);
+
+    executor.advance(30);
+    EXPECT_EQ(first->now(), kStart + 30) << "a later store does not take over the first's timer";
+    EXPECT_EQ(second->now(), kStart + 30);
+
+    first.reset();
+    EXPECT_EQ(executor.timerCount(), 1);
+    executor.advance(30);
+    EXPECT_EQ(second->now(), kStart + 60);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/manual_executor.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tarvenix::testing {
@@ -23,8 +24,26 @@ void ManualExecutor::post(std::function<void()> job) {
     changed_.notify_all();
 }
 
-void ManualExecutor::startRepeatingTimer(double seconds, std::function<void()> job) {
-    timers_.push_back(Timer{seconds, clock_.now() + seconds, std::move(job)});
+namespace {
+
+class ManualRepeatingTimer final : public RepeatingTimer {
+  public:
+    explicit ManualRepeatingTimer(std::shared_ptr<bool> stopped) : stopped_(std::move(stopped)) {}
+    ~ManualRepeatingTimer() override { *stopped_ = true; }
+    ManualRepeatingTimer(const ManualRepeatingTimer&) = delete;
+    ManualRepeatingTimer& operator=(const ManualRepeatingTimer&) = delete;
+
+  private:
+    std::shared_ptr<bool> stopped_;
+};
+
+}  // namespace
+
+std::unique_ptr<RepeatingTimer> ManualExecutor::startRepeatingTimer(double seconds,
+                                                                    std::function<void()> job) {
+    auto stopped = std::make_shared<bool>(false);
+    timers_.push_back(Timer{seconds, clock_.now() + seconds, std::move(job), stopped});
+    return std::make_unique<ManualRepeatingTimer>(std::move(stopped));
 }
 
 void ManualExecutor::runInBackground(std::function<void()> job) {
@@ -66,6 +85,7 @@ bool ManualExecutor::runUntilIdle(std::chrono::milliseconds limit) {
 void ManualExecutor::advance(double seconds) {
     double target = clock_.now() + seconds;
     while (true) {
+        std::erase_if(timers_, [](const Timer& timer) { return *timer.stopped; });
         Timer* next = nullptr;
         for (Timer& timer : timers_) {
             if (timer.due <= target && (!next || timer.due < next->due)) next = &timer;
@@ -80,6 +100,9 @@ void ManualExecutor::advance(double seconds) {
     clock_.set(target);
 }
 
-int ManualExecutor::timerCount() const { return static_cast<int>(timers_.size()); }
+int ManualExecutor::timerCount() const {
+    return static_cast<int>(std::count_if(timers_.begin(), timers_.end(),
+                                          [](const Timer& timer) { return !*timer.stopped; }));
+}
 
 }  // namespace tarvenix::testing

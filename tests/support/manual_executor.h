@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,7 +20,8 @@ namespace tarvenix::testing {
 //   what it posts back waits in the queue, so the owning thread's state changes only when the
 //   test lets it.
 // - advance() moves the fixed clock and fires the repeating timers whose time has come, each at
-//   its exact due time, in due order; it runs no posted job.
+//   its exact due time, in due order; it runs no posted job. A timer whose handle is gone never
+//   fires again, and the handle may outlive the executor.
 // The destructor waits for the background threads and drops the jobs still queued.
 class ManualExecutor final : public Executor {
   public:
@@ -29,7 +31,8 @@ class ManualExecutor final : public Executor {
     ManualExecutor& operator=(const ManualExecutor&) = delete;
 
     void post(std::function<void()> job) override;
-    void startRepeatingTimer(double seconds, std::function<void()> job) override;
+    std::unique_ptr<RepeatingTimer> startRepeatingTimer(double seconds,
+                                                        std::function<void()> job) override;
     void runInBackground(std::function<void()> job) override;
 
     // Runs the jobs queued at the moment of the call, and returns how many. Jobs queued while
@@ -41,6 +44,7 @@ class ManualExecutor final : public Executor {
     bool runUntilIdle(std::chrono::milliseconds limit = std::chrono::seconds(10));
     void advance(double seconds);
 
+    // The timers whose handles are still alive.
     int timerCount() const;
 
   private:
@@ -48,6 +52,7 @@ class ManualExecutor final : public Executor {
         double interval;
         double due;
         std::function<void()> job;
+        std::shared_ptr<bool> stopped;  // set by the handle's destructor
     };
 
     FixedClock& clock_;

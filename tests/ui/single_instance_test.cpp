@@ -29,7 +29,7 @@ TEST(SingleInstanceTest, ALaterStartAsksTheFirstToOpenItsPanel) {
     SingleInstance first(folder);
     ASSERT_TRUE(first.claim());
     int requests = 0;
-    first.onOpenPanelRequested = [&] { ++requests; };
+    QObject::connect(&first, &SingleInstance::openPanelRequested, [&] { ++requests; });
 
     SingleInstance second(folder);
     EXPECT_FALSE(second.claim());
@@ -54,7 +54,7 @@ TEST(SingleInstanceTest, ASocketLeftByAnEndedRunDoesNotStopTheNextStart) {
     SingleInstance next(folder);
     ASSERT_TRUE(next.claim());
     int requests = 0;
-    next.onOpenPanelRequested = [&] { ++requests; };
+    QObject::connect(&next, &SingleInstance::openPanelRequested, [&] { ++requests; });
     SingleInstance later(folder);
     EXPECT_FALSE(later.claim());
     EXPECT_TRUE(later.askRunningToOpenPanel());
@@ -68,7 +68,7 @@ TEST(SingleInstanceTest, AnswersARecordsRequestWithOneLineAndCloses) {
     SingleInstance first(QString::fromStdString(runtime.path().string()));
     ASSERT_TRUE(first.claim());
     int panels = 0;
-    first.onOpenPanelRequested = [&] { ++panels; };
+    QObject::connect(&first, &SingleInstance::openPanelRequested, [&] { ++panels; });
     first.answerRecords = [] { return std::string(R"({"claude":{},"codex":{}})"); };
 
     // The asking side blocks, so it runs beside the event loop that answers.

@@ -18,9 +18,9 @@
 
 #include "model/service_usage.h"
 #include "platform/login_item.h"
-#include "platform/memory_keyring.h"
 #include "platform/settings.h"
 #include "store/usage_store.h"
+#include "support/memory_keyring.h"
 #include "support/temp_home.h"
 #include "ui/tarvenix_app.h"
 #include "ui_test_support.h"

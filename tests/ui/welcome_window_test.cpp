@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "model/app_settings.h"
-#include "platform/memory_keyring.h"
 #include "platform/secret_service_keyring.h"
+#include "support/memory_keyring.h"
 #include "support/secret_tool.h"
 #include "support/temp_home.h"
 #include "tray_app_rig.h"
@@ -31,6 +31,7 @@ namespace {
 
 using testing::countVisibleLabels;
 using testing::ensureQtApplication;
+using testing::MemoryKeyring;
 
 const QString kClaudeHint =
     QStringLiteral("Instala Claude Code y ejecuta `claude` para iniciar sesión.");

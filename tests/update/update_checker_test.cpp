@@ -130,15 +130,18 @@ INSTANTIATE_TEST_SUITE_P(
 // The real client, counting what it is asked to send.
 class CountingClient final : public HttpClient {
   public:
-    std::optional<HttpResponse> send(const HttpRequest& request) override {
-        ++sent;
-        lastTimeout = request.timeout;
-        return client_.send(request);
-    }
     std::atomic<int> sent = 0;
     std::chrono::milliseconds lastTimeout{0};
 
   private:
+    HttpOutcome transfer(const HttpRequest& request) override {
+        ++sent;
+        lastTimeout = request.timeout;
+        HttpOutcome outcome;
+        outcome.response = client_.send(request, &outcome.failure);
+        return outcome;
+    }
+
     CurlHttpClient client_{{TlsTestServer::caBundle(), "Tarvenix/test"}};
 };
 

@@ -1,8 +1,8 @@
-#include "platform/memory_keyring.h"
+#include "support/memory_keyring.h"
 
 #include <algorithm>
 
-namespace tarvenix {
+namespace tarvenix::testing {
 
 namespace {
 
@@ -109,4 +109,4 @@ std::vector<MemoryKeyring::Item> MemoryKeyring::items() const {
     return items_;
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::testing

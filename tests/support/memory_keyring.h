@@ -7,7 +7,7 @@
 
 #include "platform/keyring.h"
 
-namespace tarvenix {
+namespace tarvenix::testing {
 
 // A keyring held in memory, for tests of everything built on the keyring. Items keep their
 // insertion order and find() returns the first of a service. The switches below let a test show
@@ -49,4 +49,4 @@ class MemoryKeyring final : public Keyring {
     bool locked_ = false;
 };
 
-}  // namespace tarvenix
+}  // namespace tarvenix::testing
