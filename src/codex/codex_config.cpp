@@ -7,7 +7,7 @@ namespace tarvenix::codex_config {
 namespace {
 
 // A configuration file is a few kilobytes; anything much larger is not one worth reading.
-constexpr std::size_t kMaxConfigBytes = 1024 * 1024;
+constexpr std::size_t kMaxConfigBytes = std::size_t{1024} * 1024;
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r");

@@ -25,8 +25,8 @@ bool verboseRun(bool fromArguments) {
 
 }  // namespace
 
-// NOLINTNEXTLINE(bugprone-exception-escape): only a failed allocation can throw; it ends the
-// process either way.
+// Only a failed allocation can throw here, and it ends the process either way.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
     using namespace tarvenix::Entry;
     // The process holds live OAuth tokens: no core dump may carry them to disk.

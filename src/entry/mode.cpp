@@ -28,6 +28,13 @@ bool contains(const std::array<std::string_view, N>& names, std::string_view nam
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// "-style=fusion": a Qt option and its value in one argument.
+bool withJoinedQtValue(std::string_view name) {
+    const auto equals = name.find('=');
+    return equals != std::string_view::npos &&
+           contains(kQtOptionsWithValue, name.substr(0, equals));
+}
+
 // The option's name without its dashes, when it has one or two.
 std::string_view qtName(std::string_view argument) {
     argument.remove_prefix(1);
@@ -75,17 +82,15 @@ Scan scan(const std::vector<std::string>& arguments) {
             }
             found.snapshotSeen = true;
         } else if (const std::string_view name = qtName(argument);
-                   argument == "--" || !argument.starts_with('-') || contains(kQtFlags, name)) {
-            // Not an option of ours, or a flag of Qt's: left for Qt, which ignores what it does
-            // not know.
+                   argument == "--" || !argument.starts_with('-') || contains(kQtFlags, name) ||
+                   withJoinedQtValue(name)) {
+            // Not an option of ours, or one of Qt's that is whole as it stands: left for Qt,
+            // which ignores what it does not know.
         } else if (contains(kQtOptionsWithValue, name)) {
             if (last)
                 remember(found.missingValue, argument);
             else
                 ++i;
-        } else if (const auto equals = name.find('=');
-                   equals != std::string_view::npos &&
-                   contains(kQtOptionsWithValue, name.substr(0, equals))) {
         } else {
             remember(found.firstUnknown, argument);
         }

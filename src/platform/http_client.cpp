@@ -223,7 +223,14 @@ HttpOutcome CurlHttpClient::exchange(const HttpRequest& request) {
     for (const auto& [name, value] : request.headers) {
         if (!isToken(name) || !isHeaderSafe(value)) return notSent();
         // "Name:" would remove the header; "Name;" sends it with an empty value.
-        if (!addHeader(value.empty() ? name + ";" : name + ": " + value)) return notSent();
+        std::string line = name;
+        if (value.empty()) {
+            line += ';';
+        } else {
+            line += ": ";
+            line += value;
+        }
+        if (!addHeader(line)) return notSent();
     }
     if (!hasHeader(request, "Expect") && !addHeader("Expect:")) return notSent();
 

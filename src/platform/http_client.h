@@ -70,7 +70,7 @@ class CurlHttpClient final : public HttpClient {
         std::optional<std::filesystem::path> caBundle;  // PEM file; system store when absent
         std::string userAgent;                          // sent when a request sets none
     };
-    static constexpr std::size_t kMaxBodyBytes = 8u * 1024u * 1024u;
+    static constexpr std::size_t kMaxBodyBytes = std::size_t{8} * 1024 * 1024;
 
     explicit CurlHttpClient(Options options);
     bool isAborted() const override { return aborted_.load(); }
