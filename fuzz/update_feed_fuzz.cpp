@@ -1,9 +1,9 @@
 // The update feed and the version order. A feed that reads names an address the desktop may be
 // handed; "newer" is a strict order on any texts, however malformed.
 #include <cctype>
-#include <string>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "support/fuzz_check.h"

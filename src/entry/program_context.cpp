@@ -1,17 +1,17 @@
 #include "entry/program_context.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <chrono>
 #include <optional>
 #include <string>
 
 #include "build_config.h"
 #include "claude/claude_provider.h"
 #include "codex/codex_provider.h"
+#include "credentials/tool_folders.h"
 #include "entry/fetch_log.h"
 #include "model/app_settings.h"
-#include "credentials/tool_folders.h"
 #include "platform/endpoints.h"
 #include "platform/files.h"
 #include "platform/secret_service_keyring.h"

@@ -5,14 +5,14 @@
 namespace tarvenix {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual Instant now() const = 0;
 };
 
 // The real wall clock.
 class SystemClock final : public Clock {
-public:
+  public:
     Instant now() const override;
 };
 

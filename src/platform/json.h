@@ -9,7 +9,7 @@
 
 namespace tarvenix::json {
 
-using Json = nlohmann::json;                // sorted keys
+using Json = nlohmann::json;                 // sorted keys
 using OrderedJson = nlohmann::ordered_json;  // keeps a document's own member order
 
 inline constexpr std::size_t kMaxDepth = 64;

@@ -10,16 +10,16 @@ namespace tarvenix::ui {
 // the widget is shown.
 class BusyIndicator : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit BusyIndicator(int diameter = 14, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
-private:
+  private:
     int diameter_;
     int phase_ = 0;
     QTimer* timer_;

@@ -6,10 +6,11 @@
 namespace tarvenix::ui {
 
 // A strip 6 high: a faint capsule track across the full width, and over it, from the left, a
-// coloured capsule for the filled share. Even an empty bar shows a dot as wide as the strip is high.
+// coloured capsule for the filled share. Even an empty bar shows a dot as wide as the strip is
+// high.
 class CapsuleBar : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHeight = 6;
 
     explicit CapsuleBar(QWidget* parent = nullptr);
@@ -24,10 +25,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     double fillPercent_ = 0;
     QColor fillColour_;
 };

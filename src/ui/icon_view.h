@@ -9,17 +9,17 @@ namespace tarvenix::ui {
 // One tinted icon in a fixed square, painted at the resolution of whatever it is drawn on.
 class IconView : public QWidget {
     Q_OBJECT
-public:
+  public:
     IconView(QString name, const QColor& colour, int size, QWidget* parent = nullptr);
 
     const QString& iconName() const { return name_; }
     QColor colour() const { return colour_; }
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QString name_;
     QColor colour_;
     int size_;

@@ -17,10 +17,11 @@ class CapsuleBar;
 // optional detail. A pure function of the row, the current time and the percent mode.
 class LimitRowView : public QWidget {
     Q_OBJECT
-public:
+  public:
     LimitRowView(const LimitRow& row, Instant now, PercentMode mode, QWidget* parent = nullptr);
 
-    // The share of the bar to fill, 0 to 100: what is left in remaining mode, what is used in used mode.
+    // The share of the bar to fill, 0 to 100: what is left in remaining mode, what is used in used
+    // mode.
     static double fillPercent(const LimitRow& row, PercentMode mode);
     // "84 % restante", "16 % usado".
     static QString percentText(const LimitRow& row, PercentMode mode);
@@ -37,7 +38,7 @@ public:
     const QLabel* resetLabel() const { return reset_; }
     const QLabel* detailLabel() const { return detail_; }
 
-private:
+  private:
     QLabel* title_;
     QLabel* percent_;
     CapsuleBar* bar_;

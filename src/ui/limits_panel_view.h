@@ -22,9 +22,10 @@ class UpdateBanner;
 
 // What the panel's buttons do outside the panel; the host supplies them.
 struct PanelActions {
-    std::function<void()> openSettings;                  // the gear button; the host then raises itself
-    std::function<void()> quit;                          // "Salir"; empty: QCoreApplication::quit
-    std::function<void(const std::string& url)> openUrl; // the update banner; empty: QDesktopServices
+    std::function<void()> openSettings;  // the gear button; the host then raises itself
+    std::function<void()> quit;          // "Salir"; empty: QCoreApplication::quit
+    std::function<void(const std::string& url)>
+        openUrl;  // the update banner; empty: QDesktopServices
 };
 
 // The program's main screen: header, update banner, one card per shown service, footer. It keeps
@@ -32,7 +33,7 @@ struct PanelActions {
 // Always 360 wide; its height follows the content.
 class LimitsPanelView : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kWidth = 360;
 
     LimitsPanelView(UsageStore& store, Settings& settings, PanelActions actions,
@@ -52,10 +53,10 @@ public:
     const QLabel* intervalLabel() const { return interval_; }
     const PlainTextButton* quitButton() const { return quitButton_; }
 
-protected:
+  protected:
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     QWidget* buildHeader();
     QWidget* buildFooter();
     QWidget* buildSections();

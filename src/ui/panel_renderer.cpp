@@ -17,7 +17,8 @@ QImage renderPanelImage(UsageStore& store, Settings& settings, qreal scale) {
     panel.show();
     const QSize logical = panel.size();
     QImage image(static_cast<int>(std::lround(logical.width() * scale)),
-                 static_cast<int>(std::lround(logical.height() * scale)), QImage::Format_ARGB32_Premultiplied);
+                 static_cast<int>(std::lround(logical.height() * scale)),
+                 QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
         return image;
     }

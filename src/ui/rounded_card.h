@@ -10,16 +10,16 @@ namespace tarvenix::ui {
 // drawn inside its edge. Its children stack vertically with no gap.
 class RoundedCard : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr qreal kRadius = 14;
 
     explicit RoundedCard(QWidget* parent = nullptr);
     QVBoxLayout* column() const { return column_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QVBoxLayout* column_;
 };
 

@@ -18,19 +18,19 @@ class RoundedCard;
 // with the error, the limits, or a loading line. A pure function of its inputs.
 class ServiceSection : public QWidget {
     Q_OBJECT
-public:
+  public:
     // What the card shows; the first that applies wins, in this order.
     enum class CardState { error, rows, loading };
 
-    ServiceSection(const QString& name, const QString& emoji, const ServiceUsage& usage, Instant now,
-                   PercentMode mode, QWidget* parent = nullptr);
+    ServiceSection(const QString& name, const QString& emoji, const ServiceUsage& usage,
+                   Instant now, PercentMode mode, QWidget* parent = nullptr);
 
     static CardState cardStateFor(const ServiceUsage& usage);
     CardState cardState() const { return state_; }
     const CapsuleBadge* badge() const { return badge_; }
     const RoundedCard* card() const { return card_; }
 
-private:
+  private:
     void fillError(const std::string& error);
     void fillRows(const ServiceUsage& usage, Instant now, PercentMode mode);
     void fillLoading();

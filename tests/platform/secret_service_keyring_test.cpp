@@ -1,18 +1,17 @@
 #include "platform/secret_service_keyring.h"
 
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gio/gio.h>
@@ -64,7 +63,7 @@ SecretServiceKeyring::Options withoutPrompts() {
 
 // Plain D-Bus calls to the session bus, to look at the keyring from outside the code under test.
 class SessionBus {
-public:
+  public:
     SessionBus() {
         std::string address = withoutPrompts().busAddress;
         if (address.empty()) return;
@@ -85,13 +84,13 @@ public:
     GVariant* call(const char* destination, const char* path, const char* interface,
                    const char* method, GVariant* arguments, const char* replyType) {
         return g_dbus_connection_call_sync(bus_, destination, path, interface, method, arguments,
-                                           G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE,
-                                           5000, nullptr, nullptr);
+                                           G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE, 5000,
+                                           nullptr, nullptr);
     }
     bool secretsOwned() {
-        GVariant* reply = call("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                               "org.freedesktop.DBus", "NameHasOwner",
-                               g_variant_new("(s)", "org.freedesktop.secrets"), "(b)");
+        GVariant* reply =
+            call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                 "NameHasOwner", g_variant_new("(s)", "org.freedesktop.secrets"), "(b)");
         gboolean owned = FALSE;
         if (reply) {
             g_variant_get(reply, "(b)", &owned);
@@ -116,9 +115,8 @@ public:
         GVariantBuilder attributes;
         g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
         g_variant_builder_add(&attributes, "{ss}", "service", service.c_str());
-        GVariant* reply =
-            secrets("/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "SearchItems",
-                    g_variant_new("(a{ss})", &attributes), "(aoao)");
+        GVariant* reply = secrets("/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
+                                  "SearchItems", g_variant_new("(a{ss})", &attributes), "(aoao)");
         std::vector<std::string> paths;
         if (!reply) return paths;
         GVariantIter* unlocked = nullptr;
@@ -133,9 +131,9 @@ public:
         return paths;
     }
     std::string labelOf(const std::string& item) {
-        GVariant* reply = secrets(item.c_str(), "org.freedesktop.DBus.Properties", "Get",
-                                  g_variant_new("(ss)", "org.freedesktop.Secret.Item", "Label"),
-                                  "(v)");
+        GVariant* reply =
+            secrets(item.c_str(), "org.freedesktop.DBus.Properties", "Get",
+                    g_variant_new("(ss)", "org.freedesktop.Secret.Item", "Label"), "(v)");
         std::string label;
         if (reply) {
             GVariant* value = nullptr;
@@ -149,7 +147,7 @@ public:
         return label;
     }
 
-private:
+  private:
     GVariant* secrets(const char* path, const char* interface, const char* method,
                       GVariant* arguments, const char* replyType) {
         return call("org.freedesktop.secrets", path, interface, method, arguments, replyType);
@@ -165,13 +163,12 @@ GVariant* bytes(const std::string& data) {
 // A collection of its own, holding one item of the service, locked; deleted at the end. Made
 // through the keyring daemon's own interface, which takes a password instead of a prompt.
 class LockedCollection {
-public:
+  public:
     LockedCollection(SessionBus& bus, const std::string& service, const std::string& account)
         : bus_(bus) {
-        GVariant* opened = secrets("/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
-                                   "OpenSession",
-                                   g_variant_new("(sv)", "plain", g_variant_new_string("")),
-                                   "(vo)");
+        GVariant* opened =
+            secrets("/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "OpenSession",
+                    g_variant_new("(sv)", "plain", g_variant_new_string("")), "(vo)");
         if (!opened) return;
         GVariant* ignored = nullptr;
         const char* session = nullptr;
@@ -188,11 +185,10 @@ public:
         g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
         g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Collection.Label",
                               g_variant_new_string(service.c_str()));
-        GVariant* created =
-            secrets("/org/freedesktop/secrets",
-                    "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
-                    "CreateWithMasterPassword",
-                    g_variant_new("(a{sv}@(oayays))", &properties, secret("locked")), "(o)");
+        GVariant* created = secrets(
+            "/org/freedesktop/secrets", "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
+            "CreateWithMasterPassword",
+            g_variant_new("(a{sv}@(oayays))", &properties, secret("locked")), "(o)");
         if (!created) return;
         const char* collection = nullptr;
         g_variant_get(created, "(&o)", &collection);
@@ -231,7 +227,7 @@ public:
     }
     bool ready() const { return ready_; }
 
-private:
+  private:
     GVariant* secrets(const char* path, const char* interface, const char* method,
                       GVariant* arguments, const char* replyType) {
         return bus_.call("org.freedesktop.secrets", path, interface, method, arguments, replyType);
@@ -257,7 +253,7 @@ std::string whyNoSecretService() {
 }
 
 class SecretServiceKeyringTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (std::string why = whyNoSecretService(); !why.empty()) TARVENIX_SKIP_MISSING_PART(why);
     }
@@ -266,9 +262,9 @@ protected:
                               const std::string& data, const std::string& label = "tool") {
         // secret-tool reads the whole of a piped stdin; an empty secret cannot be piped.
         ASSERT_FALSE(data.empty());
-        Ran stored = run("secret-tool store --label=" + label + " service " + service +
-                             " account " + account,
-                         data);
+        Ran stored = run(
+            "secret-tool store --label=" + label + " service " + service + " account " + account,
+            data);
         ASSERT_EQ(stored.status, 0);
     }
 
@@ -446,7 +442,7 @@ TEST_F(SecretServiceKeyringTest, OneKeyringServesSeveralThreadsAtOnce) {
 
 // A unix socket that nobody listens on.
 class DeadSocket {
-public:
+  public:
     explicit DeadSocket(const std::string& path) : fd_(socket(AF_UNIX, SOCK_STREAM, 0)) {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -456,14 +452,14 @@ public:
     ~DeadSocket() { close(fd_); }
     bool bound() const { return bound_; }
 
-private:
+  private:
     int fd_;
     bool bound_ = false;
 };
 
 // A message bus of its own that nothing can be started on, so no Secret Service is on it.
 class BusWithoutSecrets {
-public:
+  public:
     explicit BusWithoutSecrets(const TempHome& home) {
         std::filesystem::path config = home.path() / "bus.conf";
         std::ofstream(config)
@@ -508,7 +504,7 @@ public:
     }
     const std::string& address() const { return address_; }
 
-private:
+  private:
     std::string address_;
     pid_t pid_ = 0;
 };
@@ -556,8 +552,7 @@ TEST(SecretServiceKeyringOptions, ComeFromTheEnvironmentWithoutAutolaunch) {
     };
     const std::string withBus = (home.path() / "with-bus").string();
     const std::vector<Case> cases = {
-        {"address as given", {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/a"}}, "unix:path=/a",
-         false},
+        {"address as given", {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/a"}}, "unix:path=/a", false},
         {"address wins over the runtime bus",
          {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/a"}, {"XDG_RUNTIME_DIR", withBus}},
          "unix:path=/a",
@@ -566,7 +561,9 @@ TEST(SecretServiceKeyringOptions, ComeFromTheEnvironmentWithoutAutolaunch) {
          {{"DBUS_SESSION_BUS_ADDRESS", "autolaunch:;unix:path=/a;autolaunch:scope=x"}},
          "unix:path=/a",
          false},
-        {"only autolaunch, no runtime bus", {{"DBUS_SESSION_BUS_ADDRESS", "autolaunch:"}}, "",
+        {"only autolaunch, no runtime bus",
+         {{"DBUS_SESSION_BUS_ADDRESS", "autolaunch:"}},
+         "",
          false},
         {"only autolaunch, runtime bus",
          {{"DBUS_SESSION_BUS_ADDRESS", "autolaunch:"}, {"XDG_RUNTIME_DIR", withBus}},

@@ -1,11 +1,10 @@
 #include "support/temp_home.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace tarvenix::testing {
 

@@ -8,7 +8,7 @@ namespace tarvenix::testing {
 
 // A fresh directory under the system temp folder, removed with everything in it at the end.
 class TempHome {
-public:
+  public:
     TempHome();
     ~TempHome();
     TempHome(const TempHome&) = delete;
@@ -23,7 +23,7 @@ public:
     // The settings file a program run with XDG_CONFIG_HOME=<home>/.config reads.
     std::filesystem::path settingsPath() const;
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

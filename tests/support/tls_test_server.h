@@ -14,7 +14,7 @@ namespace tarvenix::testing {
 
 struct ReceivedRequest {
     std::string method;
-    std::string target;  // path and query, as sent
+    std::string target;                                        // path and query, as sent
     std::vector<std::pair<std::string, std::string>> headers;  // in the order received
     std::string body;
     double startedAt = 0;   // wall clock, seconds since 1970: when the request arrived
@@ -33,7 +33,7 @@ struct ScriptedResponse {
     int status = 200;
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;  // Content-Type and the like
-    bool announceLength = true;  // false: chunked transfer, no Content-Length
+    bool announceLength = true;          // false: chunked transfer, no Content-Length
     std::chrono::milliseconds delay{0};  // wait before answering
 
     static ScriptedResponse json(int status, std::string body);
@@ -42,7 +42,7 @@ struct ScriptedResponse {
 // An HTTPS server on 127.0.0.1 with a certificate from the test authority, on its own thread.
 // It records every request it receives. Unscripted requests get 404.
 class TlsTestServer {
-public:
+  public:
     struct Options {
         bool untrustedCertificate = false;  // self-signed: clients must refuse it
     };
@@ -73,7 +73,7 @@ public:
     // The PEM file of the test authority, for the caBundle setting.
     static std::filesystem::path caBundle();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

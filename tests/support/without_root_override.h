@@ -6,13 +6,13 @@ namespace tarvenix::testing {
 // guard lives, the calling thread drops the capabilities that override file permissions, so a
 // read-only folder is read-only for it too. Restored at the end of the scope.
 class WithoutRootOverride {
-public:
+  public:
     WithoutRootOverride();
     ~WithoutRootOverride();
     WithoutRootOverride(const WithoutRootOverride&) = delete;
     WithoutRootOverride& operator=(const WithoutRootOverride&) = delete;
 
-private:
+  private:
     bool changed_ = false;
     unsigned effective_[2] = {0, 0};
 };

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPalette>
-
 #include <gtest/gtest.h>
 
 #include "model/app_settings.h"
@@ -36,14 +35,15 @@ ServiceUsage usageWithRows(std::vector<double> usedPercents, Instant now) {
     int n = 0;
     for (double used : usedPercents) {
         const std::string id = std::to_string(n++);
-        usage.rows.push_back(LimitRow{"claude-" + id, "Límite " + id, used, now + 3600, std::nullopt});
+        usage.rows.push_back(
+            LimitRow{"claude-" + id, "Límite " + id, used, now + 3600, std::nullopt});
     }
     usage.updatedAt = now;
     return usage;
 }
 
 class LimitsPanelViewTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ensureQtApplication();
         rig.claudeAnswer = usageWithRows({16, 41}, rig.clock.now());
@@ -53,7 +53,8 @@ protected:
     std::unique_ptr<LimitsPanelView> settledPanel(PanelActions actions = {}) {
         rig.makeStore();
         rig.settle();
-        auto panel = std::make_unique<LimitsPanelView>(*rig.store, rig.settings, std::move(actions));
+        auto panel =
+            std::make_unique<LimitsPanelView>(*rig.store, rig.settings, std::move(actions));
         panel->show();  // on the offscreen platform: laid out as on screen
         return panel;
     }
@@ -74,7 +75,8 @@ struct VisibilityCase {
 
 void PrintTo(const VisibilityCase& c, std::ostream* os) { *os << c.name; }
 
-class PanelVisibility : public LimitsPanelViewTest, public ::testing::WithParamInterface<VisibilityCase> {};
+class PanelVisibility : public LimitsPanelViewTest,
+                        public ::testing::WithParamInterface<VisibilityCase> {};
 
 TEST_P(PanelVisibility, EachCardFollowsItsOwnSetting) {
     const VisibilityCase& c = GetParam();
@@ -87,8 +89,8 @@ TEST_P(PanelVisibility, EachCardFollowsItsOwnSetting) {
     for (qsizetype i = 0; i < sections.size(); ++i) {
         EXPECT_EQ(countVisibleLabels(sections[i], QString::fromUtf8(c.names[i])), 1) << i;
     }
-    const int hints = countVisibleLabels(panel.get(),
-                                         QStringLiteral("Ambos servicios están ocultos. Actívalos en Ajustes."));
+    const int hints = countVisibleLabels(
+        panel.get(), QStringLiteral("Ambos servicios están ocultos. Actívalos en Ajustes."));
     EXPECT_EQ(hints, c.names.empty() ? 1 : 0);
     // A hidden service is never fetched.
     EXPECT_EQ(rig.claudeFetches.load(), c.showClaude ? 1 : 0);
@@ -104,7 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
                       VisibilityCase{"only_claude", true, false, {"Claude Code"}},
                       VisibilityCase{"only_codex", false, true, {"Codex"}},
                       VisibilityCase{"both_hidden_shows_the_hint", false, false, {}}),
-    [](const ::testing::TestParamInfo<VisibilityCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<VisibilityCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(LimitsPanelViewTest, FooterNamesTheInterval) {
     struct Case {
@@ -156,7 +160,8 @@ TEST_F(LimitsPanelViewTest, BannerStandsBetweenHeaderAndCardsOnlyWhileAnUpdateIs
 }
 
 TEST_F(LimitsPanelViewTest, AlwaysThreeHundredSixtyWideWhateverTheContent) {
-    rig.claudeAnswer.error = std::string(600, 'x').replace(0, 40, "Error largo sin espacios y con espacios ");
+    rig.claudeAnswer.error =
+        std::string(600, 'x').replace(0, 40, "Error largo sin espacios y con espacios ");
     rig.update = UpdateInfo{"10.20.30-beta.1+build.5", "https://example.com/d", std::nullopt};
     const auto busy = settledPanel();
     AppSettings::setShowClaude(rig.settings, false);
@@ -232,7 +237,8 @@ TEST_F(LimitsPanelViewTest, SettingChangedOnAnotherThreadRedrawsTheOpenPanel) {
 TEST_F(LimitsPanelViewTest, StoreClockMovesTheRelativeTimes) {
     const auto panel = settledPanel();
     EXPECT_EQ(countVisibleLabels(panel.get(), QStringLiteral("Actualizado hace 0 s")), 2);
-    rig.executor.advance(30);  // the clock and the store's tick: only `now` moves, no refresh is due
+    rig.executor.advance(
+        30);  // the clock and the store's tick: only `now` moves, no refresh is due
     rig.executor.runPending();
     EXPECT_EQ(countVisibleLabels(panel.get(), QStringLiteral("Actualizado hace 30 s")), 2);
     EXPECT_EQ(countVisibleLabels(panel.get(), QStringLiteral("Se reinicia en 59m")), 3);

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QWidget>
-
 #include <gtest/gtest.h>
 
 #include "model/service_usage.h"
@@ -42,7 +41,8 @@ inline int countVisibleLabels(const QWidget* root, const QString& text) {
     return count;
 }
 
-inline std::optional<QString> firstVisibleLabelStartingWith(const QWidget* root, const QString& prefix) {
+inline std::optional<QString> firstVisibleLabelStartingWith(const QWidget* root,
+                                                            const QString& prefix) {
     for (const QLabel* label : root->findChildren<QLabel*>()) {
         if (label->text().startsWith(prefix) && label->isVisibleTo(root)) return label->text();
     }
@@ -60,21 +60,20 @@ inline QImage grabOn(QWidget& widget, const QColor& background) {
 // A real store over a settings file in a temporary home, with fetches answered from records the
 // test sets, a clock that stands still and an executor the test turns by hand.
 class StoreRig {
-public:
+  public:
     StoreRig() : settings(home.settingsPath()), executor(clock) {}
 
     void makeStore() {
-        store = std::make_unique<UsageStore>(UsageStore::Dependencies{
-            [this] {
-                ++claudeFetches;
-                return claudeAnswer;
-            },
-            [this] {
-                ++codexFetches;
-                return codexAnswer;
-            },
-            [this] { return update; },
-            settings, clock, executor});
+        store = std::make_unique<UsageStore>(UsageStore::Dependencies{[this] {
+                                                                          ++claudeFetches;
+                                                                          return claudeAnswer;
+                                                                      },
+                                                                      [this] {
+                                                                          ++codexFetches;
+                                                                          return codexAnswer;
+                                                                      },
+                                                                      [this] { return update; },
+                                                                      settings, clock, executor});
     }
     // Lets the first refresh, started by the store itself, run to its end.
     void settle() { EXPECT_TRUE(executor.runUntilIdle()); }
