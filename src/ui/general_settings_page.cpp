@@ -166,10 +166,14 @@ QString GeneralSettingsPage::loginItemFailureText(const std::filesystem::path& a
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     std::string shown = folder;
     if (!root.empty() && root != "/") {
-        if (folder == root)
-            shown = "~";
-        else if (folder.starts_with(root + "/"))
-            shown = "~" + folder.substr(root.size());
+        // Built in place rather than from a literal, which GCC 12 wrongly warns about
+        // (-Wrestrict) when optimising.
+        if (folder == root) {
+            shown = std::string(1, '~');
+        } else if (folder.starts_with(root + "/")) {
+            shown = std::string(1, '~');
+            shown.append(folder, root.size());
+        }
     }
     return QStringLiteral("No se pudo cambiar. Comprueba que puedes escribir en ") +
            QString::fromStdString(shown) + QStringLiteral(" e inténtalo de nuevo.");
