@@ -8,6 +8,7 @@
 #include "claude/claude_provider.h"
 #include "claude/claude_stores.h"
 #include "claude/percent_encoding.h"
+#include "credentials/token_exchange.h"
 #include "platform/clock.h"
 #include "platform/endpoints.h"
 #include "platform/http_client.h"
@@ -26,13 +27,6 @@ HttpRequest tokenRequest(const std::string& refreshToken, const Platform& platfo
                    "&client_id=" + build::kClaudeClientId;
     request.timeout = std::chrono::seconds(60);
     return request;
-}
-
-// No answer, a timeout, throttling or a server fault says nothing about the refresh token.
-bool worthRetrying(const std::optional<HttpResponse>& response) {
-    if (!response) return true;
-    const long status = response->status;
-    return status == 408 || status == 429 || (status >= 500 && status <= 599);
 }
 
 // Whole milliseconds, as the Claude Code tool writes them. An instant no 64-bit count can hold
@@ -66,7 +60,8 @@ Exchange exchange(const Lineage& lineage, const Platform& platform) {
         return unanswered;
     }
     const long status = response->status;
-    if (worthRetrying(response)) return outcome(Exchange::Result::unavailable, status);
+    if (token_exchange::worthRetrying(response))
+        return outcome(Exchange::Result::unavailable, status);
     if (status == 400 || status == 401) return outcome(Exchange::Result::refused, status);
     std::optional<json::Json> answer;
     if (status == 200) answer = json::parseObject(response->body);

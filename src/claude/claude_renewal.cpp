@@ -1,11 +1,10 @@
 #include "claude/claude_renewal.h"
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "claude/claude_stores.h"
+#include "credentials/token_exchange.h"
 #include "platform/clock.h"
 
 namespace tarvenix::ClaudeProvider {
@@ -15,9 +14,6 @@ namespace {
 constexpr const char* kPendingKey = "claude";
 // A token is used as it is only while it has more than five minutes left.
 constexpr double kFreshnessMarginMillis = 300'000;
-// After a refused refresh token, how long a sibling that redeemed it first gets to write.
-constexpr std::chrono::milliseconds kSiblingWait{3000};
-constexpr std::chrono::milliseconds kSiblingPoll{100};
 
 }  // namespace
 
@@ -69,12 +65,7 @@ std::optional<std::string> Renewal::awaitSiblingRenewal() {
     // Once per fetch: a sibling that traded one of our tokens has written within this wait.
     if (siblingAwaited_) return freshTokenInStores();
     siblingAwaited_ = true;
-    const auto deadline = std::chrono::steady_clock::now() + kSiblingWait;
-    while (true) {
-        if (auto token = freshTokenInStores()) return token;
-        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(kSiblingPoll);
-    }
+    return token_exchange::awaitSiblingRenewal([this] { return freshTokenInStores(); });
 }
 
 std::string Renewal::accessTokenAfterGrant(const Lineage& renewed, const std::string& redeemed) {

@@ -6,6 +6,7 @@
 #include "build_config.h"
 #include "credentials/pending_sessions.h"
 #include "credentials/session_store.h"
+#include "credentials/token_exchange.h"
 #include "credentials/write_back.h"
 #include "credentials/write_failure.h"
 #include "model/format_util.h"
@@ -28,12 +29,6 @@ std::string tokenRequestBody(const std::string& refreshToken) {
     body["refresh_token"] = refreshToken;
     body["scope"] = "openid profile email";
     return json::dumpCompact(body);
-}
-
-bool worthRetrying(const std::optional<HttpResponse>& response) {
-    if (!response) return true;
-    const long status = response->status;
-    return status == 408 || status == 429 || (status >= 500 && status <= 599);
 }
 
 // The store's document as it is now with our members replaced: the tokens we were given and the
@@ -178,7 +173,8 @@ TokenRefresh refreshToken(CodexCredentials& credentials, const Platform& platfor
         return unanswered;
     }
     const long status = response->status;
-    if (worthRetrying(response)) return outcome(TokenRefresh::Result::unavailable, status);
+    if (token_exchange::worthRetrying(response))
+        return outcome(TokenRefresh::Result::unavailable, status);
     if (status == 400 || status == 401) return outcome(TokenRefresh::Result::refused, status);
     std::optional<json::Json> answer;
     if (status == 200) answer = json::parseObject(response->body);

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <optional>
 #include <string_view>
-#include <thread>
 
 #include "credentials/budgeted_keyring.h"
+#include "credentials/token_exchange.h"
 #include "credentials/tool_folders.h"
 #include "model/text_case.h"
 #include "platform/clock.h"
@@ -23,9 +23,6 @@ constexpr std::string_view kNoCredentials =
     "No encontré credenciales de Codex. Ejecuta `codex login` en una terminal.";
 constexpr std::string_view kNoCredentialsIn = "No encontré credenciales de Codex en ";
 constexpr std::string_view kNoCredentialsInAdvice = ". Ejecuta `codex login` en una terminal.";
-// After a refused refresh token, how long a sibling that redeemed it first gets to write.
-constexpr std::chrono::milliseconds kSiblingWait{3000};
-constexpr std::chrono::milliseconds kSiblingPoll{100};
 
 std::optional<HttpResponse> callUsage(const Platform& platform, const CodexCredentials& session) {
     HttpRequest request;
@@ -84,16 +81,6 @@ std::optional<CodexCredentials> newerInStore(const Platform& platform,
     return stored;
 }
 
-std::optional<CodexCredentials> awaitSiblingRenewal(const Platform& platform,
-                                                    const std::string& refusedToken) {
-    const auto deadline = std::chrono::steady_clock::now() + kSiblingWait;
-    while (true) {
-        if (auto stored = newerInStore(platform, refusedToken)) return stored;
-        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(kSiblingPoll);
-    }
-}
-
 ServiceUsage fetchWith(const Platform& platform, std::optional<CodexCredentials> credentials,
                        const std::optional<std::string>& fileHolds,
                        std::vector<std::string>& warnings) {
@@ -125,7 +112,8 @@ ServiceUsage fetchWith(const Platform& platform, std::optional<CodexCredentials>
             case TokenRefresh::Result::refused:
                 // With rotating refresh tokens a sibling that traded this one first holds the live
                 // session; it is about to write it, if it has not already.
-                if (auto stored = awaitSiblingRenewal(platform, refusedToken)) {
+                if (auto stored = token_exchange::awaitSiblingRenewal(
+                        [&] { return newerInStore(platform, refusedToken); })) {
                     credentials = std::move(stored);
                     break;
                 }
