@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -88,10 +89,12 @@ class TrayAppRig {
         });
     }
 
-    // Lets every refresh and check in flight end and their results arrive.
+    // Lets every refresh and check in flight end and their results arrive. The store posts its
+    // first refresh when it is made, so until that one has begun there is still work to wait for.
     void settle() {
         const bool idle = spinUntil([this] {
-            return !app->store().isRefreshing() &&
+            const UsageStore& store = app->store();
+            return std::isfinite(store.lastRefresh()) && !store.isRefreshing() &&
                    QThreadPool::globalInstance()->activeThreadCount() == 0;
         });
         EXPECT_TRUE(idle) << "a refresh did not end";
