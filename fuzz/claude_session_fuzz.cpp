@@ -24,7 +24,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-namespace json = tarvenix::json;
+namespace Json = tarvenix::Json;
 namespace fuzzing = tarvenix::fuzzing;
 
 constexpr std::string_view kAbsent = "(none)";
@@ -40,8 +40,8 @@ std::optional<std::string> present(const std::vector<std::string_view>& parts, s
 }
 
 // The store's members besides the session, in order.
-std::vector<std::pair<std::string, json::OrderedJson>> othersOf(const json::OrderedJson& document) {
-    std::vector<std::pair<std::string, json::OrderedJson>> others;
+std::vector<std::pair<std::string, Json::OrderedJson>> othersOf(const Json::OrderedJson& document) {
+    std::vector<std::pair<std::string, Json::OrderedJson>> others;
     for (const auto& [name, member] : document.items()) {
         if (name != kSession) others.emplace_back(name, member);
     }
@@ -55,16 +55,16 @@ void checkStore(const std::optional<std::string>& before, const std::optional<st
     if (after == before) return;
     FUZZ_REQUIRE(after.has_value(), "no store is removed");
     FUZZ_REQUIRE(granted.has_value(), "a renewal that grants nothing writes nothing");
-    const auto rewritten = json::parseOrderedObject(*after);
+    const auto rewritten = Json::parseOrderedObject(*after);
     FUZZ_REQUIRE(rewritten.has_value(), "a rewritten store reads back as an object");
-    const json::OrderedJson* session = json::objectMember(*rewritten, kSession);
-    FUZZ_REQUIRE(session && json::stringMember(*session, "accessToken") == granted,
+    const Json::OrderedJson* session = Json::objectMember(*rewritten, kSession);
+    FUZZ_REQUIRE(session && Json::stringMember(*session, "accessToken") == granted,
                  "a rewritten store holds the granted access token");
     if (!before || ours) return;
-    const auto original = json::parseOrderedObject(*before);
+    const auto original = Json::parseOrderedObject(*before);
     FUZZ_REQUIRE(original.has_value(), "a store that is not a JSON object is never rewritten");
-    const json::OrderedJson* held = json::objectMember(*original, kSession);
-    FUZZ_REQUIRE(held && json::stringMember(*held, "refreshToken"),
+    const Json::OrderedJson* held = Json::objectMember(*original, kSession);
+    FUZZ_REQUIRE(held && Json::stringMember(*held, "refreshToken"),
                  "only a store that held a session is rewritten");
     FUZZ_REQUIRE(othersOf(*original) == othersOf(*rewritten),
                  "members besides the session are kept, in their order");
@@ -98,8 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     tarvenix::ClaudeProvider::fetch(platform);
 
-    const auto answer = json::parseObject(tokenAnswer);
-    const auto granted = answer ? json::stringMember(*answer, "access_token") : std::nullopt;
+    const auto answer = Json::parseObject(tokenAnswer);
+    const auto granted = answer ? Json::stringMember(*answer, "access_token") : std::nullopt;
     checkStore(fileBefore, fuzzing::readFile(file), granted, false);
     checkStore(toolBefore, keyring.dataOf(std::string(kToolService)), granted, false);
     checkStore(ownBefore, keyring.dataOf(std::string(kOwnService)), granted, true);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "claude/claude_provider.h"
+#include "claude/claude_rows.h"
 #include "platform/json.h"
 #include "support/fuzz_check.h"
 #include "support/text_checks.h"
@@ -28,10 +28,10 @@ bool sameRows(const std::vector<tarvenix::LimitRow>& a, const std::vector<tarven
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    namespace json = tarvenix::json;
+    namespace Json = tarvenix::Json;
     namespace fuzzing = tarvenix::fuzzing;
     const auto answer =
-        json::parseObject(std::string_view(reinterpret_cast<const char*>(data), size));
+        Json::parseObject(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!answer) return 0;
 
     const auto rows = tarvenix::ClaudeProvider::parseRows(*answer);

@@ -21,7 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-namespace json = tarvenix::json;
+namespace Json = tarvenix::Json;
 namespace fuzzing = tarvenix::fuzzing;
 
 constexpr std::string_view kUsageBody =
@@ -34,11 +34,11 @@ bool ownedInTokens(const std::string& name) {
     return name == "access_token" || name == "refresh_token" || name == "id_token";
 }
 
-void checkKept(const json::Json& before, const json::Json& after, bool (*owned)(const std::string&),
+void checkKept(const Json::Json& before, const Json::Json& after, bool (*owned)(const std::string&),
                const char* what) {
     for (const auto& [name, member] : before.items()) {
         if (owned(name)) continue;
-        const json::Json* kept = json::member(after, name);
+        const Json::Json* kept = Json::member(after, name);
         FUZZ_REQUIRE(kept && *kept == member, what);
     }
 }
@@ -73,24 +73,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string after = fuzzing::readFile(file).value_or("");
     FUZZ_REQUIRE(!fuzzing::readableByOthers(file), "the session file stays owner-only");
 
-    const auto answer = json::parseObject(tokenAnswer);
-    const auto granted = answer ? json::stringMember(*answer, "access_token") : std::nullopt;
+    const auto answer = Json::parseObject(tokenAnswer);
+    const auto granted = answer ? Json::stringMember(*answer, "access_token") : std::nullopt;
     if (!granted) {
         FUZZ_REQUIRE(after == original, "a renewal that grants nothing writes nothing");
         return 0;
     }
     if (after == original) return 0;
 
-    const auto before = json::parseObject(original);
-    const auto rewritten = json::parseObject(after);
+    const auto before = Json::parseObject(original);
+    const auto rewritten = Json::parseObject(after);
     FUZZ_REQUIRE(before.has_value(), "only a document that was read is rewritten");
     FUZZ_REQUIRE(rewritten.has_value(), "the rewritten file reads back as an object");
     checkKept(*before, *rewritten, ownedAtTop, "members the renewal does not own are kept");
-    const json::Json* tokensBefore = json::objectMember(*before, "tokens");
-    const json::Json* tokensAfter = json::objectMember(*rewritten, "tokens");
+    const Json::Json* tokensBefore = Json::objectMember(*before, "tokens");
+    const Json::Json* tokensAfter = Json::objectMember(*rewritten, "tokens");
     FUZZ_REQUIRE(tokensBefore && tokensAfter, "the tokens stay an object");
     checkKept(*tokensBefore, *tokensAfter, ownedInTokens, "token members not renewed are kept");
-    FUZZ_REQUIRE(json::stringMember(*tokensAfter, "access_token") == granted,
+    FUZZ_REQUIRE(Json::stringMember(*tokensAfter, "access_token") == granted,
                  "the file holds the granted access token");
     FUZZ_REQUIRE(!usage.error && usage.rows.size() == 1, "a renewed session gives the rows");
     return 0;

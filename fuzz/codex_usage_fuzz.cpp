@@ -11,7 +11,7 @@
 #include "support/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    namespace json = tarvenix::json;
+    namespace Json = tarvenix::Json;
     using tarvenix::CodexProvider::parseRows;
     using tarvenix::CodexProvider::windowTitle;
 
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     constexpr tarvenix::Instant kNow = 1'800'000'000.5;
     const auto answer =
-        json::parseObject(std::string_view(reinterpret_cast<const char*>(data), size));
+        Json::parseObject(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!answer) return 0;
     const auto rows = parseRows(*answer, kNow);
     FUZZ_REQUIRE(rows.size() <= 2, "at most the primary and the secondary window");

@@ -11,8 +11,8 @@
 
 namespace {
 
-using tarvenix::json::Json;
-using tarvenix::json::OrderedJson;
+using tarvenix::Json::Json;
+using tarvenix::Json::OrderedJson;
 
 template <class J>
 std::size_t nesting(const J& value) {
@@ -25,19 +25,19 @@ std::size_t nesting(const J& value) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    namespace json = tarvenix::json;
+    namespace Json = tarvenix::Json;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
     const Json plain = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    const bool acceptable = !plain.is_discarded() && nesting(plain) <= json::kMaxDepth;
+    const bool acceptable = !plain.is_discarded() && nesting(plain) <= Json::kMaxDepth;
 
-    const auto parsed = json::parse(bytes);
+    const auto parsed = Json::parse(bytes);
     FUZZ_REQUIRE(parsed.has_value() == acceptable, "accepts exactly the shallow enough documents");
-    const auto ordered = json::parseOrdered(bytes);
+    const auto ordered = Json::parseOrdered(bytes);
     FUZZ_REQUIRE(ordered.has_value() == acceptable, "the ordered reader accepts the same");
-    FUZZ_REQUIRE(json::parseObject(bytes).has_value() == (acceptable && plain.is_object()),
+    FUZZ_REQUIRE(Json::parseObject(bytes).has_value() == (acceptable && plain.is_object()),
                  "parseObject accepts objects only");
-    FUZZ_REQUIRE(json::parseOrderedObject(bytes).has_value() == (acceptable && plain.is_object()),
+    FUZZ_REQUIRE(Json::parseOrderedObject(bytes).has_value() == (acceptable && plain.is_object()),
                  "parseOrderedObject accepts objects only");
     if (!parsed) return 0;
 
@@ -45,11 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(ordered->dump() == OrderedJson::parse(bytes, nullptr, false).dump(),
                  "the ordered value keeps the document's member order");
 
-    const auto compact = json::parse(json::dumpCompact(*parsed));
+    const auto compact = Json::parse(Json::dumpCompact(*parsed));
     FUZZ_REQUIRE(compact && *compact == *parsed, "the compact form reads back as the same value");
-    const auto pretty = json::parse(json::dumpPretty(*parsed));
+    const auto pretty = Json::parse(Json::dumpPretty(*parsed));
     FUZZ_REQUIRE(pretty && *pretty == *parsed, "the pretty form reads back as the same value");
-    const auto orderedBack = json::parseOrdered(json::dumpCompact(*ordered));
+    const auto orderedBack = Json::parseOrdered(Json::dumpCompact(*ordered));
     FUZZ_REQUIRE(orderedBack && *orderedBack == *ordered,
                  "the ordered compact form reads back with the same order");
     return 0;

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "model/app_settings.h"
 #include "platform/json.h"
 #include "platform/settings.h"
+#include "settings/app_settings.h"
 #include "support/fuzz_check.h"
 #include "support/input_parts.h"
 #include "support/scratch_home.h"
@@ -16,15 +16,15 @@
 namespace {
 
 namespace fs = std::filesystem;
-namespace json = tarvenix::json;
+namespace Json = tarvenix::Json;
 namespace fuzzing = tarvenix::fuzzing;
 
 constexpr std::string_view kKeys[] = {"refreshIntervalMinutes", "showClaude", "menuBarStyle",
                                       "lastUpdateCheck",        "caBundle",   "unknownKey"};
 
-void checkReads(const tarvenix::Settings& settings, const std::optional<json::Json>& document) {
+void checkReads(const tarvenix::Settings& settings, const std::optional<Json::Json>& document) {
     for (std::string_view key : kKeys) {
-        const json::Json* value = document ? json::member(*document, key) : nullptr;
+        const Json::Json* value = document ? Json::member(*document, key) : nullptr;
         const auto asBool = settings.readBool(key);
         FUZZ_REQUIRE(asBool.has_value() == (value && value->is_boolean()), "readBool agrees");
         const auto asString = settings.readString(key);
@@ -66,29 +66,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     home.write(folder / "settings.json", original);
 
     tarvenix::Settings settings(folder / "settings.json");
-    const auto document = json::parseObject(original);
+    const auto document = Json::parseObject(original);
     checkReads(settings, document);
 
     // The value written: the second part when it is JSON, else a number.
     std::string_view key = kKeys[parts.size() > 2 ? parts[2].size() % std::size(kKeys) : 1];
-    json::Json value = parts.size() > 1
-                           ? json::parse(parts[1]).value_or(json::Json(parts[1].size()))
-                           : json::Json(false);
+    Json::Json value = parts.size() > 1
+                           ? Json::parse(parts[1]).value_or(Json::Json(parts[1].size()))
+                           : Json::Json(false);
     FUZZ_REQUIRE(settings.write(key, value), "a write to a private folder succeeds");
 
     const auto written =
-        json::parseObject(fuzzing::readFile(folder / "settings.json").value_or(""));
+        Json::parseObject(fuzzing::readFile(folder / "settings.json").value_or(""));
     FUZZ_REQUIRE(written.has_value(), "the written file is an object");
     FUZZ_REQUIRE(!fuzzing::readableByOthers(folder / "settings.json"), "the file is owner-only");
-    const json::Json* stored = json::member(*written, key);
+    const Json::Json* stored = Json::member(*written, key);
     FUZZ_REQUIRE(stored && *stored == value, "the value written is stored");
     if (document) {
         for (const auto& [name, member] : document->items()) {
             if (name == key) continue;
-            const json::Json* kept = json::member(*written, name);
+            const Json::Json* kept = Json::member(*written, name);
             FUZZ_REQUIRE(kept && *kept == member, "every other member is kept");
         }
-        FUZZ_REQUIRE(written->size() == document->size() + (json::member(*document, key) ? 0 : 1),
+        FUZZ_REQUIRE(written->size() == document->size() + (Json::member(*document, key) ? 0 : 1),
                      "nothing is added but the key");
     }
     const bool keptAsBad = !document && !original.empty();
@@ -97,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FUZZ_REQUIRE(settings.remove(key), "a removal from a private folder succeeds");
     const auto removed =
-        json::parseObject(fuzzing::readFile(folder / "settings.json").value_or(""));
-    FUZZ_REQUIRE(removed && !json::member(*removed, key), "a removed key is gone");
+        Json::parseObject(fuzzing::readFile(folder / "settings.json").value_or(""));
+    FUZZ_REQUIRE(removed && !Json::member(*removed, key), "a removed key is gone");
     FUZZ_REQUIRE(removed->size() + 1 == written->size(), "a removal keeps the other members");
     checkFolder(folder, original, keptAsBad);
     return 0;

@@ -1,8 +1,9 @@
+#include "claude/claude_lineages.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
 
-#include "claude/claude_provider.h"
 #include "claude/claude_stores.h"
 
 namespace tarvenix::ClaudeProvider {
@@ -10,17 +11,17 @@ namespace tarvenix::ClaudeProvider {
 std::vector<Lineage> loadLineages(const Platform& platform) {
     std::vector<Lineage> lineages;
     // A source that is missing, unreadable or not a usable document is skipped without a word.
-    for (auto& [source, store] : claude_stores::sessionStores(platform)) {
+    for (auto& [source, store] : ClaudeStores::sessionStores(platform)) {
         const SessionStore::Content content = store->read();
         if (content.kind != SessionStore::Content::Kind::bytes) continue;
-        std::optional<json::OrderedJson> creds = json::parseOrderedObject(content.bytes);
+        std::optional<Json::OrderedJson> creds = Json::parseOrderedObject(content.bytes);
         if (!creds) continue;
-        if (auto lineage = claude_stores::lineageOf(std::move(*creds), source)) {
+        if (auto lineage = ClaudeStores::lineageOf(std::move(*creds), source)) {
             lineages.push_back(std::move(*lineage));
         }
     }
     std::stable_sort(lineages.begin(), lineages.end(), [](const Lineage& a, const Lineage& b) {
-        return claude_stores::expiresAtMillis(a.oauth) > claude_stores::expiresAtMillis(b.oauth);
+        return ClaudeStores::expiresAtMillis(a.oauth) > ClaudeStores::expiresAtMillis(b.oauth);
     });
     return lineages;
 }

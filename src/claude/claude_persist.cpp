@@ -1,9 +1,10 @@
+#include "claude/claude_persist.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
 
-#include "claude/claude_provider.h"
 #include "claude/claude_stores.h"
 #include "credentials/write_back.h"
 #include "credentials/write_failure.h"
@@ -18,7 +19,7 @@ constexpr double kUsableMarginMillis = 300'000;
 
 // JSON has no spelling for infinity or NaN (a huge `expires_in` gives one); the writer would put
 // null in its place and the session would lose its expiry, so such a document is not written.
-bool writableAsJson(const json::OrderedJson& value) {
+bool writableAsJson(const Json::OrderedJson& value) {
     if (value.is_number_float()) return std::isfinite(value.get<double>());
     if (value.is_structured()) {
         for (const auto& element : value) {
@@ -30,19 +31,19 @@ bool writableAsJson(const json::OrderedJson& value) {
 
 // What a store that held the redeemed session gets: its own document with only the session
 // replaced, so members it alone holds (another tool's tokens, say) survive.
-std::string documentFor(const json::OrderedJson* current, const Lineage& renewed) {
-    if (!current) return json::dumpCompact(renewed.creds);
-    json::OrderedJson document = *current;
-    document[std::string(claude_stores::kOauthMember)] = renewed.oauth;
-    return json::dumpCompact(document);
+std::string documentFor(const Json::OrderedJson* current, const Lineage& renewed) {
+    if (!current) return Json::dumpCompact(renewed.creds);
+    Json::OrderedJson document = *current;
+    document[std::string(ClaudeStores::kOauthMember)] = renewed.oauth;
+    return Json::dumpCompact(document);
 }
 
-std::optional<Lineage> freshLineage(const json::OrderedJson& document, Source source,
+std::optional<Lineage> freshLineage(const Json::OrderedJson& document, Source source,
                                     const Platform& platform) {
-    std::optional<Lineage> lineage = claude_stores::lineageOf(document, source);
-    if (!lineage || !json::stringMember(lineage->oauth, "accessToken")) return std::nullopt;
+    std::optional<Lineage> lineage = ClaudeStores::lineageOf(document, source);
+    if (!lineage || !Json::stringMember(lineage->oauth, "accessToken")) return std::nullopt;
     const double nowMillis = platform.clock.now() * 1000.0;
-    if (claude_stores::expiresAtMillis(lineage->oauth) <= nowMillis + kUsableMarginMillis) {
+    if (ClaudeStores::expiresAtMillis(lineage->oauth) <= nowMillis + kUsableMarginMillis) {
         return std::nullopt;
     }
     return lineage;
@@ -57,32 +58,32 @@ Persisted persist(const Lineage& renewed, const std::string& redeemedRefreshToke
     if (!renewed.creds.is_object() || !writableAsJson(renewed.creds)) return persisted;
     const bool retrying = onlyStores.has_value();
 
-    for (auto& [source, store] : claude_stores::sessionStores(platform)) {
+    for (auto& [source, store] : ClaudeStores::sessionStores(platform)) {
         const std::string place = store->place();
         if (retrying &&
             std::find(onlyStores->begin(), onlyStores->end(), place) == onlyStores->end()) {
             continue;
         }
         const bool ours = source == Source::ownKeyring;
-        write_back::Rule rule;
-        rule.holdsRedeemed = [&](const json::OrderedJson& current) {
-            return claude_stores::refreshTokenOf(current) == redeemedRefreshToken;
+        WriteBack::Rule rule;
+        rule.holdsRedeemed = [&](const Json::OrderedJson& current) {
+            return ClaudeStores::refreshTokenOf(current) == redeemedRefreshToken;
         };
-        rule.replacement = [&](const json::OrderedJson* current) {
-            return ours ? json::dumpCompact(renewed.creds) : documentFor(current, renewed);
+        rule.replacement = [&](const Json::OrderedJson* current) {
+            return ours ? Json::dumpCompact(renewed.creds) : documentFor(current, renewed);
         };
         rule.always = ours && !retrying;
         rule.createWhenMissing = ours;
 
-        write_back::Outcome outcome = write_back::commit(*store, rule);
+        WriteBack::Outcome outcome = WriteBack::commit(*store, rule);
         platform.diagnostics.debug("claude: sesión renovada → " + place + ": " +
-                                   write_back::describe(outcome));
+                                   WriteBack::describe(outcome));
         switch (outcome.kind) {
-            case write_back::Outcome::Kind::failed:
-                persisted.warnings.push_back(write_failure::warning(place, outcome.reason));
+            case WriteBack::Outcome::Kind::failed:
+                persisted.warnings.push_back(WriteFailure::warning(place, outcome.reason));
                 persisted.failedStores.push_back(place);
                 break;
-            case write_back::Outcome::Kind::keptTheirs:
+            case WriteBack::Outcome::Kind::keptTheirs:
                 if (!persisted.newerInStore && !ours) {
                     persisted.newerInStore = freshLineage(*outcome.current, source, platform);
                 }

@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "claude/claude_lineages.h"
 #include "claude/claude_renewal.h"
+#include "claude/claude_rows.h"
 #include "claude/claude_stores.h"
 #include "credentials/budgeted_keyring.h"
 #include "credentials/tool_folders.h"
@@ -54,7 +56,7 @@ std::string missingCredentials(const Platform& platform) {
 std::optional<HttpResponse> callUsage(const std::string& accessToken, const Platform& platform) {
     HttpRequest request;
     request.method = "GET";
-    request.url = endpoints::claudeUsageURL(platform.settings);
+    request.url = Endpoints::claudeUsageURL(platform.settings);
     request.headers = {{"Authorization", "Bearer " + accessToken},
                        {"anthropic-beta", "oauth-2025-04-20"}};
     request.timeout = std::chrono::seconds(60);
@@ -73,8 +75,7 @@ std::vector<Lineage> lineagesWith(const std::optional<Lineage>& pending, const P
         // Ahead of equal expiries: it is the copy that is known to be live.
         lineages.insert(lineages.begin(), *pending);
         std::stable_sort(lineages.begin(), lineages.end(), [](const Lineage& a, const Lineage& b) {
-            return claude_stores::expiresAtMillis(a.oauth) >
-                   claude_stores::expiresAtMillis(b.oauth);
+            return ClaudeStores::expiresAtMillis(a.oauth) > ClaudeStores::expiresAtMillis(b.oauth);
         });
     }
     return lineages;
@@ -91,7 +92,7 @@ void takeAnswer(const std::optional<HttpResponse>& response, const Platform& pla
         usage.error = statusError(response->status);
         return;
     }
-    std::optional<json::Json> answer = json::parseObject(response->body);
+    std::optional<Json::Json> answer = Json::parseObject(response->body);
     if (!answer) {
         usage.error = statusError(200);
         return;
@@ -109,7 +110,7 @@ ServiceUsage fetchWith(const Platform& platform, Renewal& renewal) {
         return usage;
     }
     // The badge belongs to the session that expires last and stays whatever happens next.
-    if (auto plan = json::stringMember(lineages.front().oauth, "subscriptionType");
+    if (auto plan = Json::stringMember(lineages.front().oauth, "subscriptionType");
         plan && !plan->empty()) {
         usage.planBadge = capitalizeFirstCharacter(*plan);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "claude/claude_persist.h"
 #include "claude/claude_stores.h"
 #include "credentials/token_exchange.h"
 #include "platform/clock.h"
@@ -22,11 +23,11 @@ std::optional<std::string> freshAccessToken(const std::vector<Lineage>& lineages
                                             const std::optional<std::string>& refused) {
     const double nowMillis = platform.clock.now() * 1000.0;
     auto fresh = std::find_if(lineages.begin(), lineages.end(), [&](const Lineage& lineage) {
-        return claude_stores::expiresAtMillis(lineage.oauth) > nowMillis + kFreshnessMarginMillis &&
-               (!refused || json::stringMember(lineage.oauth, "accessToken") != refused);
+        return ClaudeStores::expiresAtMillis(lineage.oauth) > nowMillis + kFreshnessMarginMillis &&
+               (!refused || Json::stringMember(lineage.oauth, "accessToken") != refused);
     });
     if (fresh == lineages.end()) return std::nullopt;
-    return json::stringMember(fresh->oauth, "accessToken");
+    return Json::stringMember(fresh->oauth, "accessToken");
 }
 
 Renewal::Renewal(const Platform& platform) : platform_(platform) {
@@ -35,9 +36,9 @@ Renewal::Renewal(const Platform& platform) : platform_(platform) {
 
 std::optional<Lineage> Renewal::retryPending() {
     if (!pending_) return std::nullopt;
-    std::optional<json::OrderedJson> document = json::parseOrderedObject(pending_->document);
+    std::optional<Json::OrderedJson> document = Json::parseOrderedObject(pending_->document);
     std::optional<Lineage> lineage =
-        document ? claude_stores::lineageOf(std::move(*document), Source::pending) : std::nullopt;
+        document ? ClaudeStores::lineageOf(std::move(*document), Source::pending) : std::nullopt;
     if (!lineage) {
         platform_.pending->drop(kPendingKey);
         pending_.reset();
@@ -65,7 +66,7 @@ std::optional<std::string> Renewal::awaitSiblingRenewal() {
     // Once per fetch: a sibling that traded one of our tokens has written within this wait.
     if (siblingAwaited_) return freshTokenInStores();
     siblingAwaited_ = true;
-    return token_exchange::awaitSiblingRenewal([this] { return freshTokenInStores(); });
+    return TokenExchange::awaitSiblingRenewal([this] { return freshTokenInStores(); });
 }
 
 std::string Renewal::accessTokenAfterGrant(const Lineage& renewed, const std::string& redeemed) {
@@ -78,19 +79,19 @@ std::string Renewal::accessTokenAfterGrant(const Lineage& renewed, const std::st
         if (persisted.failedStores.empty()) {
             platform_.pending->drop(kPendingKey);
         } else {
-            platform_.pending->put(kPendingKey, {storesHold, json::dumpCompact(renewed.creds),
+            platform_.pending->put(kPendingKey, {storesHold, Json::dumpCompact(renewed.creds),
                                                  persisted.failedStores});
         }
     }
     const Lineage& used = persisted.newerInStore ? *persisted.newerInStore : renewed;
-    return json::stringMember(used.oauth, "accessToken").value_or("");
+    return Json::stringMember(used.oauth, "accessToken").value_or("");
 }
 
 Renewal::Result Renewal::renew(const std::vector<Lineage>& lineages) {
     Result result;
     bool firstExchange = true;
     for (const Lineage& lineage : lineages) {
-        std::optional<std::string> refreshToken = json::stringMember(lineage.oauth, "refreshToken");
+        std::optional<std::string> refreshToken = Json::stringMember(lineage.oauth, "refreshToken");
         if (!refreshToken || !traded_.insert(*refreshToken).second) continue;
         if (!firstExchange) {
             // The last exchange took a while; another process may have renewed meanwhile.

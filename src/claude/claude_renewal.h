@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "claude/claude_provider.h"
+#include "claude/claude_refresh.h"
 #include "credentials/pending_sessions.h"
 
 namespace tarvenix::ClaudeProvider {

@@ -1,9 +1,10 @@
+#include "claude/claude_rows.h"
+
 #include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
 
-#include "claude/claude_provider.h"
 #include "model/format_util.h"
 
 namespace tarvenix::ClaudeProvider {
@@ -16,11 +17,11 @@ constexpr const char* kWeeklyPrefix = "Semanal · ";
 constexpr double kSessionSeconds = 5 * 3600;
 constexpr double kWeekSeconds = 7 * 24 * 3600;
 
-std::optional<Instant> resetOf(const json::Json& object) {
-    return FormatUtil::parseISODate(json::stringMember(object, "resets_at"));
+std::optional<Instant> resetOf(const Json::Json& object) {
+    return FormatUtil::parseISODate(Json::stringMember(object, "resets_at"));
 }
 
-bool isArrayOfObjects(const json::Json* value) {
+bool isArrayOfObjects(const Json::Json* value) {
     if (!value || !value->is_array()) return false;
     for (const auto& element : *value) {
         if (!element.is_object()) return false;
@@ -28,14 +29,14 @@ bool isArrayOfObjects(const json::Json* value) {
     return true;
 }
 
-std::string limitTitle(const std::string& kind, const json::Json& limit) {
+std::string limitTitle(const std::string& kind, const Json::Json& limit) {
     if (kind == "session") return kSessionTitle;
     if (kind == "weekly_all") return kWeeklyAllTitle;
     if (kind == "weekly_scoped") {
         std::optional<std::string> name;
-        if (const json::Json* scope = json::objectMember(limit, "scope")) {
-            if (const json::Json* model = json::objectMember(*scope, "model")) {
-                name = json::stringMember(*model, "display_name");
+        if (const Json::Json* scope = Json::objectMember(limit, "scope")) {
+            if (const Json::Json* model = Json::objectMember(*scope, "model")) {
+                name = Json::stringMember(*model, "display_name");
             }
         }
         return kWeeklyPrefix + name.value_or("Modelo");
@@ -49,19 +50,19 @@ std::optional<double> windowOf(const std::string& kind) {
     return std::nullopt;
 }
 
-LimitRow limitRow(const json::Json& limit) {
-    std::string kind = json::stringMember(limit, "kind").value_or("");
+LimitRow limitRow(const Json::Json& limit) {
+    std::string kind = Json::stringMember(limit, "kind").value_or("");
     std::string title = limitTitle(kind, limit);
     std::string id = "claude-" + kind + "-" + title;
     return LimitRow{
-        std::move(id),  std::move(title), json::numberMember(limit, "percent").value_or(0.0),
+        std::move(id),  std::move(title), Json::numberMember(limit, "percent").value_or(0.0),
         resetOf(limit), std::nullopt,     windowOf(kind)};
 }
 
-LimitRow windowRow(const char* id, const char* title, double seconds, const json::Json& window) {
+LimitRow windowRow(const char* id, const char* title, double seconds, const Json::Json& window) {
     return LimitRow{id,
                     title,
-                    json::numberMember(window, "utilization").value_or(0.0),
+                    Json::numberMember(window, "utilization").value_or(0.0),
                     resetOf(window),
                     std::nullopt,
                     seconds};
@@ -75,19 +76,19 @@ std::string twoDecimals(double value) {
     return std::string(buffer, result.ptr);
 }
 
-std::optional<LimitRow> extraUsageRow(const json::Json& answer) {
-    const json::Json* spend = json::objectMember(answer, "spend");
-    if (!spend || json::boolMember(*spend, "enabled") != true) return std::nullopt;
-    const json::Json* used = json::objectMember(*spend, "used");
-    const json::Json* limit = json::objectMember(*spend, "limit");
+std::optional<LimitRow> extraUsageRow(const Json::Json& answer) {
+    const Json::Json* spend = Json::objectMember(answer, "spend");
+    if (!spend || Json::boolMember(*spend, "enabled") != true) return std::nullopt;
+    const Json::Json* used = Json::objectMember(*spend, "used");
+    const Json::Json* limit = Json::objectMember(*spend, "limit");
     if (!used || !limit) return std::nullopt;
-    std::optional<double> usedAmount = json::numberMember(*used, "amount_minor");
-    std::optional<double> limitAmount = json::numberMember(*limit, "amount_minor");
+    std::optional<double> usedAmount = Json::numberMember(*used, "amount_minor");
+    std::optional<double> limitAmount = Json::numberMember(*limit, "amount_minor");
     if (!usedAmount || !limitAmount || !(*limitAmount > 0)) return std::nullopt;
 
-    const double scale = std::pow(10.0, json::numberMember(*used, "exponent").value_or(2.0));
+    const double scale = std::pow(10.0, Json::numberMember(*used, "exponent").value_or(2.0));
     const double percent =
-        json::numberMember(*spend, "percent").value_or(*usedAmount / *limitAmount * 100.0);
+        Json::numberMember(*spend, "percent").value_or(*usedAmount / *limitAmount * 100.0);
     std::string detail = "$" + twoDecimals(*usedAmount / scale) + " / $" +
                          twoDecimals(*limitAmount / scale) + " USD";
     return LimitRow{"claude-extra", "Créditos extra",  percent,
@@ -96,16 +97,16 @@ std::optional<LimitRow> extraUsageRow(const json::Json& answer) {
 
 }  // namespace
 
-std::vector<LimitRow> parseRows(const json::Json& answer) {
+std::vector<LimitRow> parseRows(const Json::Json& answer) {
     std::vector<LimitRow> rows;
-    const json::Json* limits = json::member(answer, "limits");
+    const Json::Json* limits = Json::member(answer, "limits");
     if (isArrayOfObjects(limits)) {
         for (const auto& limit : *limits) rows.push_back(limitRow(limit));
     } else {
-        if (const json::Json* window = json::objectMember(answer, "five_hour")) {
+        if (const Json::Json* window = Json::objectMember(answer, "five_hour")) {
             rows.push_back(windowRow("claude-5h", kSessionTitle, kSessionSeconds, *window));
         }
-        if (const json::Json* window = json::objectMember(answer, "seven_day")) {
+        if (const Json::Json* window = Json::objectMember(answer, "seven_day")) {
             rows.push_back(windowRow("claude-7d", kWeeklyAllTitle, kWeekSeconds, *window));
         }
     }

@@ -5,25 +5,25 @@
 #include "platform/files.h"
 #include "platform/keyring.h"
 
-namespace tarvenix::claude_stores {
+namespace tarvenix::ClaudeStores {
 
 std::filesystem::path credentialsFile(const std::filesystem::path& folder) {
     return folder / ".credentials.json";
 }
 
-double expiresAtMillis(const json::OrderedJson& oauth) {
-    return json::numberMember(oauth, "expiresAt").value_or(0.0);
+double expiresAtMillis(const Json::OrderedJson& oauth) {
+    return Json::numberMember(oauth, "expiresAt").value_or(0.0);
 }
 
-std::optional<std::string> refreshTokenOf(const json::OrderedJson& creds) {
-    const json::OrderedJson* oauth = json::objectMember(creds, kOauthMember);
-    return oauth ? json::stringMember(*oauth, "refreshToken") : std::nullopt;
+std::optional<std::string> refreshTokenOf(const Json::OrderedJson& creds) {
+    const Json::OrderedJson* oauth = Json::objectMember(creds, kOauthMember);
+    return oauth ? Json::stringMember(*oauth, "refreshToken") : std::nullopt;
 }
 
-std::optional<ClaudeProvider::Lineage> lineageOf(json::OrderedJson creds,
+std::optional<ClaudeProvider::Lineage> lineageOf(Json::OrderedJson creds,
                                                  ClaudeProvider::Source source) {
     if (!refreshTokenOf(creds)) return std::nullopt;
-    json::OrderedJson oauth = *json::objectMember(creds, kOauthMember);
+    Json::OrderedJson oauth = *Json::objectMember(creds, kOauthMember);
     return ClaudeProvider::Lineage{std::move(creds), std::move(oauth), source};
 }
 
@@ -45,7 +45,7 @@ std::vector<Store> sessionStores(const Platform& platform) {
 }
 
 bool sessionPresent(Keyring& keyring, const std::filesystem::path& folder) {
-    return keyring.contains(std::string(kToolService)) || files::exists(credentialsFile(folder));
+    return keyring.contains(std::string(kToolService)) || Files::exists(credentialsFile(folder));
 }
 
-}  // namespace tarvenix::claude_stores
+}  // namespace tarvenix::ClaudeStores

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "claude/claude_provider.h"
+#include "claude/claude_lineages.h"
 #include "credentials/session_store.h"
 #include "platform/json.h"
 
-namespace tarvenix::claude_stores {
+namespace tarvenix::ClaudeStores {
 
 // The Claude Code tool's keyring item; its account is whatever the tool chose.
 inline constexpr std::string_view kToolService = "Claude Code-credentials";
@@ -25,13 +25,13 @@ inline constexpr std::string_view kOauthMember = "claudeAiOauth";
 std::filesystem::path credentialsFile(const std::filesystem::path& folder);
 
 // `expiresAt` of an oauth object in milliseconds since 1970; 0 when missing or not a number.
-double expiresAtMillis(const json::OrderedJson& oauth);
+double expiresAtMillis(const Json::OrderedJson& oauth);
 
 // The refresh token of a credentials document, when it is a lineage at all.
-std::optional<std::string> refreshTokenOf(const json::OrderedJson& creds);
+std::optional<std::string> refreshTokenOf(const Json::OrderedJson& creds);
 
 // A document as a lineage: an object whose `claudeAiOauth` object holds a string `refreshToken`.
-std::optional<ClaudeProvider::Lineage> lineageOf(json::OrderedJson creds,
+std::optional<ClaudeProvider::Lineage> lineageOf(Json::OrderedJson creds,
                                                  ClaudeProvider::Source source);
 
 struct Store {
@@ -45,4 +45,4 @@ std::vector<Store> sessionStores(const Platform& platform);
 // read or unlocked.
 bool sessionPresent(Keyring& keyring, const std::filesystem::path& folder);
 
-}  // namespace tarvenix::claude_stores
+}  // namespace tarvenix::ClaudeStores

@@ -5,7 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-namespace tarvenix::percent_encoding {
+namespace tarvenix::PercentEncoding {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::string encodeAllButAlphanumerics(std::string_view utf8) {
     return out;
 }
 
-}  // namespace tarvenix::percent_encoding
+}  // namespace tarvenix::PercentEncoding

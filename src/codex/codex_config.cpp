@@ -2,7 +2,7 @@
 
 #include "platform/files.h"
 
-namespace tarvenix::codex_config {
+namespace tarvenix::CodexConfig {
 
 namespace {
 
@@ -57,7 +57,7 @@ std::optional<std::string> topLevelString(std::string_view toml, std::string_vie
 }
 
 CredentialsStore credentialsStore(const std::filesystem::path& folder) {
-    std::optional<std::string> toml = files::readWholeFile(folder / "config.toml", kMaxConfigBytes);
+    std::optional<std::string> toml = Files::readWholeFile(folder / "config.toml", kMaxConfigBytes);
     std::optional<std::string> chosen =
         toml ? topLevelString(*toml, "cli_auth_credentials_store") : std::nullopt;
     if (chosen == "keyring") return CredentialsStore::keyring;
@@ -65,4 +65,4 @@ CredentialsStore credentialsStore(const std::filesystem::path& folder) {
     return CredentialsStore::file;
 }
 
-}  // namespace tarvenix::codex_config
+}  // namespace tarvenix::CodexConfig

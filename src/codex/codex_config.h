@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarvenix::codex_config {
+namespace tarvenix::CodexConfig {
 
 // Where the Codex tool's configuration tells it to keep the session.
 enum class CredentialsStore {
@@ -21,4 +21,4 @@ std::optional<std::string> topLevelString(std::string_view toml, std::string_vie
 // `cli_auth_credentials_store` of <folder>/config.toml.
 CredentialsStore credentialsStore(const std::filesystem::path& folder);
 
-}  // namespace tarvenix::codex_config
+}  // namespace tarvenix::CodexConfig

@@ -23,25 +23,25 @@ constexpr std::chrono::milliseconds kTokenTimeout{60'000};
 constexpr const char* kPendingKey = "codex";
 
 std::string tokenRequestBody(const std::string& refreshToken) {
-    json::Json body = json::Json::object();
-    body["client_id"] = build::kCodexClientId;
+    Json::Json body = Json::Json::object();
+    body["client_id"] = Build::kCodexClientId;
     body["grant_type"] = "refresh_token";
     body["refresh_token"] = refreshToken;
     body["scope"] = "openid profile email";
-    return json::dumpCompact(body);
+    return Json::dumpCompact(body);
 }
 
 // The store's document as it is now with our members replaced: the tokens we were given and the
 // moment of the renewal.
-json::Json rewritten(const json::OrderedJson* current, const CodexCredentials& renewed) {
-    std::optional<json::Json> document =
-        current ? json::parseObject(json::dumpCompact(*current)) : std::nullopt;
+Json::Json rewritten(const Json::OrderedJson* current, const CodexCredentials& renewed) {
+    std::optional<Json::Json> document =
+        current ? Json::parseObject(Json::dumpCompact(*current)) : std::nullopt;
     if (!document) return renewed.root;
-    json::Json& tokens = (*document)["tokens"];
+    Json::Json& tokens = (*document)["tokens"];
     for (const char* member : {"access_token", "refresh_token", "id_token"}) {
-        if (const json::Json* value = json::member(renewed.tokens, member)) tokens[member] = *value;
+        if (const Json::Json* value = Json::member(renewed.tokens, member)) tokens[member] = *value;
     }
-    if (const json::Json* at = json::member(renewed.root, "last_refresh")) {
+    if (const Json::Json* at = Json::member(renewed.root, "last_refresh")) {
         (*document)["last_refresh"] = *at;
     }
     return *document;
@@ -49,9 +49,9 @@ json::Json rewritten(const json::OrderedJson* current, const CodexCredentials& r
 
 // The file is pretty-printed with sorted keys, as the Codex tool reads it either way; the
 // keyring's secret is compact, as the tool writes it there.
-std::string spelled(const json::Json& document, codex_stores::Source source) {
-    return source == codex_stores::Source::file ? json::dumpPretty(document)
-                                                : json::dumpCompact(document);
+std::string spelled(const Json::Json& document, CodexStores::Source source) {
+    return source == CodexStores::Source::file ? Json::dumpPretty(document)
+                                               : Json::dumpCompact(document);
 }
 
 struct Committed {
@@ -61,24 +61,24 @@ struct Committed {
 
 Committed commitToStore(const CodexCredentials& renewed, const std::string& redeemed,
                         const Platform& platform) {
-    std::unique_ptr<SessionStore> store = codex_stores::storeFor(renewed.source, platform);
-    write_back::Rule rule;
-    rule.holdsRedeemed = [&](const json::OrderedJson& current) {
-        const json::OrderedJson* tokens = json::objectMember(current, "tokens");
-        return tokens && json::stringMember(*tokens, "refresh_token") == redeemed;
+    std::unique_ptr<SessionStore> store = CodexStores::storeFor(renewed.source, platform);
+    WriteBack::Rule rule;
+    rule.holdsRedeemed = [&](const Json::OrderedJson& current) {
+        const Json::OrderedJson* tokens = Json::objectMember(current, "tokens");
+        return tokens && Json::stringMember(*tokens, "refresh_token") == redeemed;
     };
-    rule.replacement = [&](const json::OrderedJson* current) {
+    rule.replacement = [&](const Json::OrderedJson* current) {
         return spelled(rewritten(current, renewed), renewed.source);
     };
 
-    write_back::Outcome outcome = write_back::commit(*store, rule);
+    WriteBack::Outcome outcome = WriteBack::commit(*store, rule);
     platform.diagnostics.debug("codex: sesión renovada → " + store->place() + ": " +
-                               write_back::describe(outcome));
+                               WriteBack::describe(outcome));
     Committed committed;
-    if (outcome.kind == write_back::Outcome::Kind::failed) {
-        committed.warning = write_failure::warning(store->place(), outcome.reason);
-    } else if (outcome.kind == write_back::Outcome::Kind::keptTheirs) {
-        if (auto root = json::parseObject(json::dumpCompact(*outcome.current))) {
+    if (outcome.kind == WriteBack::Outcome::Kind::failed) {
+        committed.warning = WriteFailure::warning(store->place(), outcome.reason);
+    } else if (outcome.kind == WriteBack::Outcome::Kind::keptTheirs) {
+        if (auto root = Json::parseObject(Json::dumpCompact(*outcome.current))) {
             committed.newerInStore = credentialsFrom(std::move(*root));
             if (committed.newerInStore) committed.newerInStore->source = renewed.source;
         }
@@ -96,18 +96,17 @@ void rememberUnless(bool landed, const CodexCredentials& renewed, const std::str
     } else {
         platform.pending->put(kPendingKey,
                               {redeemed,
-                               json::dumpCompact(renewed.root),
-                               {codex_stores::storeFor(renewed.source, platform)->place()}});
+                               Json::dumpCompact(renewed.root),
+                               {CodexStores::storeFor(renewed.source, platform)->place()}});
     }
 }
 
 // The source whose store is at `place`; the file when none is.
-codex_stores::Source sourceAt(const std::string& place, const Platform& platform) {
-    for (codex_stores::Source source :
-         {codex_stores::Source::keyring, codex_stores::Source::file}) {
-        if (codex_stores::storeFor(source, platform)->place() == place) return source;
+CodexStores::Source sourceAt(const std::string& place, const Platform& platform) {
+    for (CodexStores::Source source : {CodexStores::Source::keyring, CodexStores::Source::file}) {
+        if (CodexStores::storeFor(source, platform)->place() == place) return source;
     }
-    return codex_stores::Source::file;
+    return CodexStores::Source::file;
 }
 
 TokenRefresh outcome(TokenRefresh::Result result, long status) {
@@ -119,16 +118,16 @@ TokenRefresh outcome(TokenRefresh::Result result, long status) {
 
 }  // namespace
 
-std::optional<CodexCredentials> credentialsFrom(json::Json root) {
-    const json::Json* tokens = json::objectMember(root, "tokens");
+std::optional<CodexCredentials> credentialsFrom(Json::Json root) {
+    const Json::Json* tokens = Json::objectMember(root, "tokens");
     if (!tokens) return std::nullopt;
-    auto accessToken = json::stringMember(*tokens, "access_token");
+    auto accessToken = Json::stringMember(*tokens, "access_token");
     if (!accessToken) return std::nullopt;
 
     CodexCredentials credentials;
     credentials.tokens = *tokens;
     credentials.accessToken = std::move(*accessToken);
-    credentials.accountId = json::stringMember(*tokens, "account_id");
+    credentials.accountId = Json::stringMember(*tokens, "account_id");
     credentials.root = std::move(root);
     return credentials;
 }
@@ -136,15 +135,15 @@ std::optional<CodexCredentials> credentialsFrom(json::Json root) {
 std::optional<CodexCredentials> credentialsIn(SessionStore& store) {
     const SessionStore::Content content = store.read();
     if (content.kind != SessionStore::Content::Kind::bytes) return std::nullopt;
-    auto root = json::parseObject(content.bytes);
+    auto root = Json::parseObject(content.bytes);
     if (!root) return std::nullopt;
     return credentialsFrom(std::move(*root));
 }
 
 std::optional<CodexCredentials> loadCredentials(const Platform& platform) {
     // A source that is missing, locked or holds no usable session gives way to the next.
-    for (codex_stores::Source source : codex_stores::readingOrder(platform)) {
-        std::unique_ptr<SessionStore> store = codex_stores::storeFor(source, platform);
+    for (CodexStores::Source source : CodexStores::readingOrder(platform)) {
+        std::unique_ptr<SessionStore> store = CodexStores::storeFor(source, platform);
         if (std::optional<CodexCredentials> credentials = credentialsIn(*store)) {
             credentials->source = source;
             return credentials;
@@ -155,12 +154,12 @@ std::optional<CodexCredentials> loadCredentials(const Platform& platform) {
 
 TokenRefresh refreshToken(CodexCredentials& credentials, const Platform& platform,
                           const std::optional<std::string>& fileHolds) {
-    auto refresh = json::stringMember(credentials.tokens, "refresh_token");
+    auto refresh = Json::stringMember(credentials.tokens, "refresh_token");
     if (!refresh) return TokenRefresh{};
 
     HttpRequest request;
     request.method = "POST";
-    request.url = endpoints::codexTokenURL(platform.settings);
+    request.url = Endpoints::codexTokenURL(platform.settings);
     request.headers = {{"Content-Type", "application/json"}};
     request.body = tokenRequestBody(*refresh);
     request.timeout = kTokenTimeout;
@@ -173,21 +172,21 @@ TokenRefresh refreshToken(CodexCredentials& credentials, const Platform& platfor
         return unanswered;
     }
     const long status = response->status;
-    if (token_exchange::worthRetrying(response))
+    if (TokenExchange::worthRetrying(response))
         return outcome(TokenRefresh::Result::unavailable, status);
     if (status == 400 || status == 401) return outcome(TokenRefresh::Result::refused, status);
-    std::optional<json::Json> answer;
-    if (status == 200) answer = json::parseObject(response->body);
-    auto newAccess = answer ? json::stringMember(*answer, "access_token") : std::nullopt;
+    std::optional<Json::Json> answer;
+    if (status == 200) answer = Json::parseObject(response->body);
+    auto newAccess = answer ? Json::stringMember(*answer, "access_token") : std::nullopt;
     if (!newAccess) return outcome(TokenRefresh::Result::otherAnswer, status);
 
     CodexCredentials renewed = credentials;
     renewed.accessToken = *newAccess;
     renewed.tokens["access_token"] = *newAccess;
-    if (auto newRefresh = json::stringMember(*answer, "refresh_token")) {
+    if (auto newRefresh = Json::stringMember(*answer, "refresh_token")) {
         renewed.tokens["refresh_token"] = *newRefresh;
     }
-    if (auto newId = json::stringMember(*answer, "id_token")) {
+    if (auto newId = Json::stringMember(*answer, "id_token")) {
         renewed.tokens["id_token"] = *newId;
     }
     renewed.root["tokens"] = renewed.tokens;
@@ -209,7 +208,7 @@ std::optional<KeptSession> retryPendingWrite(const Platform& platform,
     if (!platform.pending) return std::nullopt;
     std::optional<PendingSessions::Entry> pending = platform.pending->get(kPendingKey);
     if (!pending) return std::nullopt;
-    std::optional<json::Json> root = json::parseObject(pending->document);
+    std::optional<Json::Json> root = Json::parseObject(pending->document);
     std::optional<CodexCredentials> kept = root ? credentialsFrom(std::move(*root)) : std::nullopt;
     if (!kept || pending->stores.empty()) {
         platform.pending->drop(kPendingKey);

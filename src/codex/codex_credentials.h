@@ -20,11 +20,11 @@ namespace tarvenix::CodexProvider {
 // as read for one fetch.
 // NOLINTNEXTLINE(bugprone-exception-escape): only a failed allocation throws while it is copied.
 struct CodexCredentials {
-    json::Json root;    // the whole document; members we do not own are carried along
-    json::Json tokens;  // root["tokens"], edited apart and stored back by a refresh
+    Json::Json root;    // the whole document; members we do not own are carried along
+    Json::Json tokens;  // root["tokens"], edited apart and stored back by a refresh
     std::string accessToken;
     std::optional<std::string> accountId;
-    codex_stores::Source source = codex_stores::Source::file;  // where it was read
+    CodexStores::Source source = CodexStores::Source::file;  // where it was read
 };
 
 // The session of the first source, in reading order, that holds a usable one.
@@ -33,7 +33,7 @@ std::optional<CodexCredentials> loadCredentials(const Platform& platform);
 // is not a JSON object, or lacks an object `tokens` with a string `access_token`.
 std::optional<CodexCredentials> credentialsIn(SessionStore& store);
 // The same checks on a document already parsed.
-std::optional<CodexCredentials> credentialsFrom(json::Json root);
+std::optional<CodexCredentials> credentialsFrom(Json::Json root);
 
 // One renewal of the stored refresh token, written back through the write-back protocol.
 struct TokenRefresh {

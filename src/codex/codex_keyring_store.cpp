@@ -61,12 +61,12 @@ std::optional<NodeKind> kindNamed(std::string name) {
 }
 
 // A node as an object {"path": ..., "kind": ...} or a pair [path, kind].
-std::optional<Node> nodeFrom(const json::Json& entry) {
+std::optional<Node> nodeFrom(const Json::Json& entry) {
     std::optional<std::string> pointer;
     std::optional<std::string> kind;
     if (entry.is_object()) {
-        pointer = json::stringMember(entry, "path");
-        kind = json::stringMember(entry, "kind");
+        pointer = Json::stringMember(entry, "path");
+        kind = Json::stringMember(entry, "kind");
     } else if (entry.is_array() && entry.size() == 2 && entry[0].is_string() &&
                entry[1].is_string()) {
         pointer = entry[0].get<std::string>();
@@ -79,10 +79,10 @@ std::optional<Node> nodeFrom(const json::Json& entry) {
 }
 
 std::optional<std::vector<Node>> manifestNodes(const std::string& bytes) {
-    std::optional<json::Json> list = json::parse(bytes);
+    std::optional<Json::Json> list = Json::parse(bytes);
     if (!list || !list->is_array() || list->size() > kMaxNodes) return std::nullopt;
     std::vector<Node> nodes;
-    for (const json::Json& entry : *list) {
+    for (const Json::Json& entry : *list) {
         std::optional<Node> node = nodeFrom(entry);
         if (!node) return std::nullopt;
         nodes.push_back(std::move(*node));
@@ -91,35 +91,35 @@ std::optional<std::vector<Node>> manifestNodes(const std::string& bytes) {
 }
 
 // A scalar's secret: its JSON spelling, or for a text the text itself.
-std::optional<std::pair<json::OrderedJson, bool>> scalarFrom(const std::string& secret, bool text) {
-    std::optional<json::OrderedJson> parsed = json::parseOrdered(secret);
+std::optional<std::pair<Json::OrderedJson, bool>> scalarFrom(const std::string& secret, bool text) {
+    std::optional<Json::OrderedJson> parsed = Json::parseOrdered(secret);
     if (text) {
         if (parsed && parsed->is_string()) return std::pair{std::move(*parsed), false};
-        return std::pair{json::OrderedJson(secret), true};
+        return std::pair{Json::OrderedJson(secret), true};
     }
     if (!parsed || parsed->is_structured()) return std::nullopt;
     return std::pair{std::move(*parsed), false};
 }
 
 // Puts a value at a JSON pointer; false for a pointer that does not fit the document.
-bool putAt(json::OrderedJson& document, const std::string& pointer, json::OrderedJson value,
+bool putAt(Json::OrderedJson& document, const std::string& pointer, Json::OrderedJson value,
            bool onlyWhenEmpty) {
     try {
-        json::OrderedJson& slot = document[json::OrderedJson::json_pointer(pointer)];
+        Json::OrderedJson& slot = document[Json::OrderedJson::json_pointer(pointer)];
         if (!onlyWhenEmpty || slot.is_null()) slot = std::move(value);
         return true;
-    } catch (const json::OrderedJson::exception&) {
+    } catch (const Json::OrderedJson::exception&) {
         return false;
     }
 }
 
-std::optional<json::OrderedJson> valueAt(const json::OrderedJson& document,
+std::optional<Json::OrderedJson> valueAt(const Json::OrderedJson& document,
                                          const std::string& pointer) {
     try {
-        const json::OrderedJson::json_pointer at(pointer);
+        const Json::OrderedJson::json_pointer at(pointer);
         if (!document.contains(at)) return std::nullopt;
         return document.at(at);
-    } catch (const json::OrderedJson::exception&) {
+    } catch (const Json::OrderedJson::exception&) {
         return std::nullopt;
     }
 }
@@ -180,13 +180,13 @@ SessionStore::Content CodexKeyringStore::readSplit(const std::string& manifest,
     std::optional<std::vector<Node>> nodes = manifestNodes(manifest);
     if (!nodes) return unreadable;
 
-    json::OrderedJson document;
+    Json::OrderedJson document;
     std::vector<Scalar> scalars;
     std::size_t total = 0;
     for (const Node& node : *nodes) {
         if (node.kind != NodeKind::scalar) {
-            json::OrderedJson empty = node.kind == NodeKind::object ? json::OrderedJson::object()
-                                                                    : json::OrderedJson::array();
+            Json::OrderedJson empty = node.kind == NodeKind::object ? Json::OrderedJson::object()
+                                                                    : Json::OrderedJson::array();
             if (!putAt(document, node.pointer, std::move(empty), true)) return unreadable;
             continue;
         }
@@ -202,7 +202,7 @@ SessionStore::Content CodexKeyringStore::readSplit(const std::string& manifest,
     }
     layout_ = Layout::split;
     scalars_ = std::move(scalars);
-    return Content{Content::Kind::bytes, json::dumpCompact(document)};
+    return Content{Content::Kind::bytes, Json::dumpCompact(document)};
 }
 
 KeyringAttributes CodexKeyringStore::itemFor(const std::string& account) const {
@@ -210,7 +210,7 @@ KeyringAttributes CodexKeyringStore::itemFor(const std::string& account) const {
 }
 
 std::optional<SessionStore::WriteError> CodexKeyringStore::write(const std::string& bytes) {
-    const WriteError refused{0, write_failure::kKeyringRefused};
+    const WriteError refused{0, WriteFailure::kKeyringRefused};
     switch (layout_) {
         case Layout::none:
             // Nothing of the tool's is there, and the tool's items are never created by us.
@@ -228,8 +228,8 @@ std::optional<SessionStore::WriteError> CodexKeyringStore::write(const std::stri
 }
 
 std::optional<SessionStore::WriteError> CodexKeyringStore::writeSplit(const std::string& bytes) {
-    const WriteError refused{0, write_failure::kKeyringRefused};
-    std::optional<json::OrderedJson> document = json::parseOrdered(bytes);
+    const WriteError refused{0, WriteFailure::kKeyringRefused};
+    std::optional<Json::OrderedJson> document = Json::parseOrdered(bytes);
     if (!document) return refused;
 
     // Only the values the manifest lists are written; a member the document gained stays out,
@@ -237,10 +237,10 @@ std::optional<SessionStore::WriteError> CodexKeyringStore::writeSplit(const std:
     std::vector<std::pair<std::string, std::string>> changes;  // account, secret
     std::optional<std::pair<std::string, std::string>> refreshToken;
     for (const Scalar& scalar : scalars_) {
-        std::optional<json::OrderedJson> value = valueAt(*document, scalar.pointer);
+        std::optional<Json::OrderedJson> value = valueAt(*document, scalar.pointer);
         if (!value || *value == scalar.value || value->is_structured()) continue;
         std::string secret = scalar.rawText && value->is_string() ? value->get<std::string>()
-                                                                  : json::dumpCompact(*value);
+                                                                  : Json::dumpCompact(*value);
         std::pair change{valueAccount(key_, scalar.pointer), std::move(secret)};
         if (scalar.pointer == kRefreshTokenPointer) {
             refreshToken = std::move(change);

@@ -37,7 +37,7 @@ class CodexKeyringStore final : public SessionStore {
     enum class Layout { none, whole, split };
     struct Scalar {
         std::string pointer;
-        json::OrderedJson value;
+        Json::OrderedJson value;
         bool rawText = false;  // the secret was the text itself rather than its JSON spelling
     };
 

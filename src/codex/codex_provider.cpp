@@ -27,7 +27,7 @@ constexpr std::string_view kNoCredentialsInAdvice = ". Ejecuta `codex login` en 
 std::optional<HttpResponse> callUsage(const Platform& platform, const CodexCredentials& session) {
     HttpRequest request;
     request.method = "GET";
-    request.url = endpoints::codexUsageURL(platform.settings);
+    request.url = Endpoints::codexUsageURL(platform.settings);
     request.headers.emplace_back("Authorization", "Bearer " + session.accessToken);
     if (session.accountId) request.headers.emplace_back("chatgpt-account-id", *session.accountId);
     request.headers.emplace_back("User-Agent", "Tarvenix/1.0");
@@ -112,7 +112,7 @@ ServiceUsage fetchWith(const Platform& platform, std::optional<CodexCredentials>
             case TokenRefresh::Result::refused:
                 // With rotating refresh tokens a sibling that traded this one first holds the live
                 // session; it is about to write it, if it has not already.
-                if (auto stored = token_exchange::awaitSiblingRenewal(
+                if (auto stored = TokenExchange::awaitSiblingRenewal(
                         [&] { return newerInStore(platform, refusedToken); })) {
                     credentials = std::move(stored);
                     break;
@@ -129,11 +129,11 @@ ServiceUsage fetchWith(const Platform& platform, std::optional<CodexCredentials>
     }
     if (response->status != 200) return failure(response->status);
 
-    auto answer = json::parseObject(response->body);
+    auto answer = Json::parseObject(response->body);
     if (!answer) return failure(200);
 
     ServiceUsage usage;
-    if (auto plan = json::stringMember(*answer, "plan_type"); plan && !plan->empty()) {
+    if (auto plan = Json::stringMember(*answer, "plan_type"); plan && !plan->empty()) {
         usage.planBadge = capitalizeFirstCharacter(*plan);
     }
     const Instant now = platform.clock.now();

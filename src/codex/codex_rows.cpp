@@ -10,17 +10,17 @@ namespace {
 constexpr double kSessionBound = 21600;  // six hours: every window up to it is the 5 h session
 constexpr double kWeekBound = 518400;    // six days: from here on the window is the week
 
-std::optional<LimitRow> row(const json::Json* window, std::string_view key, Instant now) {
+std::optional<LimitRow> row(const Json::Json* window, std::string_view key, Instant now) {
     if (!window) return std::nullopt;
     LimitRow result;
     result.id = "codex-" + std::string(key);
-    result.usedPercent = json::numberMember(*window, "used_percent").value_or(0);
-    const auto windowSeconds = json::numberMember(*window, "limit_window_seconds");
+    result.usedPercent = Json::numberMember(*window, "used_percent").value_or(0);
+    const auto windowSeconds = Json::numberMember(*window, "limit_window_seconds");
     result.title = windowTitle(windowSeconds.value_or(0), key);
     if (windowSeconds && *windowSeconds > 0) result.windowSeconds = *windowSeconds;
-    if (auto at = json::numberMember(*window, "reset_at")) {
+    if (auto at = Json::numberMember(*window, "reset_at")) {
         result.resetsAt = *at;
-    } else if (auto after = json::numberMember(*window, "reset_after_seconds")) {
+    } else if (auto after = Json::numberMember(*window, "reset_after_seconds")) {
         result.resetsAt = now + *after;
     }
     return result;
@@ -41,12 +41,12 @@ std::string windowTitle(double windowSeconds, std::string_view key) {
     return key == "primary_window" ? "Ventana principal" : "Ventana secundaria";
 }
 
-std::vector<LimitRow> parseRows(const json::Json& answer, Instant now) {
+std::vector<LimitRow> parseRows(const Json::Json& answer, Instant now) {
     std::vector<LimitRow> rows;
-    const json::Json* rateLimit = json::objectMember(answer, "rate_limit");
+    const Json::Json* rateLimit = Json::objectMember(answer, "rate_limit");
     if (!rateLimit) return rows;
     for (std::string_view key : {"primary_window", "secondary_window"}) {
-        if (auto r = row(json::objectMember(*rateLimit, key), key, now)) rows.push_back(*r);
+        if (auto r = row(Json::objectMember(*rateLimit, key), key, now)) rows.push_back(*r);
     }
     return rows;
 }

@@ -15,6 +15,6 @@ std::string windowTitle(double windowSeconds, std::string_view key);
 
 // The rows of a usage answer: the primary window first, then the secondary; a missing or
 // malformed part gives fewer rows or fallback values, never an error.
-std::vector<LimitRow> parseRows(const json::Json& answer, Instant now);
+std::vector<LimitRow> parseRows(const Json::Json& answer, Instant now);
 
 }  // namespace tarvenix::CodexProvider

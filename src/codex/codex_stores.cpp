@@ -10,7 +10,7 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 
-namespace tarvenix::codex_stores {
+namespace tarvenix::CodexStores {
 
 namespace {
 
@@ -42,11 +42,11 @@ std::string keyringKey(const std::filesystem::path& folder) {
 }
 
 std::vector<Source> readingOrder(const Platform& platform) {
-    switch (codex_config::credentialsStore(platform.codexFolder())) {
-        case codex_config::CredentialsStore::keyring:
-        case codex_config::CredentialsStore::automatic:
+    switch (CodexConfig::credentialsStore(platform.codexFolder())) {
+        case CodexConfig::CredentialsStore::keyring:
+        case CodexConfig::CredentialsStore::automatic:
             return {Source::keyring, Source::file};
-        case codex_config::CredentialsStore::file:
+        case CodexConfig::CredentialsStore::file:
             break;
     }
     return {Source::file, Source::keyring};
@@ -61,8 +61,8 @@ std::unique_ptr<SessionStore> storeFor(Source source, const Platform& platform) 
 }
 
 bool sessionPresent(Keyring& keyring, const std::filesystem::path& folder) {
-    return files::exists(authFile(folder)) ||
+    return Files::exists(authFile(folder)) ||
            CodexKeyringStore::present(keyring, keyringKey(folder));
 }
 
-}  // namespace tarvenix::codex_stores
+}  // namespace tarvenix::CodexStores

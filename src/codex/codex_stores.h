@@ -12,7 +12,7 @@ class Keyring;
 struct Platform;
 }  // namespace tarvenix
 
-namespace tarvenix::codex_stores {
+namespace tarvenix::CodexStores {
 
 // Where a Codex session was read from, and so where its renewal is written.
 enum class Source { keyring, file };
@@ -35,4 +35,4 @@ std::unique_ptr<SessionStore> storeFor(Source source, const Platform& platform);
 // is read or unlocked.
 bool sessionPresent(Keyring& keyring, const std::filesystem::path& folder);
 
-}  // namespace tarvenix::codex_stores
+}  // namespace tarvenix::CodexStores

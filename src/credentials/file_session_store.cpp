@@ -13,7 +13,7 @@ FileSessionStore::FileSessionStore(std::filesystem::path path) : path_(std::move
 std::string FileSessionStore::place() const { return path_.string(); }
 
 std::filesystem::path FileSessionStore::lockFile() const {
-    std::filesystem::path target = files::resolveLinks(path_).value_or(path_);
+    std::filesystem::path target = Files::resolveLinks(path_).value_or(path_);
     return target.parent_path() / (target.filename().string() + ".lock");
 }
 
@@ -23,15 +23,15 @@ SessionStore::Content FileSessionStore::read() {
         return errno == ENOENT || errno == ENOTDIR ? Content{}
                                                    : Content{Content::Kind::unreadable, {}};
     }
-    std::optional<std::string> bytes = files::readWholeFile(path_, kMaxSessionBytes);
+    std::optional<std::string> bytes = Files::readWholeFile(path_, kMaxSessionBytes);
     if (!bytes) return Content{Content::Kind::unreadable, {}};
     return Content{Content::Kind::bytes, std::move(*bytes)};
 }
 
 std::optional<SessionStore::WriteError> FileSessionStore::write(const std::string& bytes) {
-    const int error = files::replaceKeepingOwnerAndMode(path_, bytes);
+    const int error = Files::replaceKeepingOwnerAndMode(path_, bytes);
     if (error == 0) return std::nullopt;
-    return WriteError{error, write_failure::reasonForErrno(error)};
+    return WriteError{error, WriteFailure::reasonForErrno(error)};
 }
 
 }  // namespace tarvenix

@@ -3,8 +3,8 @@
 #include <system_error>
 #include <utility>
 
-#include "credentials/keychain_helper.h"
 #include "credentials/write_failure.h"
+#include "platform/keyring.h"
 
 namespace tarvenix {
 
@@ -66,8 +66,8 @@ std::optional<SessionStore::WriteError> KeyringSessionStore::write(const std::st
         written = KeychainHelper::saveVerified(keyring_, service_, account_, bytes);
     }
     if (written) return std::nullopt;
-    return WriteError{0, keyring_.responsive() ? write_failure::kKeyringRefused
-                                               : write_failure::kKeyringUnreachable};
+    return WriteError{0, keyring_.responsive() ? WriteFailure::kKeyringRefused
+                                               : WriteFailure::kKeyringUnreachable};
 }
 
 }  // namespace tarvenix

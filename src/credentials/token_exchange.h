@@ -7,7 +7,7 @@
 #include "platform/http_client.h"
 
 // What both providers do around a trade of a refresh token at a vendor's token endpoint.
-namespace tarvenix::token_exchange {
+namespace tarvenix::TokenExchange {
 
 // No answer, a timeout, throttling or a server fault says nothing about the refresh token: the
 // trade is worth trying again later, and logging in again would not help.
@@ -32,4 +32,4 @@ auto awaitSiblingRenewal(Look lookInStores) -> decltype(lookInStores()) {
     }
 }
 
-}  // namespace tarvenix::token_exchange
+}  // namespace tarvenix::TokenExchange

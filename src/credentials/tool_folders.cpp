@@ -1,7 +1,7 @@
 #include "credentials/tool_folders.h"
 
-#include "model/settings_keys.h"
 #include "platform/settings.h"
+#include "platform/settings_keys.h"
 
 namespace tarvenix {
 
@@ -50,10 +50,10 @@ ToolFolders resolveToolFolders(const Settings& settings, const std::filesystem::
                                const EnvironmentLookup& environment) {
     ToolFolders folders;
     folders.codex =
-        fromSetting(settings, settings_keys::kCodexHome, home)
+        fromSetting(settings, SettingsKeys::kCodexHome, home)
             .value_or(
                 fromEnvironment(environment, "CODEX_HOME").value_or(defaultCodexFolder(home)));
-    folders.claude = fromSetting(settings, settings_keys::kClaudeConfigDir, home)
+    folders.claude = fromSetting(settings, SettingsKeys::kClaudeConfigDir, home)
                          .value_or(fromEnvironment(environment, "CLAUDE_CONFIG_DIR")
                                        .value_or(defaultClaudeFolder(home)));
     return folders;

@@ -3,7 +3,7 @@
 #include "credentials/write_failure.h"
 #include "platform/file_lock.h"
 
-namespace tarvenix::write_back {
+namespace tarvenix::WriteBack {
 
 namespace {
 
@@ -20,13 +20,13 @@ Outcome commit(SessionStore& store, const Rule& rule) {
     // below is the real guard, and a folder that refuses the sidecar will say why it refuses the
     // file too.
     if (lock.state() == FileLock::State::busy) {
-        return Outcome{Outcome::Kind::failed, {}, write_failure::kLockBusy};
+        return Outcome{Outcome::Kind::failed, {}, WriteFailure::kLockBusy};
     }
 
     const SessionStore::Content content = store.read();
-    std::optional<json::OrderedJson> current;
+    std::optional<Json::OrderedJson> current;
     if (content.kind == SessionStore::Content::Kind::bytes) {
-        current = json::parseOrderedObject(content.bytes);
+        current = Json::parseOrderedObject(content.bytes);
     }
     if (rule.always) {
         return writeOrFail(store, rule.replacement(current ? &*current : nullptr));
@@ -63,4 +63,4 @@ std::string describe(const Outcome& outcome) {
     return {};
 }
 
-}  // namespace tarvenix::write_back
+}  // namespace tarvenix::WriteBack

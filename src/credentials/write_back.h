@@ -17,15 +17,15 @@
 //   replace atomically, keeping what the store's owner chose (file mode and owner).
 // A store that is missing stays missing, and one whose content is not a JSON object is never
 // rewritten. Only our own copy is replaced whatever it holds, and created when missing.
-namespace tarvenix::write_back {
+namespace tarvenix::WriteBack {
 
 inline constexpr std::chrono::milliseconds kLockWait{5000};
 
 struct Rule {
     // Whether the store's current document still holds the redeemed session.
-    std::function<bool(const json::OrderedJson& current)> holdsRedeemed;
+    std::function<bool(const Json::OrderedJson& current)> holdsRedeemed;
     // The bytes to write; `current` is the store's document (nothing when it has none).
-    std::function<std::string(const json::OrderedJson* current)> replacement;
+    std::function<std::string(const Json::OrderedJson* current)> replacement;
     // Our own copy just after a renewal: replaced whatever it holds, created when missing.
     bool always = false;
     // Our own copy when a write is tried again: created when missing, else compared as usual.
@@ -41,7 +41,7 @@ struct Outcome {
         failed,          // should have been written and was not; `reason` says why
     };
     Kind kind = Kind::failed;
-    std::optional<json::OrderedJson> current;
+    std::optional<Json::OrderedJson> current;
     std::string reason;
 };
 
@@ -50,4 +50,4 @@ Outcome commit(SessionStore& store, const Rule& rule);
 // A few Spanish words for the diagnostics: what happened to the store. Never its content.
 std::string describe(const Outcome& outcome);
 
-}  // namespace tarvenix::write_back
+}  // namespace tarvenix::WriteBack

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <charconv>
 
-namespace tarvenix::write_failure {
+namespace tarvenix::WriteFailure {
 
 std::string reasonForErrno(int error) {
     switch (error) {
@@ -37,4 +37,4 @@ std::string warning(const std::string& place, const std::string& reason) {
     return "no pude guardar la sesión renovada en " + place + ": " + reason;
 }
 
-}  // namespace tarvenix::write_failure
+}  // namespace tarvenix::WriteFailure

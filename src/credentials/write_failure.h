@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace tarvenix::write_failure {
+namespace tarvenix::WriteFailure {
 
 // Why a write failed, in a few Spanish words, for the user's warning line.
 std::string reasonForErrno(int error);
@@ -13,4 +13,4 @@ inline constexpr const char* kKeyringUnreachable = "el llavero no responde";
 // "no pude guardar la sesión renovada en <place>: <reason>"
 std::string warning(const std::string& place, const std::string& reason);
 
-}  // namespace tarvenix::write_failure
+}  // namespace tarvenix::WriteFailure

@@ -17,6 +17,7 @@
 #include "entry/records_exchange.h"
 #include "platform/login_item.h"
 #include "platform/settings.h"
+#include "platform/settings_keys.h"
 #include "platform/x_display.h"
 #include "ui/qt_executor.h"
 #include "ui/single_instance.h"
@@ -33,8 +34,9 @@ std::optional<std::string> environmentValue(std::string_view name) {
 }
 
 QtPlatformChoice choosePlatform() {
-    const bool preferNative =
-        Settings(Settings::defaultPath()).readBool(kPreferNativeWaylandKey).value_or(false);
+    const bool preferNative = Settings(Settings::defaultPath())
+                                  .readBool(SettingsKeys::kPreferNativeWayland)
+                                  .value_or(false);
     return chooseQtPlatform(environmentValue, preferNative, [] {
         return xDisplayAnswers(environmentValue("DISPLAY").value_or(""));
     });

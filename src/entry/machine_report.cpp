@@ -7,15 +7,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/app_settings.h"
 #include "model/format_util.h"
+#include "settings/app_settings.h"
 #include "store/menu_bar_text.h"
 
 namespace tarvenix::Entry {
 
 namespace {
 
-using json = nlohmann::ordered_json;
+using Document = nlohmann::ordered_json;
 
 struct NamedService {
     std::string_view id;
@@ -31,23 +31,25 @@ std::vector<NamedService> services(const UsageRecords& records, const Settings* 
 }
 
 // Texts reach us from the vendors; a byte that is not UTF-8 must not stop the output.
-std::string dump(const json& document, int indent) {
-    return document.dump(indent, ' ', false, json::error_handler_t::replace);
+std::string dump(const Document& document, int indent) {
+    return document.dump(indent, ' ', false, Document::error_handler_t::replace);
 }
 
-json optionalText(const std::optional<std::string>& text) { return text ? json(*text) : json(); }
+Document optionalText(const std::optional<std::string>& text) {
+    return text ? Document(*text) : Document();
+}
 
-json instantText(const std::optional<Instant>& instant) {
-    if (!instant || !std::isfinite(*instant)) return json();
+Document instantText(const std::optional<Instant>& instant) {
+    if (!instant || !std::isfinite(*instant)) return Document();
     return FormatUtil::iso8601Fractional(*instant);
 }
 
-json secondsUntil(const std::optional<Instant>& instant, Instant now) {
-    if (!instant || !std::isfinite(*instant)) return json();
+Document secondsUntil(const std::optional<Instant>& instant, Instant now) {
+    if (!instant || !std::isfinite(*instant)) return Document();
     return static_cast<long long>(std::floor(std::max(0.0, *instant - now)));
 }
 
-json rowDocument(const LimitRow& row, Instant now) {
+Document rowDocument(const LimitRow& row, Instant now) {
     return {{"id", row.id},
             {"title", row.title},
             {"usedPercent", row.usedPercent},
@@ -61,7 +63,7 @@ std::string wholeNumber(long long value) { return std::to_string(value); }
 
 std::string rowTooltip(std::string_view name, const LimitRow& row, PercentMode mode, Instant now) {
     std::string line = std::string(name) + " · " + row.title + ": " +
-                       wholeNumber(percent_mode::valueFromLeftPercent(mode, leftPercent(row))) +
+                       wholeNumber(PercentModes::valueFromLeftPercent(mode, leftPercent(row))) +
                        (mode == PercentMode::used ? " % usado" : " % restante");
     if (row.resetsAt) line += " · se reinicia en " + FormatUtil::countdown(*row.resetsAt, now);
     if (row.detail) line += " · " + *row.detail;
@@ -71,9 +73,9 @@ std::string rowTooltip(std::string_view name, const LimitRow& row, PercentMode m
 }  // namespace
 
 std::string jsonReport(const UsageRecords& records, Instant now) {
-    json list = json::array();
+    Document list = Document::array();
     for (const NamedService& service : services(records, nullptr)) {
-        json rows = json::array();
+        Document rows = Document::array();
         for (const LimitRow& row : service.usage.rows) rows.push_back(rowDocument(row, now));
         list.push_back({{"id", service.id},
                         {"name", service.name},
@@ -82,10 +84,10 @@ std::string jsonReport(const UsageRecords& records, Instant now) {
                         {"updatedAt", instantText(service.usage.updatedAt)},
                         {"rows", std::move(rows)}});
     }
-    const json document = {{"schemaVersion", kJsonSchemaVersion},
-                           {"source", records.fromTray ? "tray" : "fetch"},
-                           {"generatedAt", FormatUtil::iso8601Fractional(now)},
-                           {"services", std::move(list)}};
+    const Document document = {{"schemaVersion", kJsonSchemaVersion},
+                               {"source", records.fromTray ? "tray" : "fetch"},
+                               {"generatedAt", FormatUtil::iso8601Fractional(now)},
+                               {"services", std::move(list)}};
     return dump(document, 2) + "\n";
 }
 
@@ -128,9 +130,9 @@ std::string waybarLine(const UsageRecords& records, const Settings& settings, In
     else if (anyError)
         className = "error";
 
-    json line = {{"text", statusLine(records, settings)},
-                 {"tooltip", tooltipText(records, settings, now)},
-                 {"class", className}};
+    Document line = {{"text", statusLine(records, settings)},
+                     {"tooltip", tooltipText(records, settings, now)},
+                     {"class", className}};
     if (worst) line["percentage"] = std::lround(*worst);
     return dump(line, -1) + "\n";
 }

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
             if constexpr (std::is_same_v<M, HelpMode>) {
                 return writeAll(stdout, helpText(tarvenix::Settings::defaultPath())) ? 0 : 1;
             } else if constexpr (std::is_same_v<M, VersionMode>) {
-                return writeAll(stdout, versionLine(tarvenix::build::kVersion)) ? 0 : 1;
+                return writeAll(stdout, versionLine(tarvenix::Build::kVersion)) ? 0 : 1;
             } else if constexpr (std::is_same_v<M, UsageError>) {
                 writeAll(stderr, usageErrorText(mode.reason));
                 return 2;

@@ -11,10 +11,11 @@
 #include "codex/codex_provider.h"
 #include "credentials/tool_folders.h"
 #include "entry/fetch_log.h"
-#include "model/app_settings.h"
 #include "platform/endpoints.h"
 #include "platform/files.h"
 #include "platform/secret_service_keyring.h"
+#include "platform/settings_keys.h"
+#include "settings/app_settings.h"
 #include "update/update_checker.h"
 
 namespace tarvenix::Entry {
@@ -23,10 +24,10 @@ namespace {
 
 CurlHttpClient::Options httpOptions(const Settings& settings) {
     CurlHttpClient::Options options;
-    if (auto bundle = settings.readString(endpoints::kCaBundleKey); bundle && !bundle->empty()) {
+    if (auto bundle = settings.readString(SettingsKeys::kCaBundle); bundle && !bundle->empty()) {
         options.caBundle = *bundle;
     }
-    options.userAgent = std::string("Tarvenix/") + build::kVersion;
+    options.userAgent = std::string("Tarvenix/") + Build::kVersion;
     return options;
 }
 
@@ -68,7 +69,7 @@ ProgramContext::ProgramContext(const Diagnostics& diagnostics)
       settings_(Settings::defaultPath()),
       http_(makeHttpClient(settings_)),
       keyring_(makeKeyring(diagnostics)),
-      platform_{*http_, *keyring_, files::homeDirectory(), settings_, clock_, diagnostics} {
+      platform_{*http_, *keyring_, Files::homeDirectory(), settings_, clock_, diagnostics} {
     diagnostics_.debug("ajustes: " + settings_.path().string());
     platform_.stateDir = stateFolder(platform_.home);
     // Once, at start: a desktop-started program sees only the session's variables, which is why
@@ -98,7 +99,7 @@ ServiceUsage ProgramContext::fetchCodex() {
 std::optional<UpdateInfo> ProgramContext::checkForUpdate() {
     const Instant before = AppSettings::lastUpdateCheck(settings_);
     auto found = UpdateChecker::check(*http_, settings_, clock_);
-    diagnostics_.debug(updateCheckLine(endpoints::updateFeedURL(settings_).has_value(), found,
+    diagnostics_.debug(updateCheckLine(Endpoints::updateFeedURL(settings_).has_value(), found,
                                        before, AppSettings::lastUpdateCheck(settings_)));
     return found;
 }
@@ -111,7 +112,7 @@ UsageStore::Dependencies ProgramContext::storeDependencies(Executor& executor) {
             [this] {
                 const Instant before = AppSettings::lastUpdateCheck(settings_);
                 auto found = UpdateChecker::checkIfDue(*http_, settings_, clock_);
-                diagnostics_.debug(updateCheckLine(endpoints::updateFeedURL(settings_).has_value(),
+                diagnostics_.debug(updateCheckLine(Endpoints::updateFeedURL(settings_).has_value(),
                                                    found, before,
                                                    AppSettings::lastUpdateCheck(settings_)));
                 return found;

@@ -7,9 +7,6 @@
 
 namespace tarvenix::Entry {
 
-// Boolean, default false: in a Wayland session, run natively even when XWayland is there.
-inline constexpr std::string_view kPreferNativeWaylandKey = "preferNativeWayland";
-
 struct QtPlatformChoice {
     // Handed to Qt as `-platform` (a list tried in order); empty leaves the choice to Qt.
     std::string platform;

@@ -1,6 +1,6 @@
 #include "model/menu_bar_style.h"
 
-namespace tarvenix::menu_bar_style {
+namespace tarvenix::MenuBarStyles {
 
 std::string_view rawValue(MenuBarStyle style) {
     switch (style) {
@@ -33,4 +33,4 @@ std::string_view label(MenuBarStyle style) {
     return "Icono y porcentajes";
 }
 
-}  // namespace tarvenix::menu_bar_style
+}  // namespace tarvenix::MenuBarStyles

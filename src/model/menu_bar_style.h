@@ -8,12 +8,12 @@ namespace tarvenix {
 
 enum class MenuBarStyle { iconAndPercents, iconOnly, iconAndWorst };
 
-namespace menu_bar_style {
+namespace MenuBarStyles {
 inline constexpr std::array<MenuBarStyle, 3> kAll = {
     MenuBarStyle::iconAndPercents, MenuBarStyle::iconOnly, MenuBarStyle::iconAndWorst};
 std::string_view rawValue(MenuBarStyle style);
 std::optional<MenuBarStyle> fromRaw(std::string_view raw);
 std::string_view label(MenuBarStyle style);  // as the settings window shows it
-}  // namespace menu_bar_style
+}  // namespace MenuBarStyles
 
 }  // namespace tarvenix

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-namespace tarvenix::percent_mode {
+namespace tarvenix::PercentModes {
 
 std::string_view rawValue(PercentMode mode) {
     return mode == PercentMode::used ? "used" : "remaining";
@@ -30,4 +30,4 @@ long long valueFromLeftPercent(PercentMode mode, double leftPercent) {
     return static_cast<long long>(shown);
 }
 
-}  // namespace tarvenix::percent_mode
+}  // namespace tarvenix::PercentModes

@@ -21,15 +21,15 @@ std::filesystem::path defaultPath(const std::filesystem::path& home) {
 
 LimitAlerts::State load(const std::filesystem::path& file) {
     LimitAlerts::State state;
-    const auto text = files::readWholeFile(file);
+    const auto text = Files::readWholeFile(file);
     if (!text) return state;
-    const auto document = json::parse(*text);
+    const auto document = Json::parse(*text);
     if (!document || !document->is_object()) return state;
     for (const auto& [id, entry] : document->items()) {
         if (!entry.is_object()) continue;
         LimitAlerts::Mark mark;
-        mark.resetsAt = json::numberMember(entry, "resetsAt");
-        mark.told = json::numberMember(entry, "told").value_or(0);
+        mark.resetsAt = Json::numberMember(entry, "resetsAt");
+        mark.told = Json::numberMember(entry, "told").value_or(0);
         state.emplace(id, mark);
     }
     return state;
@@ -45,7 +45,7 @@ bool save(const std::filesystem::path& file, const LimitAlerts::State& state) {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     if (error) return false;
-    return files::replaceAtomicallyOwnerOnly(file, document.dump(2) + "\n");
+    return Files::replaceAtomicallyOwnerOnly(file, document.dump(2) + "\n");
 }
 
 }  // namespace tarvenix::AlertStateFile

@@ -33,7 +33,7 @@ std::string summaryOf(const Service& service, const LimitRow& row) {
 }
 
 Alert thresholdAlert(const Service& service, const LimitRow& row, Instant now) {
-    const long long used = percent_mode::valueFromLeftPercent(PercentMode::used, leftPercent(row));
+    const long long used = PercentModes::valueFromLeftPercent(PercentMode::used, leftPercent(row));
     std::string body = decimal(used) + " % usado";
     if (row.resetsAt) body += " · se reinicia en " + FormatUtil::countdown(*row.resetsAt, now);
     if (auto pace = LimitPace::text(row, now)) body += " · " + *pace;

@@ -2,8 +2,9 @@
 
 #include "build_config.h"
 #include "platform/settings.h"
+#include "platform/settings_keys.h"
 
-namespace tarvenix::endpoints {
+namespace tarvenix::Endpoints {
 
 namespace {
 
@@ -24,29 +25,31 @@ std::string hostOrDefault(const Settings& settings, std::string_view key,
 }  // namespace
 
 std::string codexTokenURL(const Settings& settings) {
-    return url(hostOrDefault(settings, kCodexTokenHostKey, "auth.openai.com"), "/oauth/token");
+    return url(hostOrDefault(settings, SettingsKeys::kCodexTokenHost, "auth.openai.com"),
+               "/oauth/token");
 }
 
 std::string codexUsageURL(const Settings& settings) {
-    return url(hostOrDefault(settings, kCodexUsageHostKey, "chatgpt.com"),
+    return url(hostOrDefault(settings, SettingsKeys::kCodexUsageHost, "chatgpt.com"),
                "/backend-api/wham/usage");
 }
 
 std::string claudeTokenURL(const Settings& settings) {
-    return url(hostOrDefault(settings, kClaudeTokenHostKey, "platform.claude.com"),
+    return url(hostOrDefault(settings, SettingsKeys::kClaudeTokenHost, "platform.claude.com"),
                "/v1/oauth/token");
 }
 
 std::string claudeUsageURL(const Settings& settings) {
-    return url(hostOrDefault(settings, kClaudeUsageHostKey, "api.anthropic.com"),
+    return url(hostOrDefault(settings, SettingsKeys::kClaudeUsageHost, "api.anthropic.com"),
                "/api/oauth/usage");
 }
 
 std::optional<std::string> updateFeedURL(const Settings& settings) {
     // An explicit empty text turns the check off even when the build names a feed.
-    std::string host = settings.readString(kUpdateFeedHostKey).value_or(build::kUpdateFeedHost);
+    std::string host =
+        settings.readString(SettingsKeys::kUpdateFeedHost).value_or(Build::kUpdateFeedHost);
     if (host.empty()) return std::nullopt;
     return url(host, "/api/version.json");
 }
 
-}  // namespace tarvenix::endpoints
+}  // namespace tarvenix::Endpoints

@@ -8,15 +8,7 @@ namespace tarvenix {
 class Settings;
 }
 
-namespace tarvenix::endpoints {
-
-// Each remote host is a setting: "host" or "host:port".
-inline constexpr std::string_view kCodexTokenHostKey = "codexTokenHost";
-inline constexpr std::string_view kCodexUsageHostKey = "codexUsageHost";
-inline constexpr std::string_view kClaudeTokenHostKey = "claudeTokenHost";
-inline constexpr std::string_view kClaudeUsageHostKey = "claudeUsageHost";
-inline constexpr std::string_view kUpdateFeedHostKey = "updateFeedHost";
-inline constexpr std::string_view kCaBundleKey = "caBundle";
+namespace tarvenix::Endpoints {
 
 std::string codexTokenURL(const Settings& settings);   // /oauth/token
 std::string codexUsageURL(const Settings& settings);   // /backend-api/wham/usage
@@ -25,4 +17,4 @@ std::string claudeUsageURL(const Settings& settings);  // /api/oauth/usage
 // Nothing when the feed host is empty: then no update check is ever sent.
 std::optional<std::string> updateFeedURL(const Settings& settings);  // /api/version.json
 
-}  // namespace tarvenix::endpoints
+}  // namespace tarvenix::Endpoints

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace tarvenix::files {
+namespace tarvenix::Files {
 
 namespace fs = std::filesystem;
 
@@ -209,4 +209,4 @@ int replaceKeepingOwnerAndMode(const fs::path& target, std::string_view bytes,
     return writeAndRename(*resolved, bytes, how);
 }
 
-}  // namespace tarvenix::files
+}  // namespace tarvenix::Files

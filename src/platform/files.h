@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarvenix::files {
+namespace tarvenix::Files {
 
 // $HOME, or the password database's entry when $HOME is unset or empty.
 std::filesystem::path homeDirectory();
@@ -36,4 +36,4 @@ int replaceKeepingOwnerAndMode(const std::filesystem::path& target, std::string_
 // dangling link resolves to the missing file it names. Nothing for a loop or an unreadable link.
 std::optional<std::filesystem::path> resolveLinks(std::filesystem::path path);
 
-}  // namespace tarvenix::files
+}  // namespace tarvenix::Files

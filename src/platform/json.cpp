@@ -1,6 +1,6 @@
 #include "platform/json.h"
 
-namespace tarvenix::json {
+namespace tarvenix::Json {
 
 namespace {
 
@@ -57,4 +57,4 @@ std::string dumpPretty(const Json& value) {
     return value.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
-}  // namespace tarvenix::json
+}  // namespace tarvenix::Json

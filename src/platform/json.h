@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace tarvenix::json {
+namespace tarvenix::Json {
 
 using Json = nlohmann::json;                 // sorted keys
 using OrderedJson = nlohmann::ordered_json;  // keeps a document's own member order
@@ -70,4 +70,4 @@ std::string dumpCompact(const Json& value);
 std::string dumpCompact(const OrderedJson& value);
 std::string dumpPretty(const Json& value);  // two-space indent, sorted keys at every depth
 
-}  // namespace tarvenix::json
+}  // namespace tarvenix::Json

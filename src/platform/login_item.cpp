@@ -106,7 +106,7 @@ fs::path LoginItem::entryFileFor(std::optional<std::string_view> xdgConfigHome,
 fs::path LoginItem::defaultEntryFile() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     return entryFileFor(xdg ? std::optional<std::string_view>(xdg) : std::nullopt,
-                        files::homeDirectory());
+                        Files::homeDirectory());
 }
 
 fs::path LoginItem::runningExecutable() {
@@ -181,7 +181,7 @@ std::string LoginItem::desktopEntry(std::string_view command) {
 }
 
 bool LoginItem::isEnabled() const {
-    auto document = files::readWholeFile(entryFile_);
+    auto document = Files::readWholeFile(entryFile_);
     return document && !switchedOff(*document);
 }
 
@@ -190,7 +190,7 @@ bool LoginItem::enable() {
     std::error_code ec;
     fs::create_directories(entryFile_.parent_path(), ec);
     if (ec) return false;
-    return files::replaceAtomicallyOwnerOnly(entryFile_,
+    return Files::replaceAtomicallyOwnerOnly(entryFile_,
                                              desktopEntry(launchCommand(executable_, searchPath_)));
 }
 

@@ -36,7 +36,7 @@ fs::path Settings::defaultPath() {
         xdg && *xdg && fs::path(xdg).is_absolute()) {
         base = xdg;
     } else {
-        base = files::homeDirectory() / ".config";
+        base = Files::homeDirectory() / ".config";
     }
     return base / "tarvenix" / "settings.json";
 }
@@ -62,15 +62,15 @@ std::optional<nlohmann::json> Settings::readValue(std::string_view key) const {
     const std::optional<Version> before = versionOf(file_);
     if (!before) return std::nullopt;
     if (before != copyVersion_) {
-        auto bytes = files::readWholeFile(file_);
+        auto bytes = Files::readWholeFile(file_);
         // Not kept: a file that cannot be read now may be readable at the next look.
         if (!bytes) return std::nullopt;
-        copy_ = json::parseObject(*bytes);
+        copy_ = Json::parseObject(*bytes);
         // Kept only when the file stayed the same while it was read.
         copyVersion_ = versionOf(file_) == before ? before : std::nullopt;
     }
     if (!copy_) return std::nullopt;
-    const nlohmann::json* value = json::member(*copy_, key);
+    const nlohmann::json* value = Json::member(*copy_, key);
     if (!value) return std::nullopt;
     return *value;
 }
@@ -84,7 +84,7 @@ std::optional<bool> Settings::readBool(std::string_view key) const {
 std::optional<std::int64_t> Settings::readInt(std::string_view key) const {
     auto value = readValue(key);
     if (!value) return std::nullopt;
-    return json::int64Value(*value);
+    return Json::int64Value(*value);
 }
 
 std::optional<double> Settings::readDouble(std::string_view key) const {
@@ -120,17 +120,17 @@ bool Settings::change(std::string_view key, const std::function<void(nlohmann::j
     {
         std::lock_guard lock(writeMutex_);
         nlohmann::json document = nlohmann::json::object();
-        auto bytes = files::readWholeFile(file_);
+        auto bytes = Files::readWholeFile(file_);
         if (bytes) {
-            if (auto parsed = json::parseObject(*bytes)) {
+            if (auto parsed = Json::parseObject(*bytes)) {
                 document = std::move(*parsed);
             } else if (!bytes->empty()) {
                 // A file we cannot read as settings may still be someone's hand edit: keep it.
                 fs::path kept = file_;
                 kept += ".bad";
-                if (!files::replaceAtomicallyOwnerOnly(kept, *bytes)) return false;
+                if (!Files::replaceAtomicallyOwnerOnly(kept, *bytes)) return false;
             }
-        } else if (files::exists(file_)) {
+        } else if (Files::exists(file_)) {
             // There but unreadable: overwriting it would lose what it holds.
             return false;
         }
@@ -140,8 +140,8 @@ bool Settings::change(std::string_view key, const std::function<void(nlohmann::j
         if (document == before) return true;
 
         if (!ensureDirectory(file_.parent_path())) return false;
-        const std::string contents = json::dumpPretty(document) + "\n";
-        if (!files::replaceAtomicallyOwnerOnly(file_, contents)) return false;
+        const std::string contents = Json::dumpPretty(document) + "\n";
+        if (!Files::replaceAtomicallyOwnerOnly(file_, contents)) return false;
         // A file of another size was put there since by someone else: parsed at the next read.
         std::optional<Version> written = versionOf(file_);
         if (written && written->size != static_cast<std::int64_t>(contents.size())) {

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <vector>
 
-#include "model/app_settings.h"
+#include "settings/app_settings.h"
 
 namespace tarvenix::MenuBarText {
 
@@ -17,7 +17,7 @@ constexpr std::string_view kSeparator = " \u00b7 ";  // middle dot between space
 std::string shownPercent(PercentMode mode, double left) {
     char digits[24];
     auto result = std::to_chars(std::begin(digits), std::end(digits),
-                                percent_mode::valueFromLeftPercent(mode, left));
+                                PercentModes::valueFromLeftPercent(mode, left));
     std::string text(digits, result.ptr);
     text += '%';
     return text;

@@ -20,7 +20,7 @@ std::string decimal(long long value) {
 }  // namespace
 
 std::string percentText(const LimitRow& row, PercentMode mode) {
-    return decimal(percent_mode::valueFromLeftPercent(mode, leftPercent(row))) + " % " +
+    return decimal(PercentModes::valueFromLeftPercent(mode, leftPercent(row))) + " % " +
            (mode == PercentMode::used ? "usado" : "restante");
 }
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "model/app_settings.h"
 #include "platform/clock.h"
 #include "platform/executor.h"
 #include "platform/settings.h"
+#include "settings/app_settings.h"
 #include "store/menu_bar_text.h"
 
 namespace tarvenix {

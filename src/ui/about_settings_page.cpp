@@ -25,19 +25,19 @@ AboutSettingsPage::AboutSettingsPage(Executor& executor, Actions actions, QWidge
       actions_(std::move(actions)),
       checkButton_(new QPushButton(QStringLiteral("Buscar actualizaciones"))),
       busy_(new BusyIndicator(14, checkButton_)),
-      result_(theme::plainLabel(QString(), theme::caption(),
-                                theme::secondary(QApplication::palette()))) {
+      result_(Theme::plainLabel(QString(), Theme::caption(),
+                                Theme::secondary(QApplication::palette()))) {
     const QPalette palette = QApplication::palette();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(10);
 
-    column->addWidget(new IconView(icon_names::gauge, theme::systemBlue, 44), 0, Qt::AlignHCenter);
-    column->addWidget(theme::plainLabel(QStringLiteral("Tarvenix"), theme::font(17, QFont::Bold),
-                                        theme::primary(palette)),
+    column->addWidget(new IconView(IconNames::gauge, Theme::systemBlue, 44), 0, Qt::AlignHCenter);
+    column->addWidget(Theme::plainLabel(QStringLiteral("Tarvenix"), Theme::font(17, QFont::Bold),
+                                        Theme::primary(palette)),
                       0, Qt::AlignHCenter);
-    auto* version = theme::plainLabel(versionText(build::kVersion), theme::caption(),
-                                      theme::secondary(palette));
+    auto* version = Theme::plainLabel(versionText(Build::kVersion), Theme::caption(),
+                                      Theme::secondary(palette));
     version->setObjectName(QStringLiteral("version"));
     column->addWidget(version, 0, Qt::AlignHCenter);
 
@@ -65,8 +65,8 @@ AboutSettingsPage::AboutSettingsPage(Executor& executor, Actions actions, QWidge
         result_->show();
     }
 
-    auto* welcome = new PlainTextButton(QStringLiteral("Ver guía de bienvenida"), theme::caption(),
-                                        theme::systemBlue);
+    auto* welcome = new PlainTextButton(QStringLiteral("Ver guía de bienvenida"), Theme::caption(),
+                                        Theme::systemBlue);
     connect(welcome, &PlainTextButton::clicked, this, [this] {
         if (actions_.openWelcome) actions_.openWelcome();
     });
@@ -74,15 +74,15 @@ AboutSettingsPage::AboutSettingsPage(Executor& executor, Actions actions, QWidge
 
     if (actions_.folders) {
         column->addSpacing(4);
-        column->addWidget(theme::plainLabel(QStringLiteral("Carpetas"),
-                                            theme::font(11, QFont::Bold), theme::primary(palette)),
+        column->addWidget(Theme::plainLabel(QStringLiteral("Carpetas"),
+                                            Theme::font(11, QFont::Bold), Theme::primary(palette)),
                           0, Qt::AlignHCenter);
         for (const auto& [name, folder] :
              {std::pair{QStringLiteral("Codex"), actions_.folders->codex},
               std::pair{QStringLiteral("Claude Code"), actions_.folders->claude}}) {
-            auto* line = theme::plainLabel(
+            auto* line = Theme::plainLabel(
                 name + QStringLiteral(": ") + QString::fromStdString(folder.string()),
-                theme::caption(), theme::secondary(palette));
+                Theme::caption(), Theme::secondary(palette));
             line->setObjectName(QStringLiteral("folder"));
             line->setWordWrap(true);
             line->setAlignment(Qt::AlignHCenter);
@@ -91,12 +91,12 @@ AboutSettingsPage::AboutSettingsPage(Executor& executor, Actions actions, QWidge
         }
     }
 
-    auto* about = theme::plainLabel(
+    auto* about = Theme::plainLabel(
         QStringLiteral(
             "Monitorea los límites de uso de Claude Code y Codex leyendo las sesiones que "
             "ya tienes iniciadas en sus CLIs. Tus credenciales nunca salen de tu equipo: solo "
             "se usan para consultar los endpoints oficiales de uso."),
-        theme::callout(), theme::secondary(palette));
+        Theme::callout(), Theme::secondary(palette));
     about->setWordWrap(true);
     about->setAlignment(Qt::AlignHCenter);
     column->addWidget(about);

@@ -44,7 +44,7 @@ void BusyIndicator::paintEvent(QPaintEvent*) {
     for (int i = 0; i < kSpokes; ++i) {
         // The spoke at the phase is the darkest; the ones behind it fade out.
         const int age = (phase_ - i + kSpokes) % kSpokes;
-        QColor colour = theme::primary(palette());
+        QColor colour = Theme::primary(palette());
         colour.setAlphaF(static_cast<float>(0.85 - age * 0.09));
         pen.setColor(colour);
         painter.setPen(pen);

@@ -9,8 +9,8 @@ namespace tarvenix::ui {
 CapsuleBadge::CapsuleBadge(const QString& text, QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
     setText(text);
-    setFont(theme::font(11, QFont::Medium));
-    theme::setTextColour(this, theme::secondary(palette()));
+    setFont(Theme::font(11, QFont::Medium));
+    Theme::setTextColour(this, Theme::secondary(palette()));
     setContentsMargins(8, 3, 8, 3);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -20,7 +20,7 @@ void CapsuleBadge::paintEvent(QPaintEvent* event) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(theme::primaryAt(palette(), 0.07));
+        painter.setBrush(Theme::primaryAt(palette(), 0.07));
         const QRectF capsule(rect());
         painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
     }

@@ -41,7 +41,7 @@ void CapsuleBar::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     const QRectF strip(0, 0, width(), height());
-    paintCapsule(painter, strip, theme::primaryAt(palette(), 0.12));
+    paintCapsule(painter, strip, Theme::primaryAt(palette(), 0.12));
     paintCapsule(painter, QRectF(0, 0, fillWidth(), height()), fillColour_);
 }
 

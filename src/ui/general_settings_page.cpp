@@ -18,12 +18,12 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "model/app_settings.h"
 #include "model/menu_bar_style.h"
 #include "model/percent_mode.h"
-#include "model/settings_keys.h"
 #include "platform/login_item.h"
 #include "platform/settings.h"
+#include "platform/settings_keys.h"
+#include "settings/app_settings.h"
 #include "ui/theme.h"
 
 namespace tarvenix::ui {
@@ -56,15 +56,15 @@ GeneralSettingsPage::GeneralSettingsPage(Settings& settings, LoginItem& loginIte
       settings_(settings),
       loginItem_(loginItem),
       launchAtLogin_(new QCheckBox(QStringLiteral("Abrir al iniciar sesión"))),
-      loginItemError_(theme::plainLabel(
+      loginItemError_(Theme::plainLabel(
           loginItemFailureText(loginItem.entryFile().parent_path(), QDir::homePath().toStdString()),
-          theme::caption(), theme::warningText(QApplication::palette()))),
+          Theme::caption(), Theme::warningText(QApplication::palette()))),
       showClaude_(new QCheckBox(QStringLiteral("Claude Code"))),
       showCodex_(new QCheckBox(QStringLiteral("Codex"))),
       menuBarStyle_(new QComboBox),
       percentMode_(new QButtonGroup(this)),
-      percentHelp_(theme::plainLabel(QString(), theme::caption(),
-                                     theme::secondary(QApplication::palette()))),
+      percentHelp_(Theme::plainLabel(QString(), Theme::caption(),
+                                     Theme::secondary(QApplication::palette()))),
       refreshMinutes_(new QComboBox),
       notify_(new QCheckBox(QStringLiteral("Avisar al acercarse a un límite"))) {
     auto* column = new QVBoxLayout(this);
@@ -82,9 +82,9 @@ GeneralSettingsPage::GeneralSettingsPage(Settings& settings, LoginItem& loginIte
     services->addWidget(showCodex_);
     column->addWidget(section(QStringLiteral("Servicios"), services));
 
-    for (MenuBarStyle style : menu_bar_style::kAll)
-        menuBarStyle_->addItem(fromView(menu_bar_style::label(style)),
-                               fromView(menu_bar_style::rawValue(style)));
+    for (MenuBarStyle style : MenuBarStyles::kAll)
+        menuBarStyle_->addItem(fromView(MenuBarStyles::label(style)),
+                               fromView(MenuBarStyles::rawValue(style)));
     auto* tray = new QFormLayout;
     tray->addRow(QStringLiteral("Mostrar"), menuBarStyle_);
     column->addWidget(section(QStringLiteral("Bandeja del sistema"), tray));
@@ -93,10 +93,10 @@ GeneralSettingsPage::GeneralSettingsPage(Settings& settings, LoginItem& loginIte
     auto* segments = new QHBoxLayout;
     segments->setSpacing(0);
     int index = 0;
-    for (PercentMode mode : percent_mode::kAll) {
-        auto* segment = new QPushButton(fromView(percent_mode::label(mode)));
+    for (PercentMode mode : PercentModes::kAll) {
+        auto* segment = new QPushButton(fromView(PercentModes::label(mode)));
         segment->setCheckable(true);
-        segment->setProperty("rawValue", fromView(percent_mode::rawValue(mode)));
+        segment->setProperty("rawValue", fromView(PercentModes::rawValue(mode)));
         percentMode_->addButton(segment, index++);
         segments->addWidget(segment);
     }
@@ -132,12 +132,12 @@ GeneralSettingsPage::GeneralSettingsPage(Settings& settings, LoginItem& loginIte
             [this](bool shown) { AppSettings::setShowCodex(settings_, shown); });
     connect(menuBarStyle_, &QComboBox::currentIndexChanged, this, [this](int chosen) {
         const QString raw = menuBarStyle_->itemData(chosen).toString();
-        if (auto style = menu_bar_style::fromRaw(raw.toStdString()))
+        if (auto style = MenuBarStyles::fromRaw(raw.toStdString()))
             AppSettings::setMenuBarStyle(settings_, *style);
     });
     connect(percentMode_, &QButtonGroup::idClicked, this, [this](int id) {
         const QString raw = percentMode_->button(id)->property("rawValue").toString();
-        if (auto mode = percent_mode::fromRaw(raw.toStdString()))
+        if (auto mode = PercentModes::fromRaw(raw.toStdString()))
             AppSettings::setPercentMode(settings_, *mode);
         showPercentHelp();
     });
@@ -191,8 +191,8 @@ void GeneralSettingsPage::loadFromSettings() {
     showClaude_->setChecked(AppSettings::showClaude(settings_));
     showCodex_->setChecked(AppSettings::showCodex(settings_));
     menuBarStyle_->setCurrentIndex(menuBarStyle_->findData(
-        fromView(menu_bar_style::rawValue(AppSettings::menuBarStyle(settings_)))));
-    const QString mode = fromView(percent_mode::rawValue(AppSettings::percentMode(settings_)));
+        fromView(MenuBarStyles::rawValue(AppSettings::menuBarStyle(settings_)))));
+    const QString mode = fromView(PercentModes::rawValue(AppSettings::percentMode(settings_)));
     for (QAbstractButton* segment : percentMode_->buttons()) {
         const QSignalBlocker blockSegment(segment);
         segment->setChecked(segment->property("rawValue").toString() == mode);

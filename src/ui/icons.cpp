@@ -68,7 +68,7 @@ void paintTintedIcon(QPainter& painter, const QString& name, const QColor& colou
 QIcon gaugeIcon(const QColor& colour) {
     QIcon icon;
     for (const int size : {16, 22, 24, 32, 48, 64}) {
-        icon.addPixmap(tintedIcon(icon_names::gauge, colour, size));
+        icon.addPixmap(tintedIcon(IconNames::gauge, colour, size));
     }
     return icon;
 }

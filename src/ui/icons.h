@@ -11,7 +11,7 @@ class QPainter;
 namespace tarvenix::ui {
 
 // The program's own monochrome icons, shipped as SVG resources and tinted at draw time.
-namespace icon_names {
+namespace IconNames {
 inline const QString gear = QStringLiteral("gear");
 inline const QString arrowClockwise = QStringLiteral("arrow-clockwise");
 inline const QString arrowDownCircleFill = QStringLiteral("arrow-down-circle-fill");
@@ -21,7 +21,7 @@ inline const QString gauge = QStringLiteral("gauge");
 inline const QString infoCircle = QStringLiteral("info-circle");
 inline const QString checkmarkCircleFill = QStringLiteral("checkmark-circle-fill");
 inline const QString xmarkCircle = QStringLiteral("xmark-circle");
-}  // namespace icon_names
+}  // namespace IconNames
 
 // The icon `name` drawn `size` logical pixels square in one colour. A null pixmap for an
 // unknown name. `devicePixelRatio` > 1 gives a sharp pixmap for scaled painting.

@@ -16,7 +16,7 @@ QSize InsetDivider::sizeHint() const { return {2 * kInset, 1}; }
 void InsetDivider::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(QRectF(kInset, 0, width() - 2 * kInset, height()),
-                     theme::primaryAt(palette(), 0.1));
+                     Theme::primaryAt(palette(), 0.1));
 }
 
 }  // namespace tarvenix::ui

@@ -34,21 +34,21 @@ double LimitRowView::fillPercent(const LimitRow& row, PercentMode mode) {
 }
 
 QString LimitRowView::percentText(const LimitRow& row, PercentMode mode) {
-    const long long shown = percent_mode::valueFromLeftPercent(mode, leftPercent(row));
+    const long long shown = PercentModes::valueFromLeftPercent(mode, leftPercent(row));
     return decimal(shown) + QStringLiteral(" % ") +
            (mode == PercentMode::used ? QStringLiteral("usado") : QStringLiteral("restante"));
 }
 
 QColor LimitRowView::percentColour(const LimitRow& row, const QColor& primary) {
-    return leftPercent(row) <= kCriticalLeft ? theme::errorText(QApplication::palette()) : primary;
+    return leftPercent(row) <= kCriticalLeft ? Theme::errorText(QApplication::palette()) : primary;
 }
 
 QColor LimitRowView::barColour(const LimitRow& row) {
     const double left = leftPercent(row);
     if (left <= kCriticalLeft) {
-        return theme::systemRed;
+        return Theme::systemRed;
     }
-    return left <= kLowLeft ? theme::systemOrange : theme::systemBlue;
+    return left <= kLowLeft ? Theme::systemOrange : Theme::systemBlue;
 }
 
 LimitRowView::LimitRowView(const LimitRow& row, Instant now, PercentMode mode, QWidget* parent)
@@ -59,11 +59,11 @@ LimitRowView::LimitRowView(const LimitRow& row, Instant now, PercentMode mode, Q
 
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(8);
-    title_ = theme::plainLabel(QString::fromStdString(row.title), theme::font(14, QFont::DemiBold),
-                               theme::primary(palette()));
-    theme::wrapText(title_);
-    percent_ = theme::plainLabel(percentText(row, mode), theme::font(13, QFont::DemiBold),
-                                 percentColour(row, theme::primary(palette())));
+    title_ = Theme::plainLabel(QString::fromStdString(row.title), Theme::font(14, QFont::DemiBold),
+                               Theme::primary(palette()));
+    Theme::wrapText(title_);
+    percent_ = Theme::plainLabel(percentText(row, mode), Theme::font(13, QFont::DemiBold),
+                                 percentColour(row, Theme::primary(palette())));
     percent_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // The percentage sits on the baseline of the title's first line, however the title wraps.
     const int baselineGap =
@@ -82,10 +82,10 @@ LimitRowView::LimitRowView(const LimitRow& row, Instant now, PercentMode mode, Q
     auto* resetRow = new QHBoxLayout(resetLine_);
     resetRow->setContentsMargins(0, 0, 0, 0);
     resetRow->setSpacing(4);
-    resetIcon_ = new IconView(icon_names::arrowsCirclepath, theme::tertiary(palette()), 11);
-    reset_ = theme::plainLabel(QString(), theme::caption(), theme::secondary(palette()));
-    detail_ = theme::plainLabel(QString(), theme::caption(), theme::secondary(palette()));
-    theme::wrapText(detail_);
+    resetIcon_ = new IconView(IconNames::arrowsCirclepath, Theme::tertiary(palette()), 11);
+    reset_ = Theme::plainLabel(QString(), Theme::caption(), Theme::secondary(palette()));
+    detail_ = Theme::plainLabel(QString(), Theme::caption(), Theme::secondary(palette()));
+    Theme::wrapText(detail_);
     resetRow->addWidget(resetIcon_, 0, Qt::AlignVCenter);
     resetRow->addWidget(reset_, 0, Qt::AlignVCenter);
     resetRow->addWidget(detail_, 1, Qt::AlignVCenter);

@@ -13,9 +13,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "model/app_settings.h"
-#include "model/settings_keys.h"
 #include "platform/settings.h"
+#include "platform/settings_keys.h"
+#include "settings/app_settings.h"
 #include "store/usage_store.h"
 #include "ui/accessibility.h"
 #include "ui/icons.h"
@@ -34,8 +34,8 @@ constexpr int kSectionSpacing = 18;
 constexpr int kHeaderSpacing = 8;
 
 bool isPanelKey(std::string_view key) {
-    return key == settings_keys::kShowClaude || key == settings_keys::kShowCodex ||
-           key == settings_keys::kRefreshIntervalMinutes || key == settings_keys::kPercentMode;
+    return key == SettingsKeys::kShowClaude || key == SettingsKeys::kShowCodex ||
+           key == SettingsKeys::kRefreshIntervalMinutes || key == SettingsKeys::kPercentMode;
 }
 
 }  // namespace
@@ -105,12 +105,12 @@ QWidget* LimitsPanelView::buildHeader() {
     auto* line = new QHBoxLayout(header);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(kHeaderSpacing);
-    title_ = theme::plainLabel(QStringLiteral("Límites"), theme::font(28, QFont::Bold),
-                               theme::primary(palette()), header);
+    title_ = Theme::plainLabel(QStringLiteral("Límites"), Theme::font(28, QFont::Bold),
+                               Theme::primary(palette()), header);
     line->addWidget(title_, 0, Qt::AlignVCenter);
     line->addStretch(1);
 
-    settingsButton_ = new RoundIconButton(icon_names::gear, QStringLiteral("Ajustes"), header);
+    settingsButton_ = new RoundIconButton(IconNames::gear, QStringLiteral("Ajustes"), header);
     settingsButton_->setAccessibleName(QStringLiteral("Ajustes"));
     connect(settingsButton_, &QAbstractButton::clicked, this, [this] {
         if (actions_.openSettings) {
@@ -118,7 +118,7 @@ QWidget* LimitsPanelView::buildHeader() {
         }
     });
     refreshButton_ =
-        new RoundIconButton(icon_names::arrowClockwise, QStringLiteral("Actualizar ahora"), header);
+        new RoundIconButton(IconNames::arrowClockwise, QStringLiteral("Actualizar ahora"), header);
     refreshButton_->setAccessibleName(QStringLiteral("Actualizar"));
     // Never disabled: a click during a refresh asks again, and the store drops the extra call.
     connect(refreshButton_, &QAbstractButton::clicked, this, [this] { store_.refresh(); });
@@ -132,11 +132,11 @@ QWidget* LimitsPanelView::buildFooter() {
     auto* line = new QHBoxLayout(footer);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(kHeaderSpacing);
-    interval_ = theme::plainLabel(QString(), theme::caption2(), theme::tertiary(palette()), footer);
+    interval_ = Theme::plainLabel(QString(), Theme::caption2(), Theme::tertiary(palette()), footer);
     line->addWidget(interval_, 0, Qt::AlignVCenter);
     line->addStretch(1);
-    quitButton_ = new PlainTextButton(QStringLiteral("Salir"), theme::caption(),
-                                      theme::secondary(palette()), footer);
+    quitButton_ = new PlainTextButton(QStringLiteral("Salir"), Theme::caption(),
+                                      Theme::secondary(palette()), footer);
     connect(quitButton_, &QAbstractButton::clicked, this, [this] {
         if (actions_.quit) {
             actions_.quit();
@@ -166,10 +166,10 @@ QWidget* LimitsPanelView::buildSections() {
                                              store_.codex(), store_.now(), mode, sections));
     }
     if (!claude && !codex) {
-        auto* hint = theme::plainLabel(
+        auto* hint = Theme::plainLabel(
             QStringLiteral("Ambos servicios están ocultos. Actívalos en Ajustes."),
-            theme::callout(), theme::secondary(palette()), sections);
-        theme::wrapText(hint);
+            Theme::callout(), Theme::secondary(palette()), sections);
+        Theme::wrapText(hint);
         hint->setObjectName(QStringLiteral("hiddenHint"));
         column->addWidget(hint);
     }
@@ -179,7 +179,7 @@ QWidget* LimitsPanelView::buildSections() {
 void LimitsPanelView::rebuild() {
     refreshButton_->setBusy(store_.isRefreshing());
     // The footer names the stored value as it is; only its absence reads as the default.
-    interval_->setText(intervalText(settings_.readInt(settings_keys::kRefreshIntervalMinutes)
+    interval_->setText(intervalText(settings_.readInt(SettingsKeys::kRefreshIntervalMinutes)
                                         .value_or(AppSettings::kDefaultRefreshIntervalMinutes)));
 
     delete banner_;
@@ -214,9 +214,9 @@ void LimitsPanelView::openUrl(const std::string& url) {
 }
 
 void LimitsPanelView::applyColours() {
-    theme::setTextColour(title_, theme::primary(palette()));
-    theme::setTextColour(interval_, theme::tertiary(palette()));
-    quitButton_->setColour(theme::secondary(palette()));
+    Theme::setTextColour(title_, Theme::primary(palette()));
+    Theme::setTextColour(interval_, Theme::tertiary(palette()));
+    quitButton_->setColour(Theme::secondary(palette()));
 }
 
 void LimitsPanelView::fitHeight() {

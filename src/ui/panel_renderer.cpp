@@ -23,7 +23,7 @@ QImage renderPanelImage(UsageStore& store, Settings& settings, qreal scale) {
         return image;
     }
     image.setDevicePixelRatio(scale);
-    image.fill(theme::windowBackground(panel.palette()));
+    image.fill(Theme::windowBackground(panel.palette()));
     panel.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     panel.hide();
     return image;

@@ -49,10 +49,10 @@ PanelWindow::PanelWindow(UsageStore& store, Settings& settings, PanelActions act
                          QWidget* parent)
     : QWidget(parent, popupFlags()),
       view_(new LimitsPanelView(store, settings, std::move(actions), this)),
-      noTrayNote_(theme::plainLabel(
+      noTrayNote_(Theme::plainLabel(
           QStringLiteral("Tu escritorio no muestra iconos de bandeja: en GNOME instala la "
                          "extensión AppIndicator."),
-          theme::caption(), theme::secondary(palette()), this)),
+          Theme::caption(), Theme::secondary(palette()), this)),
       border_(new PopupBorder(this)) {
     setWindowTitle(QStringLiteral("Tarvenix"));
     setAccessibleName(QStringLiteral("Tarvenix"));
@@ -60,7 +60,7 @@ PanelWindow::PanelWindow(UsageStore& store, Settings& settings, PanelActions act
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    theme::wrapText(noTrayNote_);
+    Theme::wrapText(noTrayNote_);
     noTrayNote_->setContentsMargins(16, 12, 16, 0);
     noTrayNote_->setFixedWidth(LimitsPanelView::kWidth);
     noTrayNote_->hide();

@@ -40,7 +40,7 @@ void PlainTextButton::paintEvent(QPaintEvent*) {
     }
     painter.setPen(colour);
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
-    if (hasFocus()) theme::paintFocusRing(painter, QRectF(rect()), 3, palette());
+    if (hasFocus()) Theme::paintFocusRing(painter, QRectF(rect()), 3, palette());
 }
 
 void PlainTextButton::keyPressEvent(QKeyEvent* event) {

@@ -40,15 +40,15 @@ void RoundIconButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     // Pressing darkens the circle a little; there is no other chrome.
-    painter.setBrush(theme::primaryAt(palette(), isDown() ? 0.14 : 0.06));
+    painter.setBrush(Theme::primaryAt(palette(), isDown() ? 0.14 : 0.06));
     painter.drawEllipse(QRectF(0, 0, kSize, kSize));
     if (!busy_) {
         const qreal offset = (kSize - kIconSize) / 2.0;
-        paintTintedIcon(painter, iconName_, theme::primary(palette()),
+        paintTintedIcon(painter, iconName_, Theme::primary(palette()),
                         QRectF(offset, offset, kIconSize, kIconSize));
     }
     if (hasFocus())
-        theme::paintFocusRing(painter, QRectF(0, 0, kSize, kSize), kSize / 2.0, palette());
+        Theme::paintFocusRing(painter, QRectF(0, 0, kSize, kSize), kSize / 2.0, palette());
 }
 
 void RoundIconButton::keyPressEvent(QKeyEvent* event) {

@@ -18,11 +18,11 @@ void RoundedCard::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
     painter.setPen(Qt::NoPen);
-    painter.setBrush(theme::textBackground(palette(), 0.7));
+    painter.setBrush(Theme::textBackground(palette(), 0.7));
     painter.drawRoundedRect(box, kRadius, kRadius);
     // The outline is inset by half its width so that it stays inside the box.
     constexpr qreal kStroke = 1;
-    painter.setPen(QPen(theme::primaryAt(palette(), 0.06), kStroke));
+    painter.setPen(QPen(Theme::primaryAt(palette(), 0.06), kStroke));
     painter.setBrush(Qt::NoBrush);
     const QRectF outline = box.adjusted(kStroke / 2, kStroke / 2, -kStroke / 2, -kStroke / 2);
     painter.drawRoundedRect(outline, kRadius - kStroke / 2, kRadius - kStroke / 2);

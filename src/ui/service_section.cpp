@@ -39,10 +39,10 @@ ServiceSection::ServiceSection(const QString& name, const QString& emoji, const 
     auto* emojiLabel = new DecorationLabel(this);
     emojiLabel->setTextFormat(Qt::PlainText);
     emojiLabel->setText(emoji);
-    emojiLabel->setFont(theme::font(13));
+    emojiLabel->setFont(Theme::font(13));
     heading->addWidget(emojiLabel);
-    heading->addWidget(theme::plainLabel(name, theme::font(15, QFont::DemiBold),
-                                         theme::secondary(palette()), this));
+    heading->addWidget(Theme::plainLabel(name, Theme::font(15, QFont::DemiBold),
+                                         Theme::secondary(palette()), this));
     heading->addStretch(1);
     if (usage.planBadge) {
         badge_ = new CapsuleBadge(QString::fromStdString(*usage.planBadge), this);
@@ -70,13 +70,13 @@ void ServiceSection::fillError(const std::string& error) {
     auto* line = new QHBoxLayout(box);
     line->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
     line->setSpacing(6);
-    const QFont font = theme::callout();
+    const QFont font = Theme::callout();
     // The icon sits on the first line of text, however many lines the message wraps onto.
     const int iconSize = QFontMetrics(font).ascent();
-    auto* icon = new IconView(icon_names::warningTriangle, theme::systemOrange, iconSize, box);
+    auto* icon = new IconView(IconNames::warningTriangle, Theme::systemOrange, iconSize, box);
     auto* text =
-        theme::plainLabel(QString::fromStdString(error), font, theme::warningText(palette()), box);
-    theme::wrapText(text);
+        Theme::plainLabel(QString::fromStdString(error), font, Theme::warningText(palette()), box);
+    Theme::wrapText(text);
     text->setObjectName(QStringLiteral("error"));
     const int iconOffset = (QFontMetrics(font).height() - iconSize) / 2;
     auto* iconColumn = new QVBoxLayout;
@@ -100,9 +100,9 @@ void ServiceSection::fillRows(const ServiceUsage& usage, Instant now, PercentMod
     if (usage.updatedAt) {
         card_->column()->addWidget(new InsetDivider(card_));
         auto* updated =
-            theme::plainLabel(QStringLiteral("Actualizado ") +
+            Theme::plainLabel(QStringLiteral("Actualizado ") +
                                   QString::fromStdString(FormatUtil::ago(*usage.updatedAt, now)),
-                              theme::caption(), theme::tertiary(palette()), card_);
+                              Theme::caption(), Theme::tertiary(palette()), card_);
         updated->setObjectName(QStringLiteral("updated"));
         updated->setContentsMargins(kCardPadding, 10, kCardPadding, 10);
         card_->column()->addWidget(updated);
@@ -115,8 +115,8 @@ void ServiceSection::fillLoading() {
     line->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
     line->setSpacing(8);
     line->addWidget(new BusyIndicator(14, box), 0, Qt::AlignVCenter);
-    auto* text = theme::plainLabel(QStringLiteral("Cargando\u2026"), theme::callout(),
-                                   theme::secondary(palette()), box);
+    auto* text = Theme::plainLabel(QStringLiteral("Cargando\u2026"), Theme::callout(),
+                                   Theme::secondary(palette()), box);
     text->setObjectName(QStringLiteral("loading"));
     line->addWidget(text, 0, Qt::AlignVCenter);
     line->addStretch(1);

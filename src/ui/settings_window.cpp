@@ -21,9 +21,8 @@ SettingsWindow::SettingsWindow(Dependencies dependencies, QWidget* parent)
       about_(new AboutSettingsPage(dependencies.executor, std::move(dependencies.about))) {
     initSettingsIconResources();
     setWindowTitle(QStringLiteral("Ajustes"));
-    const QColor iconColour = theme::primary(QApplication::palette());
-    tabs_->addTab(general_,
-                  QIcon(tintedIcon(icon_names::gear, iconColour, 16, devicePixelRatioF())),
+    const QColor iconColour = Theme::primary(QApplication::palette());
+    tabs_->addTab(general_, QIcon(tintedIcon(IconNames::gear, iconColour, 16, devicePixelRatioF())),
                   QStringLiteral("General"));
     tabs_->addTab(
         about_,

@@ -33,11 +33,11 @@ QString writeIconFolder() {
     if (error) return {};
     const std::pair<QString, QByteArray> icons[] = {
         {StatusNotifierItem::kIconName, trayGaugeSvg()},
-        {StatusNotifierItem::kAttentionIconName, trayGaugeSvg(theme::systemRed)},
+        {StatusNotifierItem::kAttentionIconName, trayGaugeSvg(Theme::systemRed)},
     };
     for (const auto& [name, svg] : icons) {
         const std::filesystem::path file = folder / (name.toStdString() + ".svg");
-        if (!files::replaceAtomicallyOwnerOnly(file, std::string_view(svg.constData(), svg.size())))
+        if (!Files::replaceAtomicallyOwnerOnly(file, std::string_view(svg.constData(), svg.size())))
             return {};
     }
     return QString::fromStdString(folder.string());
@@ -59,7 +59,7 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, std::vector<MenuEntr
     registerStatusNotifierTypes();
     adaptor_ = new StatusNotifierItemAdaptor(this);
     for (int size : kPixmapSizes)
-        attentionPixmaps_.append(SniIconPixmap::fromImage(trayGaugeImage(size, theme::systemRed)));
+        attentionPixmaps_.append(SniIconPixmap::fromImage(trayGaugeImage(size, Theme::systemRed)));
     drawPixmaps();
     connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] {
         if (published_) registerWithWatcher();

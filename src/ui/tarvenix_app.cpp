@@ -7,12 +7,12 @@
 #include <QStringList>
 #include <QUrl>
 
-#include "model/app_settings.h"
 #include "model/menu_bar_style.h"
-#include "model/settings_keys.h"
 #include "notify/alert_state_file.h"
 #include "platform/endpoints.h"
 #include "platform/settings.h"
+#include "platform/settings_keys.h"
+#include "settings/app_settings.h"
 #include "store/tray_status.h"
 #include "ui/desktop_notifications.h"
 #include "ui/panel_window.h"
@@ -28,8 +28,8 @@ namespace {
 
 // The settings the tray text depends on; a change of any of them redraws it at once.
 bool shapesSummary(std::string_view key) {
-    return key == settings_keys::kMenuBarStyle || key == settings_keys::kShowClaude ||
-           key == settings_keys::kShowCodex || key == settings_keys::kPercentMode;
+    return key == SettingsKeys::kMenuBarStyle || key == SettingsKeys::kShowClaude ||
+           key == SettingsKeys::kShowCodex || key == SettingsKeys::kPercentMode;
 }
 
 const char* const kClaudeName = "Claude Code";
@@ -187,7 +187,7 @@ void TarvenixApp::openSettings() {
             deps_.loginItem,
             *executor_,
             AboutSettingsPage::Actions{
-                endpoints::updateFeedURL(deps_.settings)
+                Endpoints::updateFeedURL(deps_.settings)
                     ? deps_.checkForUpdate
                     : std::function<std::optional<UpdateInfo>()>(),
                 [this](const std::string& url) { openUrl(url); },

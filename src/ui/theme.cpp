@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QPen>
 
-namespace tarvenix::ui::theme {
+namespace tarvenix::ui::Theme {
 namespace {
 
 // Weaker emphasis keeps the text colour's hue and lowers its opacity, so it adapts to any palette.
@@ -136,4 +136,4 @@ QColor textColour(const QWidget* widget) {
     return widget->palette().color(QPalette::Active, QPalette::WindowText);
 }
 
-}  // namespace tarvenix::ui::theme
+}  // namespace tarvenix::ui::Theme

@@ -9,7 +9,7 @@ class QLabel;
 class QPainter;
 class QWidget;
 
-namespace tarvenix::ui::theme {
+namespace tarvenix::ui::Theme {
 
 // Fixed accent colours, the same in light and dark palettes.
 inline const QColor systemRed{0xFF, 0x3B, 0x30};
@@ -62,4 +62,4 @@ void wrapText(QLabel* label);
 void setTextColour(QWidget* widget, const QColor& colour);
 QColor textColour(const QWidget* widget);
 
-}  // namespace tarvenix::ui::theme
+}  // namespace tarvenix::ui::Theme

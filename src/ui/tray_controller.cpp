@@ -145,7 +145,7 @@ void TrayController::setDetails(const QStringList& toolTipLines, bool attention)
 void TrayController::applyIcon() {
     if (!trayIcon_) return;
     trayIcon_->setIcon(trayGaugeIcon(
-        attention_ ? theme::systemRed
+        attention_ ? Theme::systemRed
                    : QApplication::palette().color(QPalette::Active, QPalette::WindowText)));
 }
 

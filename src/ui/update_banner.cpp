@@ -31,22 +31,22 @@ UpdateBanner::UpdateBanner(const UpdateInfo& update, std::function<void(const st
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(10, 10, 10, 10);
     line->setSpacing(8);
-    const QFont headlineFont = theme::font(13, QFont::DemiBold);
+    const QFont headlineFont = Theme::font(13, QFont::DemiBold);
     // The icon has no size of its own: it follows the headline's text size.
-    auto* icon = new IconView(icon_names::arrowDownCircleFill, Qt::white,
+    auto* icon = new IconView(IconNames::arrowDownCircleFill, Qt::white,
                               QFontMetrics(headlineFont).height(), this);
     line->addWidget(icon, 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(1);
-    headline_ = theme::plainLabel(QStringLiteral("Nueva versión ") +
+    headline_ = Theme::plainLabel(QStringLiteral("Nueva versión ") +
                                       QString::fromStdString(update.version) +
                                       QStringLiteral(" disponible"),
                                   headlineFont, Qt::white, this);
     QColor hintColour(Qt::white);
     hintColour.setAlphaF(0.85f);
-    hint_ = theme::plainLabel(QStringLiteral("Haz clic para descargar"), theme::caption(),
+    hint_ = Theme::plainLabel(QStringLiteral("Haz clic para descargar"), Theme::caption(),
                               hintColour, this);
     for (QLabel* label : {headline_, hint_}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -70,7 +70,7 @@ void UpdateBanner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(isDown() ? theme::systemBlue.darker(115) : theme::systemBlue);
+    painter.setBrush(isDown() ? Theme::systemBlue.darker(115) : Theme::systemBlue);
     painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
     if (hasFocus()) {
         // White: the palette's highlight would vanish on the blue.

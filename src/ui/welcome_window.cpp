@@ -24,7 +24,7 @@ namespace {
 
 QLabel* wrappedLabel(const QString& text, Qt::TextFormat format, const QFont& font,
                      const QColor& colour) {
-    auto* label = theme::plainLabel(QString(), font, colour);
+    auto* label = Theme::plainLabel(QString(), font, colour);
     label->setTextFormat(format);
     label->setText(text);
     label->setWordWrap(true);
@@ -51,14 +51,14 @@ QWidget* serviceRow(const QString& name, bool detected, const QString& hint) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     auto* icon = detected
-                     ? new IconView(QStringLiteral("checkmark-circle-fill"), theme::systemGreen, 16)
-                     : new IconView(QStringLiteral("xmark-circle"), theme::secondary(palette), 16);
+                     ? new IconView(QStringLiteral("checkmark-circle-fill"), Theme::systemGreen, 16)
+                     : new IconView(QStringLiteral("xmark-circle"), Theme::secondary(palette), 16);
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(theme::plainLabel(name, theme::font(13), theme::primary(palette)));
+    texts->addWidget(Theme::plainLabel(name, Theme::font(13), Theme::primary(palette)));
     if (!detected) {
-        auto* hintLabel = theme::plainLabel(hint, theme::caption(), theme::secondary(palette));
+        auto* hintLabel = Theme::plainLabel(hint, Theme::caption(), Theme::secondary(palette));
         hintLabel->setWordWrap(true);
         texts->addWidget(hintLabel);
     }
@@ -70,8 +70,8 @@ QWidget* serviceRow(const QString& name, bool detected, const QString& hint) {
 
 DetectedServices DetectedServices::detect(Keyring& keyring, const ToolFolders& folders) {
     DetectedServices found;
-    found.claude = claude_stores::sessionPresent(keyring, folders.claude);
-    found.codex = codex_stores::sessionPresent(keyring, folders.codex);
+    found.claude = ClaudeStores::sessionPresent(keyring, folders.claude);
+    found.codex = CodexStores::sessionPresent(keyring, folders.codex);
     return found;
 }
 
@@ -85,47 +85,47 @@ WelcomeWindow::WelcomeWindow(DetectedServices detected, QWidget* parent)
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
 
-    column->addWidget(new IconView(icon_names::gauge, theme::systemBlue, 40), 0, Qt::AlignHCenter);
-    auto* title = theme::plainLabel(QStringLiteral("¡Tarvenix ya está corriendo!"),
-                                    theme::font(17, QFont::Bold), theme::primary(palette));
+    column->addWidget(new IconView(IconNames::gauge, Theme::systemBlue, 40), 0, Qt::AlignHCenter);
+    auto* title = Theme::plainLabel(QStringLiteral("¡Tarvenix ya está corriendo!"),
+                                    Theme::font(17, QFont::Bold), Theme::primary(palette));
     column->addWidget(title, 0, Qt::AlignHCenter);
 
     auto* hints = new QVBoxLayout;
     hints->setSpacing(10);
     hints->addWidget(hintLine(
-        QStringLiteral("menubar-arrow-up"), theme::systemBlue,
+        QStringLiteral("menubar-arrow-up"), Theme::systemBlue,
         wrappedLabel(QStringLiteral("Busca el <b>velocímetro</b> en la bandeja del sistema de tu "
                                     "panel y haz clic para ver tus límites."),
-                     Qt::RichText, theme::font(13), theme::primary(palette))));
+                     Qt::RichText, Theme::font(13), Theme::primary(palette))));
     hints->addWidget(hintLine(
-        QStringLiteral("eye-slash"), theme::systemOrange,
+        QStringLiteral("eye-slash"), Theme::systemOrange,
         wrappedLabel(
             QStringLiteral("¿No lo ves? En GNOME instala y activa la extensión AppIndicator; en "
                            "XFCE añade al panel el complemento de indicadores. Si el panel va "
                            "justo de espacio, elige \"Solo icono\" en Ajustes."),
-            Qt::PlainText, theme::font(13), theme::primary(palette))));
+            Qt::PlainText, Theme::font(13), Theme::primary(palette))));
     column->addLayout(hints);
 
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
     divider->setStyleSheet(
-        QStringLiteral("color: %1;").arg(theme::primaryAt(palette, 0.15).name(QColor::HexArgb)));
+        QStringLiteral("color: %1;").arg(Theme::primaryAt(palette, 0.15).name(QColor::HexArgb)));
     column->addWidget(divider);
 
     auto* services = new QVBoxLayout;
     services->setSpacing(8);
-    services->addWidget(theme::plainLabel(QStringLiteral("Servicios detectados en este equipo"),
-                                          theme::font(11, QFont::Bold), theme::primary(palette)));
+    services->addWidget(Theme::plainLabel(QStringLiteral("Servicios detectados en este equipo"),
+                                          Theme::font(11, QFont::Bold), Theme::primary(palette)));
     services->addWidget(
         serviceRow(QStringLiteral("Claude Code"), detected_.claude,
                    QStringLiteral("Instala Claude Code y ejecuta `claude` para iniciar sesión.")));
     services->addWidget(serviceRow(QStringLiteral("Codex"), detected_.codex,
                                    QStringLiteral("Instala Codex y ejecuta `codex login`.")));
     if (!detected_.claude && !detected_.codex) {
-        auto* missing = theme::plainLabel(
+        auto* missing = Theme::plainLabel(
             QStringLiteral("La app necesita al menos uno de los dos para tener algo que mostrar."),
-            theme::caption(), theme::secondary(palette));
+            Theme::caption(), Theme::secondary(palette));
         missing->setWordWrap(true);
         services->addWidget(missing);
     }

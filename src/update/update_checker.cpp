@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "build_config.h"
-#include "model/app_settings.h"
 #include "platform/clock.h"
 #include "platform/endpoints.h"
 #include "platform/http_client.h"
 #include "platform/json.h"
 #include "platform/settings.h"
+#include "settings/app_settings.h"
 
 namespace tarvenix::UpdateChecker {
 
@@ -109,7 +109,7 @@ bool isNewer(std::string_view candidate, std::string_view base) {
 }
 
 std::string currentVersion() {
-    std::string version = build::kVersion;
+    std::string version = Build::kVersion;
     return version.empty() ? "0" : version;
 }
 
@@ -128,16 +128,16 @@ bool isAcceptableDownloadURL(std::string_view url) {
 }
 
 std::optional<UpdateInfo> parseFeed(std::string_view body) {
-    auto feed = json::parseObject(body);
+    auto feed = Json::parseObject(body);
     if (!feed) return std::nullopt;
-    auto version = json::stringMember(*feed, "version");
-    auto downloadURL = json::stringMember(*feed, "download_url");
+    auto version = Json::stringMember(*feed, "version");
+    auto downloadURL = Json::stringMember(*feed, "download_url");
     if (!version || !downloadURL || !isAcceptableDownloadURL(*downloadURL)) return std::nullopt;
-    return UpdateInfo{*version, *downloadURL, json::stringMember(*feed, "release_notes")};
+    return UpdateInfo{*version, *downloadURL, Json::stringMember(*feed, "release_notes")};
 }
 
 std::optional<UpdateInfo> check(HttpClient& http, Settings& settings, const Clock& clock) {
-    auto url = endpoints::updateFeedURL(settings);
+    auto url = Endpoints::updateFeedURL(settings);
     if (!url) return std::nullopt;
 
     HttpRequest request;

@@ -139,13 +139,13 @@ TEST_F(ClaudeFetch, SendsTheRefreshFormByteForByte) {
     EXPECT_EQ(tokenRequests[0].body,
               std::string("grant_type=refresh_token&refresh_token=tok%2Den%5F1%2E2%7E\xC3\xB1"
                           "&client_id=") +
-                  build::kClaudeClientId);
+                  Build::kClaudeClientId);
 }
 
 TEST(ClaudeBadge, ComesFromTheLatestSession) {
     struct Case {
         const char* name;
-        json::OrderedJson subscription;
+        Json::OrderedJson subscription;
         std::optional<std::string> badge;
     };
     const Case cases[] = {
@@ -187,7 +187,7 @@ TEST_F(ClaudeFetch, RefusedTokenIsRenewedOnceAndRetried) {
     EXPECT_EQ(bearerOf(requests[2]), "Bearer renewed");
     // The renewed tokens are stored: the file and our own copy.
     for (const std::string& stored : {env.credentialsFile(), env.ownItem()}) {
-        auto oauth = json::parseObject(stored).value_or(json::Json::object())["claudeAiOauth"];
+        auto oauth = Json::parseObject(stored).value_or(Json::Json::object())["claudeAiOauth"];
         EXPECT_EQ(oauth["accessToken"], "renewed");
         EXPECT_EQ(oauth["refreshToken"], "r2");
     }

@@ -45,8 +45,8 @@ TEST(ClaudeFolder, TheRelocatedFileIsReadAndRenewedInPlace) {
     ASSERT_EQ(env.server.requestsTo(ClaudeTestEnv::kUsagePath).size(), 1u);
     EXPECT_EQ(env.server.requestsTo(ClaudeTestEnv::kUsagePath)[0].header("Authorization"),
               "Bearer at_NEW");
-    std::optional<json::OrderedJson> renewed =
-        json::parseOrderedObject(env.home.read("config/claude/.credentials.json"));
+    std::optional<Json::OrderedJson> renewed =
+        Json::parseOrderedObject(env.home.read("config/claude/.credentials.json"));
     ASSERT_TRUE(renewed);
     EXPECT_EQ((*renewed)["claudeAiOauth"]["refreshToken"], "rt_NEW");
     EXPECT_EQ(env.credentialsFile(), other);

@@ -1,10 +1,11 @@
+#include "claude/claude_lineages.h"
+
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "claude/claude_provider.h"
 #include "claude_test_env.h"
 
 namespace tarvenix {
@@ -15,7 +16,7 @@ using testing::ClaudeTestEnv;
 std::vector<std::string> accessTokens(const std::vector<ClaudeProvider::Lineage>& lineages) {
     std::vector<std::string> tokens;
     for (const auto& lineage : lineages) {
-        tokens.push_back(json::stringMember(lineage.oauth, "accessToken").value_or("?"));
+        tokens.push_back(Json::stringMember(lineage.oauth, "accessToken").value_or("?"));
     }
     return tokens;
 }
@@ -49,7 +50,7 @@ TEST(ClaudeLineages, KeepsTheDocumentsOwnMemberOrder) {
         R"({"zeta":1,"claudeAiOauth":{"refreshToken":"r","alpha":2},"beta":3})");
     const auto lineages = ClaudeProvider::loadLineages(env.platform);
     ASSERT_EQ(lineages.size(), 1u);
-    EXPECT_EQ(json::dumpCompact(lineages[0].creds),
+    EXPECT_EQ(Json::dumpCompact(lineages[0].creds),
               R"({"zeta":1,"claudeAiOauth":{"refreshToken":"r","alpha":2},"beta":3})");
 }
 
@@ -76,7 +77,7 @@ TEST_P(ClaudeLineageSource, IsSkippedUnlessUsable) {
 
         const auto lineages = ClaudeProvider::loadLineages(env.platform);
         ASSERT_EQ(lineages.size(), goodOnes + (GetParam().usable ? 1 : 0));
-        EXPECT_EQ(json::stringMember(lineages[0].oauth, "accessToken"), "good");
+        EXPECT_EQ(Json::stringMember(lineages[0].oauth, "accessToken"), "good");
     }
 }
 

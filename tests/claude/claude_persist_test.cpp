@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "claude/claude_provider.h"
+#include "claude/claude_refresh.h"
 #include "claude_test_env.h"
 #include "support/without_root_override.h"
 
@@ -17,13 +18,13 @@ namespace fs = std::filesystem;
 using testing::ClaudeTestEnv;
 using testing::ScriptedResponse;
 
-json::OrderedJson parsedOrdered(const std::string& bytes) {
-    auto document = json::parseOrderedObject(bytes);
+Json::OrderedJson parsedOrdered(const std::string& bytes) {
+    auto document = Json::parseOrderedObject(bytes);
     EXPECT_TRUE(document) << "not a JSON object";
-    return document.value_or(json::OrderedJson::object());
+    return document.value_or(Json::OrderedJson::object());
 }
 
-std::vector<std::string> keysOf(const json::OrderedJson& object) {
+std::vector<std::string> keysOf(const Json::OrderedJson& object) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : object.items()) keys.push_back(key);
     return keys;
@@ -31,7 +32,7 @@ std::vector<std::string> keysOf(const json::OrderedJson& object) {
 
 // Written compactly: exactly what the compact writer makes of the same tree.
 void expectCompact(const std::string& bytes) {
-    EXPECT_EQ(bytes, json::dumpCompact(parsedOrdered(bytes)));
+    EXPECT_EQ(bytes, Json::dumpCompact(parsedOrdered(bytes)));
 }
 
 class ClaudePersist : public ::testing::Test {
@@ -71,7 +72,7 @@ TEST_F(ClaudePersist, EachStoreKeepsItsOwnMembers) {
     // The tool's item expired last, so its session is the one renewed.
     ASSERT_NE(env.server.requestsTo(ClaudeTestEnv::kTokenPath)[0].body.find("shared%2Drefresh"),
               std::string::npos);
-    json::OrderedJson renewed = toolDocument["claudeAiOauth"];
+    Json::OrderedJson renewed = toolDocument["claudeAiOauth"];
     renewed["accessToken"] = "new-access";
     renewed["refreshToken"] = "new-refresh";
     renewed["expiresAt"] = renewedExpiry();
@@ -79,7 +80,7 @@ TEST_F(ClaudePersist, EachStoreKeepsItsOwnMembers) {
     const struct {
         const char* store;
         std::string bytes;
-        json::OrderedJson before;
+        Json::OrderedJson before;
     } stores[] = {
         {"tool item", env.toolItem(), toolDocument},
         {"file", env.credentialsFile(), fileDocument},
@@ -88,7 +89,7 @@ TEST_F(ClaudePersist, EachStoreKeepsItsOwnMembers) {
     for (const auto& s : stores) {
         SCOPED_TRACE(s.store);
         expectCompact(s.bytes);
-        json::OrderedJson expected = s.before;
+        Json::OrderedJson expected = s.before;
         expected["claudeAiOauth"] = renewed;
         EXPECT_EQ(parsedOrdered(s.bytes), expected);
         EXPECT_EQ(keysOf(parsedOrdered(s.bytes)), keysOf(s.before));
@@ -182,7 +183,7 @@ TEST_P(ClaudeGrant, RenewsOnlyWhatTheAnswerGives) {
     ASSERT_EQ(traded.result, ClaudeProvider::Exchange::Result::granted);
     const auto& renewed = traded.renewed;
     ASSERT_TRUE(renewed);
-    json::OrderedJson expected = document["claudeAiOauth"];
+    Json::OrderedJson expected = document["claudeAiOauth"];
     expected["accessToken"] = GetParam().accessToken;
     expected["refreshToken"] = GetParam().refreshToken;
     if (!std::isnan(GetParam().expiresAt)) {

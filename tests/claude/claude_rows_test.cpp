@@ -1,3 +1,5 @@
+#include "claude/claude_rows.h"
+
 #include <optional>
 #include <ostream>
 #include <string>
@@ -5,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "claude/claude_provider.h"
 #include "support/temp_home.h"
 
 namespace tarvenix {
@@ -35,10 +36,10 @@ void expectRows(const std::vector<LimitRow>& rows, const std::vector<ExpectedRow
     }
 }
 
-json::Json parsed(const std::string& text) {
-    auto value = json::parse(text);
+Json::Json parsed(const std::string& text) {
+    auto value = Json::parse(text);
     EXPECT_TRUE(value) << text;
-    return value.value_or(json::Json::object());
+    return value.value_or(Json::Json::object());
 }
 
 const std::string kSession = "Sesión de 5 h";

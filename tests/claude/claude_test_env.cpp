@@ -9,18 +9,18 @@ ClaudeTestEnv::ClaudeTestEnv() {
     settings.write("claudeUsageHost", server.host());
 }
 
-json::OrderedJson ClaudeTestEnv::session(const std::string& accessToken,
+Json::OrderedJson ClaudeTestEnv::session(const std::string& accessToken,
                                          const std::string& refreshToken, double expiresAtMillis) {
-    json::OrderedJson document = *json::parseOrderedObject(fixture("claude-credentials.json"));
-    json::OrderedJson& oauth = document["claudeAiOauth"];
+    Json::OrderedJson document = *Json::parseOrderedObject(fixture("claude-credentials.json"));
+    Json::OrderedJson& oauth = document["claudeAiOauth"];
     oauth["accessToken"] = accessToken;
     oauth["refreshToken"] = refreshToken;
     oauth["expiresAt"] = expiresAtMillis;
     return document;
 }
 
-std::string ClaudeTestEnv::compact(const json::OrderedJson& document) {
-    return json::dumpCompact(document);
+std::string ClaudeTestEnv::compact(const Json::OrderedJson& document) {
+    return Json::dumpCompact(document);
 }
 
 void ClaudeTestEnv::putToolItem(const std::string& bytes, const std::string& account) {
@@ -52,12 +52,12 @@ std::string ClaudeTestEnv::credentialsFile() const {
 
 ScriptedResponse ClaudeTestEnv::grant(const std::string& accessToken,
                                       const std::string& refreshToken) {
-    json::OrderedJson answer = {{"token_type", "Bearer"},
+    Json::OrderedJson answer = {{"token_type", "Bearer"},
                                 {"access_token", accessToken},
                                 {"expires_in", 3600},
                                 {"refresh_token", refreshToken},
                                 {"scope", "user:inference user:profile"}};
-    return ScriptedResponse::json(200, json::dumpCompact(answer));
+    return ScriptedResponse::json(200, Json::dumpCompact(answer));
 }
 
 ScriptedResponse ClaudeTestEnv::usageOk() {

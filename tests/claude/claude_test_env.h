@@ -36,9 +36,9 @@ struct ClaudeTestEnv {
     double nowMillis() const { return clock.now() * 1000.0; }
 
     // The recorded credentials document with these tokens and expiry.
-    static json::OrderedJson session(const std::string& accessToken,
+    static Json::OrderedJson session(const std::string& accessToken,
                                      const std::string& refreshToken, double expiresAtMillis);
-    static std::string compact(const json::OrderedJson& document);
+    static std::string compact(const Json::OrderedJson& document);
 
     void putToolItem(const std::string& bytes, const std::string& account = "alice");
     void putOwnItem(const std::string& bytes);

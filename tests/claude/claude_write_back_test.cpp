@@ -28,9 +28,9 @@ constexpr const char* T = ClaudeTestEnv::kTokenPath;
 constexpr const char* U = ClaudeTestEnv::kUsagePath;
 
 std::string accessTokenIn(const std::string& bytes) {
-    auto document = json::parseOrderedObject(bytes);
+    auto document = Json::parseOrderedObject(bytes);
     if (!document) return {};
-    return json::stringMember((*document)["claudeAiOauth"], "accessToken").value_or("");
+    return Json::stringMember((*document)["claudeAiOauth"], "accessToken").value_or("");
 }
 
 // What one situation sets up, and what every store, the server and the user see afterwards.

@@ -32,7 +32,7 @@ TEST(PercentEncoding, KeepsOnlyLettersMarksAndNumbers) {
         {"encoded surrogate", "\xED\xA0\x80", "%ED%A0%80"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(percent_encoding::encodeAllButAlphanumerics(c.input), c.encoded) << c.name;
+        EXPECT_EQ(PercentEncoding::encodeAllButAlphanumerics(c.input), c.encoded) << c.name;
     }
 }
 

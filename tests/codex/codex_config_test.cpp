@@ -8,7 +8,7 @@
 
 #include "support/temp_home.h"
 
-namespace tarvenix::codex_config {
+namespace tarvenix::CodexConfig {
 namespace {
 
 struct ConfigCase {
@@ -51,4 +51,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace tarvenix::codex_config
+}  // namespace tarvenix::CodexConfig

@@ -33,7 +33,7 @@ TEST_P(LoadCredentials, ReadsTheTokensAndKeepsTheWholeDocument) {
     ASSERT_TRUE(credentials);
     EXPECT_EQ(credentials->accessToken, row.accessToken);
     EXPECT_EQ(credentials->accountId, row.accountId);
-    auto document = json::parse(text);
+    auto document = Json::parse(text);
     ASSERT_TRUE(document);
     EXPECT_EQ(credentials->root, *document);
     EXPECT_EQ(credentials->tokens, (*document)["tokens"]);

@@ -18,6 +18,7 @@
 #include "platform/http_client.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
+#include "platform/settings_keys.h"
 #include "support/fixed_clock.h"
 #include "support/memory_keyring.h"
 #include "support/temp_home.h"
@@ -90,8 +91,8 @@ class CodexFetch : public ::testing::Test {
     void SetUp() override { useHosts(server.host()); }
 
     void useHosts(const std::string& host) {
-        ASSERT_TRUE(settings.write(endpoints::kCodexTokenHostKey, host));
-        ASSERT_TRUE(settings.write(endpoints::kCodexUsageHostKey, host));
+        ASSERT_TRUE(settings.write(SettingsKeys::kCodexTokenHost, host));
+        ASSERT_TRUE(settings.write(SettingsKeys::kCodexUsageHost, host));
     }
     fs::path authPath() const { return home.path() / ".codex" / "auth.json"; }
     void writeAuth(const std::string& text) { home.write(".codex/auth.json", text); }
@@ -205,9 +206,9 @@ TEST_F(CodexFetch, AnAnswerWithOnlyAnAccessTokenKeepsTheOtherTokens) {
     EXPECT_TRUE(usage.rows.empty());
     EXPECT_EQ(usage.updatedAt, clock.now());
 
-    auto file = json::parse(authFile());
+    auto file = Json::parse(authFile());
     ASSERT_TRUE(file);
-    EXPECT_EQ(*file, json::Json::parse(R"({"last_refresh":")" + std::string(kNewRefreshedAt) +
+    EXPECT_EQ(*file, Json::Json::parse(R"({"last_refresh":")" + std::string(kNewRefreshedAt) +
                                        R"(","tokens":{"access_token":"at_NEW",)"
                                        R"("id_token":"id_OLD","refresh_token":"rt_OLD"}})"));
 }
@@ -266,7 +267,7 @@ TEST_P(CodexFetchStatus, AnswersEachStatusAsDocumented) {
     EXPECT_EQ(server.requestsTo(kUsagePath).size(), row.usageRequests);
     EXPECT_EQ(server.requestsTo(kTokenPath).size(), row.tokenRequests);
     if (row.rewritten) {
-        auto file = json::parse(authFile());
+        auto file = Json::parse(authFile());
         ASSERT_TRUE(file);
         EXPECT_EQ((*file)["tokens"]["access_token"], "at_NEW_SECRET");
         EXPECT_EQ((*file)["tokens"]["refresh_token"], "rt_NEW_SECRET");

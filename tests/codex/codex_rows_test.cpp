@@ -66,7 +66,7 @@ class ParseRows : public ::testing::TestWithParam<ParseRow> {};
 TEST_P(ParseRows, BuildsOneRowPerWindowObject) {
     const ParseRow& row = GetParam();
     std::string text = row.answer.ends_with(".json") ? testing::fixture(row.answer) : row.answer;
-    auto answer = json::parse(text);
+    auto answer = Json::parse(text);
     ASSERT_TRUE(answer);
 
     auto rows = parseRows(*answer, kNow);
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The window's length is kept only when the service names a positive one.
 TEST(CodexRowWindows, KeepsAPositiveWindowLength) {
-    auto answer = json::parse(
+    auto answer = Json::parse(
         R"({"rate_limit":{"primary_window":{"limit_window_seconds":18000},
             "secondary_window":{"limit_window_seconds":0}}})");
     ASSERT_TRUE(answer);

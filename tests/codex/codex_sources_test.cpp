@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "platform/secret_service_keyring.h"
 #include "platform/settings.h"
+#include "platform/settings_keys.h"
 #include "support/fixed_clock.h"
 #include "support/secret_tool.h"
 #include "support/temp_home.h"
@@ -33,10 +34,10 @@ constexpr const char* kTokenPath = "/oauth/token";
 constexpr const char* kService = "Codex Auth";
 
 std::string sessionWith(const std::string& accessToken, const std::string& refreshToken) {
-    json::Json document = json::parse(testing::fixture("codex-auth-every-type.json")).value();
+    Json::Json document = Json::parse(testing::fixture("codex-auth-every-type.json")).value();
     document["tokens"]["access_token"] = accessToken;
     document["tokens"]["refresh_token"] = refreshToken;
-    return json::dumpCompact(document);
+    return Json::dumpCompact(document);
 }
 
 std::string pointerToken(const std::string& key) {
@@ -66,10 +67,10 @@ std::string hexOf(const std::string& bytes) {
 // The Codex tool's split layout of a document: a manifest of every node and one item per scalar,
 // each holding its JSON spelling or, with `rawText`, a text as it is.
 struct SplitItems {
-    json::Json manifest = json::Json::array();
+    Json::Json manifest = Json::Json::array();
     std::vector<std::pair<std::string, std::string>> values;  // pointer, secret
 };
-void split(const json::Json& value, const std::string& pointer, bool rawText, SplitItems& out) {
+void split(const Json::Json& value, const std::string& pointer, bool rawText, SplitItems& out) {
     const char* kind = value.is_object()    ? "object"
                        : value.is_array()   ? "array"
                        : value.is_string()  ? "string"
@@ -87,7 +88,7 @@ void split(const json::Json& value, const std::string& pointer, bool rawText, Sp
         }
     } else {
         out.values.emplace_back(pointer, rawText && value.is_string() ? value.get<std::string>()
-                                                                      : json::dumpCompact(value));
+                                                                      : Json::dumpCompact(value));
     }
 }
 
@@ -120,10 +121,10 @@ class CodexItems {
         }
         if (layout != Item::split && layout != Item::splitRawText) return;
         SplitItems items;
-        split(json::parse(document).value(), "", layout == Item::splitRawText, items);
+        split(Json::parse(document).value(), "", layout == Item::splitRawText, items);
         store(
             {{"service", kService}, {userAttribute, key_ + "|v1|manifest"}, {"target", "default"}},
-            json::dumpCompact(items.manifest));
+            Json::dumpCompact(items.manifest));
         for (const auto& [pointer, secret] : items.values) {
             store({{"service", kService},
                    {userAttribute, valueAccount(key_, pointer)},
@@ -165,8 +166,8 @@ class CodexSourcesTest : public ::testing::Test {
 
     void SetUp() override {
         if (std::string why = testing::whyNoTestSecretService(); !why.empty()) GTEST_SKIP() << why;
-        ASSERT_TRUE(settings.write(endpoints::kCodexTokenHostKey, server.host()));
-        ASSERT_TRUE(settings.write(endpoints::kCodexUsageHostKey, server.host()));
+        ASSERT_TRUE(settings.write(SettingsKeys::kCodexTokenHost, server.host()));
+        ASSERT_TRUE(settings.write(SettingsKeys::kCodexUsageHost, server.host()));
     }
 
     // Arranges the folder the way the case names and resolves it as the program does.
@@ -247,19 +248,19 @@ TEST_P(CodexSources, ReadsTheSessionWhereTheToolKeepsIt) {
     ServiceUsage usage = fetch(platform);
 
     // The account key the code derives is the one the shell derives from the real path.
-    EXPECT_EQ(codex_stores::keyringKey(platform.codexFolder()), items.key());
+    EXPECT_EQ(CodexStores::keyringKey(platform.codexFolder()), items.key());
     if (c.sent.empty()) {
         EXPECT_EQ(usage.error, "No encontré credenciales de Codex en " + folder.string() +
                                    ". Ejecuta `codex login` en una terminal.");
         EXPECT_TRUE(bearersSent().empty());
-        EXPECT_FALSE(codex_stores::sessionPresent(keyring, platform.codexFolder()));
+        EXPECT_FALSE(CodexStores::sessionPresent(keyring, platform.codexFolder()));
         return;
     }
     EXPECT_EQ(usage.error, std::nullopt);
     EXPECT_FALSE(usage.rows.empty());
     EXPECT_EQ(bearersSent(), std::vector<std::string>{"Bearer " + c.sent});
     // The welcome window's check sees the same sources, without reading a secret.
-    EXPECT_TRUE(codex_stores::sessionPresent(keyring, platform.codexFolder()));
+    EXPECT_TRUE(CodexStores::sessionPresent(keyring, platform.codexFolder()));
     // Reading never creates the file the tool deleted when it moved to the keyring.
     EXPECT_EQ(fs::exists(folder / "auth.json"), c.file);
 }
@@ -305,8 +306,8 @@ TEST_F(CodexSourcesTest, TheDefaultFolderKeepsTheUsualMessage) {
 
 // What a renewal leaves in the keyring: the expected document after a renewal with the fixture's
 // new tokens at the fixed clock's time.
-json::Json renewedDocument() {
-    json::Json document = json::parse(sessionWith("at_OLD", "rt_OLD")).value();
+Json::Json renewedDocument() {
+    Json::Json document = Json::parse(sessionWith("at_OLD", "rt_OLD")).value();
     document["tokens"]["access_token"] = "at_NEW_SECRET";
     document["tokens"]["refresh_token"] = "rt_NEW_SECRET";
     document["tokens"]["id_token"] = "id_NEW_SECRET";
@@ -354,12 +355,12 @@ TEST_P(CodexKeyringRenewal, WritesTheItemBackInItsLayoutAndNeverMakesAFile) {
               std::string::npos);
     EXPECT_FALSE(fs::exists(folder / "auth.json"));
 
-    const json::Json expected = renewedDocument();
+    const Json::Json expected = renewedDocument();
     if (layout == Item::whole) {
         std::optional<std::string> stored = items.whole();
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->find('\n'), std::string::npos) << "compact, as the tool writes it";
-        EXPECT_EQ(json::parse(*stored), expected);
+        EXPECT_EQ(Json::parse(*stored), expected);
         return;
     }
     // Split: the changed values are rewritten in the spelling they had; the rest is untouched.

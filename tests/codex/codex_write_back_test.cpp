@@ -12,6 +12,7 @@
 #include "platform/http_client.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
+#include "platform/settings_keys.h"
 #include "support/fixed_clock.h"
 #include "support/full_filesystem.h"
 #include "support/memory_keyring.h"
@@ -45,14 +46,14 @@ struct CodexEnv {
     Platform platform{http, keyring, home.path(), settings, clock};
 
     CodexEnv() {
-        settings.write(endpoints::kCodexTokenHostKey, server.host());
-        settings.write(endpoints::kCodexUsageHostKey, server.host());
+        settings.write(SettingsKeys::kCodexTokenHost, server.host());
+        settings.write(SettingsKeys::kCodexUsageHost, server.host());
     }
     fs::path authPath() const { return home.path() / ".codex" / "auth.json"; }
     void writeAuth(const std::string& text) { home.write(".codex/auth.json", text); }
     std::string auth() const { return home.read(".codex/auth.json"); }
     std::string accessToken() const {
-        auto document = json::parseObject(auth());
+        auto document = Json::parseObject(auth());
         return document ? (*document)["tokens"].value("access_token", "") : "";
     }
     // 401 for every token but `good`, whose answer is the sample usage.

@@ -34,7 +34,7 @@ class RotatingVendor {
                          claude_, "c");
         });
         server.handle("POST", "/oauth/token", [this](const ReceivedRequest& request) {
-            auto body = json::parseObject(request.body);
+            auto body = Json::parseObject(request.body);
             return trade(body && (*body).value("refresh_token", "") == codex_.refresh, codex_, "x");
         });
         server.handle("GET", "/api/oauth/usage", [this](const ReceivedRequest& request) {
@@ -129,8 +129,8 @@ TEST(RenewalPrograms, ThreeRunsAtOnceAllShowRowsAndKeepTheLastPair) {
         EXPECT_NE(result.out.find("Sesión de 5 h — 83% usado"), std::string::npos) << result.out;
     }
 
-    auto claude = json::parseObject(home.read(".claude/.credentials.json"));
-    auto codex = json::parseObject(home.read(".codex/auth.json"));
+    auto claude = Json::parseObject(home.read(".claude/.credentials.json"));
+    auto codex = Json::parseObject(home.read(".codex/auth.json"));
     ASSERT_TRUE(claude && codex);
     EXPECT_EQ((*claude)["claudeAiOauth"]["refreshToken"], vendor.claude().refresh);
     EXPECT_EQ((*codex)["tokens"]["refresh_token"], vendor.codex().refresh);

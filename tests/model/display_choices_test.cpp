@@ -11,34 +11,34 @@ namespace tarvenix {
 namespace {
 
 TEST(PercentModeTest, RawValuesAndLabels) {
-    EXPECT_EQ(percent_mode::kAll[0], PercentMode::remaining);
-    EXPECT_EQ(percent_mode::rawValue(PercentMode::remaining), "remaining");
-    EXPECT_EQ(percent_mode::rawValue(PercentMode::used), "used");
-    EXPECT_EQ(percent_mode::label(PercentMode::remaining), "Restante");
-    EXPECT_EQ(percent_mode::label(PercentMode::used), "Usado");
-    for (PercentMode mode : percent_mode::kAll) {
-        EXPECT_EQ(percent_mode::fromRaw(percent_mode::rawValue(mode)), mode);
+    EXPECT_EQ(PercentModes::kAll[0], PercentMode::remaining);
+    EXPECT_EQ(PercentModes::rawValue(PercentMode::remaining), "remaining");
+    EXPECT_EQ(PercentModes::rawValue(PercentMode::used), "used");
+    EXPECT_EQ(PercentModes::label(PercentMode::remaining), "Restante");
+    EXPECT_EQ(PercentModes::label(PercentMode::used), "Usado");
+    for (PercentMode mode : PercentModes::kAll) {
+        EXPECT_EQ(PercentModes::fromRaw(PercentModes::rawValue(mode)), mode);
     }
     for (const char* unknown : {"Used", "USED", "used ", "", "remainder"}) {
-        EXPECT_FALSE(percent_mode::fromRaw(unknown)) << unknown;
+        EXPECT_FALSE(PercentModes::fromRaw(unknown)) << unknown;
     }
 }
 
 TEST(MenuBarStyleTest, RawValuesAndLabels) {
-    using menu_bar_style::label;
-    using menu_bar_style::rawValue;
-    EXPECT_EQ(menu_bar_style::kAll[0], MenuBarStyle::iconAndPercents);
+    using MenuBarStyles::label;
+    using MenuBarStyles::rawValue;
+    EXPECT_EQ(MenuBarStyles::kAll[0], MenuBarStyle::iconAndPercents);
     EXPECT_EQ(rawValue(MenuBarStyle::iconAndPercents), "iconAndPercents");
     EXPECT_EQ(rawValue(MenuBarStyle::iconOnly), "iconOnly");
     EXPECT_EQ(rawValue(MenuBarStyle::iconAndWorst), "iconAndWorst");
     EXPECT_EQ(label(MenuBarStyle::iconAndPercents), "Icono y porcentajes");
     EXPECT_EQ(label(MenuBarStyle::iconOnly), "Solo icono");
     EXPECT_EQ(label(MenuBarStyle::iconAndWorst), "Icono y el % m\u00e1s bajo");
-    for (MenuBarStyle style : menu_bar_style::kAll) {
-        EXPECT_EQ(menu_bar_style::fromRaw(rawValue(style)), style);
+    for (MenuBarStyle style : MenuBarStyles::kAll) {
+        EXPECT_EQ(MenuBarStyles::fromRaw(rawValue(style)), style);
     }
     for (const char* unknown : {"iconandpercents", "", "icon"}) {
-        EXPECT_FALSE(menu_bar_style::fromRaw(unknown)) << unknown;
+        EXPECT_FALSE(MenuBarStyles::fromRaw(unknown)) << unknown;
     }
 }
 
@@ -52,7 +52,7 @@ struct RoundingCase {
 class ValueFromLeftPercent : public ::testing::TestWithParam<RoundingCase> {};
 
 TEST_P(ValueFromLeftPercent, RoundsHalfAwayFromZero) {
-    EXPECT_EQ(percent_mode::valueFromLeftPercent(GetParam().mode, GetParam().left),
+    EXPECT_EQ(PercentModes::valueFromLeftPercent(GetParam().mode, GetParam().left),
               GetParam().shown);
 }
 

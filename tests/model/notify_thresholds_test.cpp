@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "model/app_settings.h"
-#include "model/settings_keys.h"
 #include "platform/files.h"
 #include "platform/settings.h"
+#include "platform/settings_keys.h"
+#include "settings/app_settings.h"
 #include "support/temp_home.h"
 
 namespace tarvenix {
@@ -27,7 +27,7 @@ TEST_P(NotifyThresholds, ReadsTheStoredArray) {
     testing::TempHome home;
     std::filesystem::create_directories(home.settingsPath().parent_path());
     if (!GetParam().file.empty()) {
-        ASSERT_TRUE(files::replaceAtomicallyOwnerOnly(home.settingsPath(), GetParam().file));
+        ASSERT_TRUE(Files::replaceAtomicallyOwnerOnly(home.settingsPath(), GetParam().file));
     }
     const Settings settings(home.settingsPath());
     EXPECT_EQ(AppSettings::notifyThresholds(settings), GetParam().expected);

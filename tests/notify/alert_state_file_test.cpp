@@ -36,7 +36,7 @@ class AlertStateFileContents : public ::testing::TestWithParam<BadFile> {};
 TEST_P(AlertStateFileContents, KeepsWhatItCanRead) {
     testing::TempHome home;
     const fs::path file = home.path() / "notified.json";
-    ASSERT_TRUE(files::replaceAtomicallyOwnerOnly(file, GetParam().text));
+    ASSERT_TRUE(Files::replaceAtomicallyOwnerOnly(file, GetParam().text));
     EXPECT_EQ(AlertStateFile::load(file), GetParam().expected);
 }
 

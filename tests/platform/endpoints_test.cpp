@@ -14,15 +14,15 @@ using testing::TempHome;
 TEST(Endpoints, VendorHostsByDefault) {
     TempHome home;
     Settings settings(home.settingsPath());
-    EXPECT_EQ(endpoints::codexTokenURL(settings), "https://auth.openai.com/oauth/token");
-    EXPECT_EQ(endpoints::codexUsageURL(settings), "https://chatgpt.com/backend-api/wham/usage");
-    EXPECT_EQ(endpoints::claudeTokenURL(settings), "https://platform.claude.com/v1/oauth/token");
-    EXPECT_EQ(endpoints::claudeUsageURL(settings), "https://api.anthropic.com/api/oauth/usage");
-    std::string feedHost = build::kUpdateFeedHost;
+    EXPECT_EQ(Endpoints::codexTokenURL(settings), "https://auth.openai.com/oauth/token");
+    EXPECT_EQ(Endpoints::codexUsageURL(settings), "https://chatgpt.com/backend-api/wham/usage");
+    EXPECT_EQ(Endpoints::claudeTokenURL(settings), "https://platform.claude.com/v1/oauth/token");
+    EXPECT_EQ(Endpoints::claudeUsageURL(settings), "https://api.anthropic.com/api/oauth/usage");
+    std::string feedHost = Build::kUpdateFeedHost;
     if (feedHost.empty()) {
-        EXPECT_FALSE(endpoints::updateFeedURL(settings));
+        EXPECT_FALSE(Endpoints::updateFeedURL(settings));
     } else {
-        EXPECT_EQ(endpoints::updateFeedURL(settings), "https://" + feedHost + "/api/version.json");
+        EXPECT_EQ(Endpoints::updateFeedURL(settings), "https://" + feedHost + "/api/version.json");
     }
 }
 
@@ -33,11 +33,11 @@ TEST(Endpoints, HostSettingsReplaceTheDefaults) {
                    "claudeTokenHost":"localhost:4433","claudeUsageHost":"127.0.0.1",
                    "updateFeedHost":"127.0.0.1:4435"})");
     Settings settings(home.settingsPath());
-    EXPECT_EQ(endpoints::codexTokenURL(settings), "https://127.0.0.1:4431/oauth/token");
-    EXPECT_EQ(endpoints::codexUsageURL(settings), "https://127.0.0.1:4432/backend-api/wham/usage");
-    EXPECT_EQ(endpoints::claudeTokenURL(settings), "https://localhost:4433/v1/oauth/token");
-    EXPECT_EQ(endpoints::claudeUsageURL(settings), "https://127.0.0.1/api/oauth/usage");
-    EXPECT_EQ(endpoints::updateFeedURL(settings), "https://127.0.0.1:4435/api/version.json");
+    EXPECT_EQ(Endpoints::codexTokenURL(settings), "https://127.0.0.1:4431/oauth/token");
+    EXPECT_EQ(Endpoints::codexUsageURL(settings), "https://127.0.0.1:4432/backend-api/wham/usage");
+    EXPECT_EQ(Endpoints::claudeTokenURL(settings), "https://localhost:4433/v1/oauth/token");
+    EXPECT_EQ(Endpoints::claudeUsageURL(settings), "https://127.0.0.1/api/oauth/usage");
+    EXPECT_EQ(Endpoints::updateFeedURL(settings), "https://127.0.0.1:4435/api/version.json");
 }
 
 TEST(Endpoints, EmptyOrMistypedHostSettings) {
@@ -46,11 +46,11 @@ TEST(Endpoints, EmptyOrMistypedHostSettings) {
                R"({"codexTokenHost":"","codexUsageHost":443,"claudeTokenHost":null,
                    "updateFeedHost":""})");
     Settings settings(home.settingsPath());
-    EXPECT_EQ(endpoints::codexTokenURL(settings), "https://auth.openai.com/oauth/token");
-    EXPECT_EQ(endpoints::codexUsageURL(settings), "https://chatgpt.com/backend-api/wham/usage");
-    EXPECT_EQ(endpoints::claudeTokenURL(settings), "https://platform.claude.com/v1/oauth/token");
+    EXPECT_EQ(Endpoints::codexTokenURL(settings), "https://auth.openai.com/oauth/token");
+    EXPECT_EQ(Endpoints::codexUsageURL(settings), "https://chatgpt.com/backend-api/wham/usage");
+    EXPECT_EQ(Endpoints::claudeTokenURL(settings), "https://platform.claude.com/v1/oauth/token");
     // An empty feed host turns the update check off.
-    EXPECT_FALSE(endpoints::updateFeedURL(settings));
+    EXPECT_FALSE(Endpoints::updateFeedURL(settings));
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST(ReplaceAtomicallyOwnerOnly, WritesTheBytesOwnerOnlyWhateverTheOldModeAndUma
         if (c.existing) home.write("auth.json", "old content that is longer", *c.existing);
         mode_t old = ::umask(c.umask);
         std::string bytes("{\"a\":1}\n\0tail", 13);
-        bool ok = files::replaceAtomicallyOwnerOnly(home.path() / "auth.json", bytes);
+        bool ok = Files::replaceAtomicallyOwnerOnly(home.path() / "auth.json", bytes);
         ::umask(old);
         ASSERT_TRUE(ok);
         EXPECT_EQ(home.read("auth.json"), bytes);
@@ -82,7 +82,7 @@ TEST(ReplaceAtomicallyOwnerOnly, ReplacesTheFileALinkPointsToAndKeepsTheLink) {
     // A link to a link is followed to the end as well.
     fs::create_symlink("link.json", home.path() / "dot" / "link2.json");
 
-    ASSERT_TRUE(files::replaceAtomicallyOwnerOnly(home.path() / "dot" / "link2.json", "new"));
+    ASSERT_TRUE(Files::replaceAtomicallyOwnerOnly(home.path() / "dot" / "link2.json", "new"));
 
     EXPECT_TRUE(fs::is_symlink(home.path() / "dot" / "link.json"));
     EXPECT_TRUE(fs::is_symlink(home.path() / "dot" / "link2.json"));
@@ -99,7 +99,7 @@ TEST(ReplaceAtomicallyOwnerOnly, ReadOnlyFolderFailsAndLeavesEverythingAsItWas) 
     bool ok;
     {
         testing::WithoutRootOverride guard;
-        ok = files::replaceAtomicallyOwnerOnly(home.path() / "creds" / "auth.json", "replacement");
+        ok = Files::replaceAtomicallyOwnerOnly(home.path() / "creds" / "auth.json", "replacement");
     }
     EXPECT_FALSE(ok);
     EXPECT_EQ(home.read("creds/auth.json"), "original");
@@ -108,10 +108,10 @@ TEST(ReplaceAtomicallyOwnerOnly, ReadOnlyFolderFailsAndLeavesEverythingAsItWas) 
 
 TEST(ReplaceAtomicallyOwnerOnly, MissingFolderOrLinkLoopFails) {
     TempHome home;
-    EXPECT_FALSE(files::replaceAtomicallyOwnerOnly(home.path() / "absent" / "auth.json", "x"));
+    EXPECT_FALSE(Files::replaceAtomicallyOwnerOnly(home.path() / "absent" / "auth.json", "x"));
     fs::create_symlink("b", home.path() / "a");
     fs::create_symlink("a", home.path() / "b");
-    EXPECT_FALSE(files::replaceAtomicallyOwnerOnly(home.path() / "a", "x"));
+    EXPECT_FALSE(Files::replaceAtomicallyOwnerOnly(home.path() / "a", "x"));
     EXPECT_TRUE(fs::is_symlink(home.path() / "a"));
 }
 
@@ -123,17 +123,17 @@ TEST(ReadWholeFile, GivesTheBytesOrNothing) {
     home.write("locked", "secret", fs::perms::none);
     fs::create_directories(home.path() / "folder");
 
-    EXPECT_EQ(files::readWholeFile(home.path() / "binary"), binary);
-    EXPECT_EQ(files::readWholeFile(home.path() / "empty"), std::string());
-    EXPECT_FALSE(files::readWholeFile(home.path() / "missing"));
-    EXPECT_FALSE(files::readWholeFile(home.path() / "folder"));
+    EXPECT_EQ(Files::readWholeFile(home.path() / "binary"), binary);
+    EXPECT_EQ(Files::readWholeFile(home.path() / "empty"), std::string());
+    EXPECT_FALSE(Files::readWholeFile(home.path() / "missing"));
+    EXPECT_FALSE(Files::readWholeFile(home.path() / "folder"));
     {
         testing::WithoutRootOverride guard;
-        EXPECT_FALSE(files::readWholeFile(home.path() / "locked"));
+        EXPECT_FALSE(Files::readWholeFile(home.path() / "locked"));
     }
-    EXPECT_TRUE(files::exists(home.path() / "binary"));
-    EXPECT_TRUE(files::exists(home.path() / "folder"));
-    EXPECT_FALSE(files::exists(home.path() / "missing"));
+    EXPECT_TRUE(Files::exists(home.path() / "binary"));
+    EXPECT_TRUE(Files::exists(home.path() / "folder"));
+    EXPECT_FALSE(Files::exists(home.path() / "missing"));
 }
 
 TEST(HomeDirectory, ComesFromHomeElseFromThePasswordDatabase) {
@@ -142,11 +142,11 @@ TEST(HomeDirectory, ComesFromHomeElseFromThePasswordDatabase) {
     ASSERT_NE(entry, nullptr);
 
     setenv("HOME", "/some/where", 1);
-    EXPECT_EQ(files::homeDirectory(), fs::path("/some/where"));
+    EXPECT_EQ(Files::homeDirectory(), fs::path("/some/where"));
     setenv("HOME", "", 1);
-    EXPECT_EQ(files::homeDirectory(), fs::path(entry->pw_dir));
+    EXPECT_EQ(Files::homeDirectory(), fs::path(entry->pw_dir));
     unsetenv("HOME");
-    EXPECT_EQ(files::homeDirectory(), fs::path(entry->pw_dir));
+    EXPECT_EQ(Files::homeDirectory(), fs::path(entry->pw_dir));
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "model/app_settings.h"
 #include "platform/files.h"
+#include "settings/app_settings.h"
 #include "support/temp_home.h"
 #include "support/without_root_override.h"
 
@@ -177,7 +177,7 @@ TEST_F(LoginItemTest, TheEntryPassesTheDesktopFileValidator) {
              "tarvenix", "/usr/bin/tarvenix",
              LoginItem::execArgument("/home/ana/Mis programas/100% tarvenix")}) {
         ASSERT_TRUE(
-            files::replaceAtomicallyOwnerOnly(entryFile(), LoginItem::desktopEntry(command)));
+            Files::replaceAtomicallyOwnerOnly(entryFile(), LoginItem::desktopEntry(command)));
         EXPECT_EQ(validatorFindings(entryFile()), "") << command;
     }
 }

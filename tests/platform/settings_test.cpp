@@ -72,9 +72,9 @@ TEST_F(SettingsTest, WriteAndRemoveKeepEveryOtherKey) {
     ASSERT_TRUE(settings.write("lastUpdateCheck", 1'800'000'000.5));
     ASSERT_TRUE(settings.remove("caBundle"));
 
-    auto document = json::parseObject(stored());
+    auto document = Json::parseObject(stored());
     ASSERT_TRUE(document);
-    EXPECT_EQ(*document, json::Json::parse(R"({"nested":{"z":[1,{"y":null}]},
+    EXPECT_EQ(*document, Json::Json::parse(R"({"nested":{"z":[1,{"y":null}]},
         "refreshIntervalMinutes":10,"lastUpdateCheck":1800000000.5})"));
 }
 
@@ -84,7 +84,7 @@ TEST_F(SettingsTest, AFileThatIsNotAnObjectIsKeptBesideBeforeItIsOverwritten) {
     ASSERT_TRUE(settings.write("showClaude", true));
     EXPECT_EQ(home.read(".config/tarvenix/settings.json.bad"), broken);
     EXPECT_EQ(settings.readBool("showClaude"), true);
-    EXPECT_EQ(*json::parseObject(stored()), json::Json({{"showClaude", true}}));
+    EXPECT_EQ(*Json::parseObject(stored()), Json::Json({{"showClaude", true}}));
 }
 
 TEST_F(SettingsTest, AFileThatCannotBeReadIsNotOverwritten) {

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "model/app_settings.h"
-#include "model/settings_keys.h"
 #include "platform/settings.h"
+#include "platform/settings_keys.h"
+#include "settings/app_settings.h"
 #include "support/fixed_clock.h"
 #include "support/manual_executor.h"
 #include "support/temp_home.h"
@@ -286,7 +286,7 @@ class UsageStoreInterval : public UsageStoreTest,
 TEST_P(UsageStoreInterval, RefreshesAtTheFirstTickAfterAWholeInterval) {
     const IntervalCase& row = GetParam();
     if (!row.storedInterval.empty()) {
-        ASSERT_TRUE(settings.write(settings_keys::kRefreshIntervalMinutes,
+        ASSERT_TRUE(settings.write(SettingsKeys::kRefreshIntervalMinutes,
                                    nlohmann::json::parse(row.storedInterval)));
     }
     auto store = makeStore();

@@ -10,8 +10,8 @@
 #include <QVariantMap>
 #include <gtest/gtest.h>
 
-#include "model/app_settings.h"
 #include "private_bus.h"
+#include "settings/app_settings.h"
 #include "tray_app_rig.h"
 #include "ui/desktop_notifications.h"
 

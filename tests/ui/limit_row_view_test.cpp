@@ -45,9 +45,9 @@ TEST_P(LimitRowPercent, TextColoursAndFill) {
     view.show();  // on the offscreen platform: laid out as on screen
 
     EXPECT_EQ(view.percentLabel()->text().toStdString(), c.text);
-    const QColor expectedInk = c.textInk == Ink::red ? theme::errorText(QApplication::palette())
-                                                     : theme::primary(QApplication::palette());
-    EXPECT_EQ(theme::textColour(view.percentLabel()), expectedInk);
+    const QColor expectedInk = c.textInk == Ink::red ? Theme::errorText(QApplication::palette())
+                                                     : Theme::primary(QApplication::palette());
+    EXPECT_EQ(Theme::textColour(view.percentLabel()), expectedInk);
     EXPECT_EQ(view.bar()->fillColour(), c.bar);
     EXPECT_DOUBLE_EQ(view.bar()->fillPercent(), c.fillPercent);
 
@@ -67,9 +67,9 @@ TEST_P(LimitRowPercent, TextColoursAndFill) {
     }
 }
 
-const QColor red = theme::systemRed;
-const QColor orange = theme::systemOrange;
-const QColor blue = theme::systemBlue;
+const QColor red = Theme::systemRed;
+const QColor orange = Theme::systemOrange;
+const QColor blue = Theme::systemBlue;
 constexpr auto remaining = PercentMode::remaining;
 constexpr auto used = PercentMode::used;
 

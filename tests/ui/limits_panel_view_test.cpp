@@ -12,8 +12,8 @@
 #include <QPalette>
 #include <gtest/gtest.h>
 
-#include "model/app_settings.h"
-#include "model/settings_keys.h"
+#include "platform/settings_keys.h"
+#include "settings/app_settings.h"
 #include "ui/limit_row_view.h"
 #include "ui/plain_text_button.h"
 #include "ui/round_icon_button.h"
@@ -122,9 +122,9 @@ TEST_F(LimitsPanelViewTest, FooterNamesTheInterval) {
     rig.makeStore();
     for (const Case& c : cases) {
         if (c.stored) {
-            rig.settings.write(settings_keys::kRefreshIntervalMinutes, *c.stored);
+            rig.settings.write(SettingsKeys::kRefreshIntervalMinutes, *c.stored);
         } else {
-            rig.settings.remove(settings_keys::kRefreshIntervalMinutes);
+            rig.settings.remove(SettingsKeys::kRefreshIntervalMinutes);
         }
         const LimitsPanelView panel(*rig.store, rig.settings, {});
         EXPECT_EQ(panel.intervalLabel()->text().toStdString(), c.text);
@@ -218,9 +218,9 @@ TEST_F(LimitsPanelViewTest, SettingChangedOnAnotherThreadRedrawsTheOpenPanel) {
     EXPECT_EQ(countVisibleLabels(panel.get(), QStringLiteral("84 % restante")), 1);
 
     std::thread writer([this] {
-        rig.settings.write(settings_keys::kPercentMode, "used");
-        rig.settings.write(settings_keys::kShowCodex, false);
-        rig.settings.write(settings_keys::kRefreshIntervalMinutes, 30);
+        rig.settings.write(SettingsKeys::kPercentMode, "used");
+        rig.settings.write(SettingsKeys::kShowCodex, false);
+        rig.settings.write(SettingsKeys::kRefreshIntervalMinutes, 30);
     });
     writer.join();
     deliverQueuedChanges();
@@ -229,7 +229,7 @@ TEST_F(LimitsPanelViewTest, SettingChangedOnAnotherThreadRedrawsTheOpenPanel) {
     EXPECT_EQ(panel->intervalLabel()->text(), QStringLiteral("Se actualiza cada 30 min"));
 
     // Only the exact word "used" selects used mode.
-    rig.settings.write(settings_keys::kPercentMode, "Used");
+    rig.settings.write(SettingsKeys::kPercentMode, "Used");
     deliverQueuedChanges();
     EXPECT_EQ(countVisibleLabels(panel.get(), QStringLiteral("84 % restante")), 1);
 }
@@ -262,15 +262,15 @@ TEST_F(LimitsPanelViewTest, PaletteChangeRedrawsInTheNewColours) {
         if (label->text() == QStringLiteral("Límites")) title = label;
         if (label->text() == QStringLiteral("84 % restante")) percent = label;
     }
-    const QColor titleColour = title ? theme::textColour(title) : QColor();
-    const QColor percentColour = percent ? theme::textColour(percent) : QColor();
+    const QColor titleColour = title ? Theme::textColour(title) : QColor();
+    const QColor percentColour = percent ? Theme::textColour(percent) : QColor();
     QApplication::setPalette(light);
     EXPECT_EQ(titleColour, text);
     EXPECT_EQ(percentColour, text);
 }
 
 TEST_F(LimitsPanelViewTest, NumbersIgnoreTheProcessLocale) {
-    rig.settings.write(settings_keys::kRefreshIntervalMinutes, 1440);
+    rig.settings.write(SettingsKeys::kRefreshIntervalMinutes, 1440);
     rig.claudeAnswer = usageWithRows({33.5}, rig.clock.now());
     const QLocale previous;
     const std::string previousC = std::setlocale(LC_ALL, nullptr);

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "model/app_settings.h"
+#include "settings/app_settings.h"
 #include "tray_app_rig.h"
 #include "ui/capsule_bar.h"
 #include "ui/limits_panel_view.h"
@@ -191,17 +191,17 @@ QColor flat(const QColor& colour, const QColor& background) {
 
 TEST_P(TextContrast, IsReadableOnTheWindowAndTheCard) {
     const QPalette& palette = GetParam().palette;
-    const QColor backgrounds[] = {theme::windowBackground(palette), theme::cardBackground(palette)};
+    const QColor backgrounds[] = {Theme::windowBackground(palette), Theme::cardBackground(palette)};
     const std::pair<const char*, QColor> texts[] = {
-        {"warning", theme::warningText(palette)},
-        {"error", theme::errorText(palette)},
-        {"secondary", theme::secondary(palette)},
-        {"tertiary", theme::tertiary(palette)},
+        {"warning", Theme::warningText(palette)},
+        {"error", Theme::errorText(palette)},
+        {"secondary", Theme::secondary(palette)},
+        {"tertiary", Theme::tertiary(palette)},
     };
     for (const QColor& background : backgrounds)
         for (const auto& [name, colour] : texts)
-            EXPECT_GE(theme::contrast(flat(colour, background), background),
-                      theme::kReadableContrast)
+            EXPECT_GE(Theme::contrast(flat(colour, background), background),
+                      Theme::kReadableContrast)
                 << name << " on " << background.name().toStdString();
 }
 
@@ -212,8 +212,8 @@ INSTANTIATE_TEST_SUITE_P(Palettes, TextContrast,
 
 TEST(TextContrast, KeepsTheGivenColourWhereItIsAlreadyReadable) {
     testing::ensureQtApplication();
-    EXPECT_EQ(theme::warningText(darkPalette()), theme::systemOrange);
-    EXPECT_NE(theme::warningText(lightPalette()), theme::systemOrange);
+    EXPECT_EQ(Theme::warningText(darkPalette()), Theme::systemOrange);
+    EXPECT_NE(Theme::warningText(lightPalette()), Theme::systemOrange);
 }
 
 struct WindowCase {

@@ -12,7 +12,7 @@
 #include <QPalette>
 #include <gtest/gtest.h>
 
-#include "claude/claude_provider.h"
+#include "claude/claude_rows.h"
 #include "codex/codex_rows.h"
 #include "model/format_util.h"
 #include "platform/json.h"
@@ -48,13 +48,13 @@ QPalette darkPalette() {
 }
 
 void fillFromSamples(StoreRig& rig) {
-    const auto claude = json::parseObject(fixture("claude-usage-limits.json"));
+    const auto claude = Json::parseObject(fixture("claude-usage-limits.json"));
     ASSERT_TRUE(claude);
     rig.claudeAnswer.rows = ClaudeProvider::parseRows(*claude);
     rig.claudeAnswer.planBadge = "Max";
     rig.claudeAnswer.updatedAt = kNow - 42;
 
-    auto codex = json::parseObject(fixture("codex-usage.json"));
+    auto codex = Json::parseObject(fixture("codex-usage.json"));
     ASSERT_TRUE(codex);
     // The sample's absolute reset times lie in the past: keep only the relative ones.
     for (const char* window : {"primary_window", "secondary_window"}) {
@@ -105,7 +105,7 @@ TEST(PanelPictures, WritesTheDocumentationPictures) {
     icons.fill(Qt::transparent);
     QPainter painter(&icons);
     painter.drawImage(0, 0, trayGaugeImage(48, QColor(0x30, 0x30, 0x30)));
-    painter.drawImage(48 + 16, 0, trayGaugeImage(48, theme::systemRed));
+    painter.drawImage(48 + 16, 0, trayGaugeImage(48, Theme::systemRed));
     painter.end();
     EXPECT_TRUE(icons.save(
         QString::fromStdString((std::filesystem::path(folder) / "tray-attention.png").string()),

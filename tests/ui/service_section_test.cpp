@@ -75,8 +75,8 @@ TEST_P(ServiceSectionState, ErrorBeatsRowsBeatsLoading) {
     EXPECT_EQ(countVisibleLabels(&laid.section, QStringLiteral("Cargando\u2026")),
               c.state == ServiceSection::CardState::loading ? 1 : 0);
     if (isError) {
-        EXPECT_EQ(theme::textColour(laid.labelNamed("error")),
-                  theme::warningText(QApplication::palette()));
+        EXPECT_EQ(Theme::textColour(laid.labelNamed("error")),
+                  Theme::warningText(QApplication::palette()));
         EXPECT_EQ(laid.labelNamed("error")->text(),
                   QStringLiteral("No se pudo leer el uso de Claude."));
     }

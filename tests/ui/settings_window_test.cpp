@@ -17,13 +17,13 @@
 #include <gtest/gtest.h>
 
 #include "build_config.h"
-#include "model/app_settings.h"
-#include "model/settings_keys.h"
 #include "platform/clock.h"
 #include "platform/endpoints.h"
 #include "platform/http_client.h"
 #include "platform/login_item.h"
 #include "platform/settings.h"
+#include "platform/settings_keys.h"
+#include "settings/app_settings.h"
 #include "support/temp_home.h"
 #include "support/tls_test_server.h"
 #include "support/without_root_override.h"
@@ -211,31 +211,27 @@ TEST_F(SettingsWindowTest, EveryControlWritesItsKeyAtOnce) {
     const std::vector<ControlCase> cases = {
         {"hide Claude Code",
          [](QWidget& g) { childWithText<QCheckBox>(g, "Claude Code")->click(); },
-         [](const Settings& s) { return s.readBool(settings_keys::kShowClaude) == false; }},
+         [](const Settings& s) { return s.readBool(SettingsKeys::kShowClaude) == false; }},
         {"hide Codex", [](QWidget& g) { childWithText<QCheckBox>(g, "Codex")->click(); },
-         [](const Settings& s) { return s.readBool(settings_keys::kShowCodex) == false; }},
+         [](const Settings& s) { return s.readBool(SettingsKeys::kShowCodex) == false; }},
         {"show Codex again", [](QWidget& g) { childWithText<QCheckBox>(g, "Codex")->click(); },
-         [](const Settings& s) { return s.readBool(settings_keys::kShowCodex) == true; }},
+         [](const Settings& s) { return s.readBool(SettingsKeys::kShowCodex) == true; }},
         {"the icon alone",
          [](QWidget& g) { pickerIn(g, "Bandeja del sistema")->setCurrentIndex(1); },
-         [](const Settings& s) {
-             return s.readString(settings_keys::kMenuBarStyle) == "iconOnly";
-         }},
+         [](const Settings& s) { return s.readString(SettingsKeys::kMenuBarStyle) == "iconOnly"; }},
         {"the lowest percentage",
          [](QWidget& g) { pickerIn(g, "Bandeja del sistema")->setCurrentIndex(2); },
          [](const Settings& s) {
-             return s.readString(settings_keys::kMenuBarStyle) == "iconAndWorst";
+             return s.readString(SettingsKeys::kMenuBarStyle) == "iconAndWorst";
          }},
         {"used", [](QWidget& g) { childWithText<QPushButton>(g, "Usado")->click(); },
-         [](const Settings& s) { return s.readString(settings_keys::kPercentMode) == "used"; }},
+         [](const Settings& s) { return s.readString(SettingsKeys::kPercentMode) == "used"; }},
         {"left again", [](QWidget& g) { childWithText<QPushButton>(g, "Restante")->click(); },
-         [](const Settings& s) {
-             return s.readString(settings_keys::kPercentMode) == "remaining";
-         }},
+         [](const Settings& s) { return s.readString(SettingsKeys::kPercentMode) == "remaining"; }},
         {"every 15 minutes", [](QWidget& g) { pickerIn(g, "Actualización")->setCurrentIndex(4); },
-         [](const Settings& s) { return s.readInt(settings_keys::kRefreshIntervalMinutes) == 15; }},
+         [](const Settings& s) { return s.readInt(SettingsKeys::kRefreshIntervalMinutes) == 15; }},
         {"every minute", [](QWidget& g) { pickerIn(g, "Actualización")->setCurrentIndex(0); },
-         [](const Settings& s) { return s.readInt(settings_keys::kRefreshIntervalMinutes) == 1; }},
+         [](const Settings& s) { return s.readInt(SettingsKeys::kRefreshIntervalMinutes) == 1; }},
     };
     for (const ControlCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,9 +251,9 @@ TEST_F(SettingsWindowTest, TheHelpTextFollowsTheStoredModeAndTheSegment) {
           Stored{"bogus", kHelpLeft}, Stored{std::nullopt, kHelpLeft}}) {
         SCOPED_TRACE(stored.value.value_or("(absent)"));
         if (stored.value)
-            settings.write(settings_keys::kPercentMode, *stored.value);
+            settings.write(SettingsKeys::kPercentMode, *stored.value);
         else
-            settings.remove(settings_keys::kPercentMode);
+            settings.remove(SettingsKeys::kPercentMode);
         SettingsWindow& w = open();
         EXPECT_EQ(countVisibleLabels(&w.general(), stored.help), 1);
     }
@@ -346,7 +342,7 @@ TEST_F(SettingsWindowTest, TheAboutTabShowsTheFoldersInUse) {
 
 TEST_F(SettingsWindowTest, TheAboutTabNamesTheBuiltVersion) {
     SettingsWindow& w = open();
-    EXPECT_EQ(countVisibleLabels(&w.about(), QStringLiteral("Versión ") + build::kVersion), 1);
+    EXPECT_EQ(countVisibleLabels(&w.about(), QStringLiteral("Versión ") + Build::kVersion), 1);
     EXPECT_EQ(AboutSettingsPage::versionText(""), "Versión dev");
     EXPECT_EQ(AboutSettingsPage::versionText(nullptr), "Versión dev");
     EXPECT_EQ(AboutSettingsPage::versionText("1.4.0"), "Versión 1.4.0");
@@ -380,7 +376,7 @@ TEST(SettingsWindowInAppTest, TheUpdateButtonFollowsTheFeedSetting) {
         SCOPED_TRACE(withFeed ? "with a feed" : "without a feed");
         testing::TrayAppRig rig;
         AppSettings::setHasShownWelcome(rig.settings, true);
-        if (withFeed) rig.settings.write(endpoints::kUpdateFeedHostKey, "127.0.0.1:9");
+        if (withFeed) rig.settings.write(SettingsKeys::kUpdateFeedHost, "127.0.0.1:9");
         rig.make(QDBusConnection(QStringLiteral("no-bus")));
         rig.app->start();
         rig.settle();
@@ -399,7 +395,7 @@ class UpdateCheckTest : public SettingsWindowTest {
     UpdateCheckTest()
         : http(CurlHttpClient::Options{testing::TlsTestServer::caBundle(), "Tarvenix/test"}) {
         CurlHttpClient::globalInit();
-        settings.write(endpoints::kUpdateFeedHostKey, server.host());
+        settings.write(SettingsKeys::kUpdateFeedHost, server.host());
         checkForUpdate = [this] { return UpdateChecker::check(http, settings, clock); };
     }
 

@@ -20,8 +20,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-#include "model/app_settings.h"
 #include "private_bus.h"
+#include "settings/app_settings.h"
 #include "support/missing_part.h"
 #include "tray_app_rig.h"
 #include "ui/dbus_menu_types.h"

@@ -15,8 +15,8 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
-#include "model/app_settings.h"
 #include "platform/secret_service_keyring.h"
+#include "settings/app_settings.h"
 #include "support/memory_keyring.h"
 #include "support/secret_tool.h"
 #include "support/temp_home.h"

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "model/app_settings.h"
-#include "model/settings_keys.h"
 #include "platform/endpoints.h"
 #include "platform/http_client.h"
 #include "platform/settings.h"
+#include "platform/settings_keys.h"
+#include "settings/app_settings.h"
 #include "support/fixed_clock.h"
 #include "support/temp_home.h"
 #include "support/tls_test_server.h"
@@ -148,7 +148,7 @@ class CountingClient final : public HttpClient {
 class FeedTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(settings.write(endpoints::kUpdateFeedHostKey, server.host()));
+        ASSERT_TRUE(settings.write(SettingsKeys::kUpdateFeedHost, server.host()));
         ASSERT_TRUE(AppSettings::setLastUpdateCheck(settings, kOldStamp));
     }
     void serve(int status, std::string body) {
@@ -253,7 +253,7 @@ TEST_F(FeedTest, SendsAPlainGetWithTheFeedTimeout) {
 
 TEST_F(FeedTest, AnEmptyFeedHostSendsNothing) {
     serve(200, feed("999.1", kURL));
-    ASSERT_TRUE(settings.write(endpoints::kUpdateFeedHostKey, ""));
+    ASSERT_TRUE(settings.write(SettingsKeys::kUpdateFeedHost, ""));
 
     EXPECT_FALSE(UpdateChecker::check(http, settings, clock));
     clock.advance(2 * UpdateChecker::kCheckIntervalSeconds);
@@ -266,7 +266,7 @@ TEST_F(FeedTest, AnEmptyFeedHostSendsNothing) {
 TEST_F(FeedTest, AnUntrustedServerGivesNothingAndLeavesTheStamp) {
     TlsTestServer impostor(TlsTestServer::Options{true});
     impostor.script("GET", kFeedPath, {ScriptedResponse::json(200, feed("999.1", kURL))});
-    ASSERT_TRUE(settings.write(endpoints::kUpdateFeedHostKey, impostor.host()));
+    ASSERT_TRUE(settings.write(SettingsKeys::kUpdateFeedHost, impostor.host()));
 
     EXPECT_FALSE(UpdateChecker::check(http, settings, clock));
     EXPECT_EQ(impostor.handshakes(), 0);
@@ -289,7 +289,7 @@ TEST_P(CheckIfDueTable, AsksAtMostOnceADay) {
     if (row.stampAgo) {
         ASSERT_TRUE(AppSettings::setLastUpdateCheck(settings, kNow - *row.stampAgo));
     } else {
-        ASSERT_TRUE(settings.remove(settings_keys::kLastUpdateCheck));
+        ASSERT_TRUE(settings.remove(SettingsKeys::kLastUpdateCheck));
     }
 
     auto result = UpdateChecker::checkIfDue(http, settings, clock);

@@ -21,7 +21,7 @@
 
 namespace {
 
-using tarvenix::json::Json;
+using tarvenix::Json::Json;
 namespace fs = std::filesystem;
 
 double now() {
@@ -31,7 +31,7 @@ double now() {
 
 std::string claudeUsage() {
     auto usage =
-        tarvenix::json::parseObject(tarvenix::testing::fixture("claude-usage-windows.json"));
+        tarvenix::Json::parseObject(tarvenix::testing::fixture("claude-usage-windows.json"));
     if (!usage) return "{}";
     const std::pair<const char*, double> resets[] = {{"five_hour", 2 * 3600 + 14 * 60},
                                                      {"seven_day", 3 * 86400 + 5 * 3600},
@@ -40,11 +40,11 @@ std::string claudeUsage() {
         if ((*usage)[window].is_object())
             (*usage)[window]["resets_at"] = tarvenix::FormatUtil::iso8601Fractional(now() + after);
     }
-    return tarvenix::json::dumpCompact(*usage);
+    return tarvenix::Json::dumpCompact(*usage);
 }
 
 std::string codexUsage() {
-    auto usage = tarvenix::json::parseObject(tarvenix::testing::fixture("codex-usage.json"));
+    auto usage = tarvenix::Json::parseObject(tarvenix::testing::fixture("codex-usage.json"));
     if (!usage) return "{}";
     for (const char* window : {"primary_window", "secondary_window"}) {
         Json& w = (*usage)["rate_limit"][window];
@@ -52,19 +52,19 @@ std::string codexUsage() {
             w["reset_at"] =
                 static_cast<long long>(now()) + w["reset_after_seconds"].get<long long>();
     }
-    return tarvenix::json::dumpCompact(*usage);
+    return tarvenix::Json::dumpCompact(*usage);
 }
 
 bool writeSessions(const fs::path& home) {
     auto claude =
-        tarvenix::json::parseOrderedObject(tarvenix::testing::fixture("claude-credentials.json"));
+        tarvenix::Json::parseOrderedObject(tarvenix::testing::fixture("claude-credentials.json"));
     if (!claude) return false;
     (*claude)["claudeAiOauth"]["expiresAt"] = static_cast<long long>((now() + 86400) * 1000);
     fs::create_directories(home / ".claude");
     fs::create_directories(home / ".codex");
-    return tarvenix::files::replaceAtomicallyOwnerOnly(home / ".claude" / ".credentials.json",
-                                                       tarvenix::json::dumpCompact(*claude)) &&
-           tarvenix::files::replaceAtomicallyOwnerOnly(
+    return tarvenix::Files::replaceAtomicallyOwnerOnly(home / ".claude" / ".credentials.json",
+                                                       tarvenix::Json::dumpCompact(*claude)) &&
+           tarvenix::Files::replaceAtomicallyOwnerOnly(
                home / ".codex" / "auth.json", tarvenix::testing::fixture("codex-auth.json"));
 }
 

@@ -1,4 +1,4 @@
-#include "credentials/keychain_helper.h"
+#include "platform/keyring.h"
 
 namespace tarvenix::KeychainHelper {
 

@@ -1,14 +1,14 @@
-#include "model/app_settings.h"
+#include "settings/app_settings.h"
 
 #include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "model/settings_keys.h"
 #include "platform/files.h"
 #include "platform/json.h"
 #include "platform/settings.h"
+#include "platform/settings_keys.h"
 #include "support/temp_home.h"
 
 namespace tarvenix {
@@ -63,7 +63,7 @@ TEST_P(AppSettingsReading, FallsBackToTheDefaultForAnythingUnexpected) {
     Settings settings(home.settingsPath());
 
     expectChoices(read(settings), row.expected);
-    EXPECT_EQ(files::exists(home.settingsPath()), row.file.has_value()) << "reading never writes";
+    EXPECT_EQ(Files::exists(home.settingsPath()), row.file.has_value()) << "reading never writes";
 }
 
 Choices with(auto edit) {
@@ -130,7 +130,7 @@ TEST(AppSettingsWriting, EachSetterWritesItsKeyAndKeepsTheOthers) {
 
     expectChoices(read(settings), {15, false, false, MenuBarStyle::iconAndWorst, PercentMode::used,
                                    true, 1765000000.5});
-    auto document = json::parseObject(home.read(".config/tarvenix/settings.json"));
+    auto document = Json::parseObject(home.read(".config/tarvenix/settings.json"));
     ASSERT_TRUE(document);
     EXPECT_EQ((*document)["menuBarStyle"], "iconAndWorst");
     EXPECT_EQ((*document)["percentMode"], "used");

@@ -1,10 +1,9 @@
-#include "credentials/keychain_helper.h"
-
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/keyring.h"
 #include "support/memory_keyring.h"
 
 namespace tarvenix {
