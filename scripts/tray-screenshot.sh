@@ -38,23 +38,8 @@ if [[ -z "${TARVENIX_SCREENSHOT_SESSION:-}" ]]; then
 fi
 
 work=$TARVENIX_SCREENSHOT_SESSION
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-}
-trap cleanup EXIT
-
-# Waits up to $1 tenths of a second for the command after it to succeed.
-wait_for() {
-    local tries=$1
-    shift
-    until "$@" >/dev/null 2>&1; do
-        tries=$((tries - 1))
-        [[ $tries -gt 0 ]] || return 1
-        sleep 0.1
-    done
-}
+# shellcheck source=lib/session-helpers.sh
+source scripts/lib/session-helpers.sh
 
 display=:$((RANDOM % 400 + 100))
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &

@@ -45,23 +45,8 @@ fi
 
 work=$TARVENIX_WAYLAND_SESSION
 output=$2
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-}
-trap cleanup EXIT
-
-# Waits up to $1 tenths of a second for the command after it to succeed.
-wait_for() {
-    local tries=$1
-    shift
-    until "$@" >/dev/null 2>&1; do
-        tries=$((tries - 1))
-        [[ $tries -gt 0 ]] || return 1
-        sleep 0.1
-    done
-}
+# shellcheck source=lib/session-helpers.sh
+source scripts/lib/session-helpers.sh
 
 # XWayland's socket folder; Weston does not make it.
 [[ -d /tmp/.X11-unix ]] || mkdir -m 1777 /tmp/.X11-unix

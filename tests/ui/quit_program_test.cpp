@@ -11,35 +11,10 @@
 #include "support/program_home.h"
 #include "support/temp_home.h"
 #include "support/tls_test_server.h"
+#include "test_watcher.h"
 #include "tray_app_rig.h"
 #include "ui/status_notifier_item.h"
 #include "ui_test_support.h"
-
-namespace tarvenix::testing {
-
-// The desktop's watcher on a private bus, writing down which items register.
-class QuitTestWatcher : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-
-  public:
-    bool hostRegistered() const { return true; }
-    QStringList items() const { return registrations; }
-    int protocolVersion() const { return 0; }
-
-    QStringList registrations;
-
-  public Q_SLOTS:
-    void RegisterStatusNotifierItem(const QString& service) {
-        if (!registrations.contains(service)) registrations << service;
-    }
-    void RegisterStatusNotifierHost(const QString&) {}
-};
-
-}  // namespace tarvenix::testing
 
 namespace tarvenix {
 namespace {
@@ -137,7 +112,7 @@ class QuitProgram : public ::testing::Test {
     QProcess daemon_;
     QString address_;
     std::unique_ptr<QDBusConnection> bus_;
-    testing::QuitTestWatcher watcher_;
+    testing::TestWatcher watcher_{testing::TestWatcher::Repeats::dropped};
     testing::TlsTestServer server_;
     testing::TempHome home_;
     QProcess first_;
@@ -172,5 +147,3 @@ TEST_F(QuitProgram, QuitEndsTheProgramWhileFetchesWaitAndAStartMeanwhileBecomesT
 
 }  // namespace
 }  // namespace tarvenix
-
-#include "quit_program_test.moc"

@@ -23,6 +23,7 @@
 #include "private_bus.h"
 #include "settings/app_settings.h"
 #include "support/missing_part.h"
+#include "test_watcher.h"
 #include "tray_app_rig.h"
 #include "ui/dbus_menu_types.h"
 #include "ui/panel_window.h"
@@ -41,27 +42,6 @@ inline void PrintTo(const QStringList& texts, std::ostream* out) {
 QT_END_NAMESPACE
 
 namespace tarvenix::testing {
-
-// A stand-in for the desktop's watcher: owns the watcher's name on the private bus and writes
-// down who registers.
-class TestWatcher : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-
-  public:
-    bool hostRegistered() const { return true; }
-    QStringList items() const { return registrations; }
-    int protocolVersion() const { return 0; }
-
-    QStringList registrations;
-
-  public Q_SLOTS:
-    void RegisterStatusNotifierItem(const QString& service) { registrations << service; }
-    void RegisterStatusNotifierHost(const QString&) {}
-};
 
 // Writes down the item's signals as a host would receive them.
 class SignalRecorder : public QObject {
