@@ -94,7 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     http.answer("/v1/oauth/token", {tarvenix::HttpResponse{200, tokenAnswer}});
     tarvenix::Settings settings(home.path() / "config" / "tarvenix" / "settings.json");
     const fuzzing::StillClock clock(1'800'000'000.25);
-    const tarvenix::Platform platform{http, keyring, home.path(), settings, clock};
+    const tarvenix::Platform platform{.http = http,
+                                      .keyring = keyring,
+                                      .home = home.path(),
+                                      .settings = settings,
+                                      .clock = clock};
 
     tarvenix::ClaudeProvider::fetch(platform);
 

@@ -11,9 +11,6 @@
 
 namespace {
 
-using tarvenix::Json::Json;
-using tarvenix::Json::OrderedJson;
-
 template <class J>
 std::size_t nesting(const J& value) {
     if (!value.is_structured()) return 0;
@@ -28,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     namespace Json = tarvenix::Json;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-    const Json plain = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    const nlohmann::json plain = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
     const bool acceptable = !plain.is_discarded() && nesting(plain) <= Json::kMaxDepth;
 
     const auto parsed = Json::parse(bytes);
@@ -42,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!parsed) return 0;
 
     FUZZ_REQUIRE(*parsed == plain, "the value is the library's own");
-    FUZZ_REQUIRE(ordered->dump() == OrderedJson::parse(bytes, nullptr, false).dump(),
+    FUZZ_REQUIRE(ordered->dump() == nlohmann::ordered_json::parse(bytes, nullptr, false).dump(),
                  "the ordered value keeps the document's member order");
 
     const auto compact = Json::parse(Json::dumpCompact(*parsed));

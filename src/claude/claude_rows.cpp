@@ -54,18 +54,19 @@ LimitRow limitRow(const Json::Json& limit) {
     std::string kind = Json::stringMember(limit, "kind").value_or("");
     std::string title = limitTitle(kind, limit);
     std::string id = "claude-" + kind + "-" + title;
-    return LimitRow{
-        std::move(id),  std::move(title), Json::numberMember(limit, "percent").value_or(0.0),
-        resetOf(limit), std::nullopt,     windowOf(kind)};
+    return LimitRow{.id = std::move(id),
+                    .title = std::move(title),
+                    .usedPercent = Json::numberMember(limit, "percent").value_or(0.0),
+                    .resetsAt = resetOf(limit),
+                    .windowSeconds = windowOf(kind)};
 }
 
 LimitRow windowRow(const char* id, const char* title, double seconds, const Json::Json& window) {
-    return LimitRow{id,
-                    title,
-                    Json::numberMember(window, "utilization").value_or(0.0),
-                    resetOf(window),
-                    std::nullopt,
-                    seconds};
+    return LimitRow{.id = id,
+                    .title = title,
+                    .usedPercent = Json::numberMember(window, "utilization").value_or(0.0),
+                    .resetsAt = resetOf(window),
+                    .windowSeconds = seconds};
 }
 
 // Two decimals, "." as separator, rounded as printf's %.2f rounds, whatever the locale. The
@@ -91,8 +92,10 @@ std::optional<LimitRow> extraUsageRow(const Json::Json& answer) {
         Json::numberMember(*spend, "percent").value_or(*usedAmount / *limitAmount * 100.0);
     std::string detail = "$" + twoDecimals(*usedAmount / scale) + " / $" +
                          twoDecimals(*limitAmount / scale) + " USD";
-    return LimitRow{"claude-extra", "Créditos extra",  percent,
-                    std::nullopt,   std::move(detail), std::nullopt};
+    return LimitRow{.id = "claude-extra",
+                    .title = "Créditos extra",
+                    .usedPercent = percent,
+                    .detail = std::move(detail)};
 }
 
 }  // namespace

@@ -108,23 +108,24 @@ int runAppMode(int argc, char** argv, const Diagnostics& diagnostics) {
                       platform.reason);
     LoginItem loginItem = LoginItem::forRunningProgram();
     ui::TarvenixApp app(ui::TarvenixApp::Dependencies{
-        context.settings(),
-        context.keyring(),
-        context.platform().home,
-        loginItem,
-        [&context](Executor& executor) { return context.storeDependencies(executor); },
-        [&context] { return context.checkForUpdate(); },
-        {},
+        .settings = context.settings(),
+        .keyring = context.keyring(),
+        .home = context.platform().home,
+        .loginItem = loginItem,
+        .storeDependencies =
+            [&context](Executor& executor) { return context.storeDependencies(executor); },
+        .checkForUpdate = [&context] { return context.checkForUpdate(); },
+        .openUrl = {},
         // Requests in flight end now and a new start may take over at once; the event loop
         // ends, and the workers are waited for only while they finish what they already began.
-        [&context, &instance] {
-            instance.release();
-            context.abortRequests();
-            QApplication::quit();
-        },
-        QDBusConnection::sessionBus(),
-        {},
-        context.platform().folders,
+        .quit =
+            [&context, &instance] {
+                instance.release();
+                context.abortRequests();
+                QApplication::quit();
+            },
+        .bus = QDBusConnection::sessionBus(),
+        .folders = context.platform().folders,
     });
     QObject::connect(&instance, &ui::SingleInstance::openPanelRequested, &app,
                      &ui::TarvenixApp::openPanelOnRequest);

@@ -69,7 +69,12 @@ ProgramContext::ProgramContext(const Diagnostics& diagnostics)
       settings_(Settings::defaultPath()),
       http_(makeHttpClient(settings_)),
       keyring_(makeKeyring(diagnostics)),
-      platform_{*http_, *keyring_, Files::homeDirectory(), settings_, clock_, diagnostics} {
+      platform_{.http = *http_,
+                .keyring = *keyring_,
+                .home = Files::homeDirectory(),
+                .settings = settings_,
+                .clock = clock_,
+                .diagnostics = diagnostics} {
     diagnostics_.debug("ajustes: " + settings_.path().string());
     platform_.stateDir = stateFolder(platform_.home);
     // Once, at start: a desktop-started program sees only the session's variables, which is why

@@ -13,8 +13,8 @@ struct LimitRow {
     std::string id;
     std::string title;
     double usedPercent = 0;  // as received: not clamped
-    std::optional<Instant> resetsAt;
-    std::optional<std::string> detail;
+    std::optional<Instant> resetsAt = std::nullopt;
+    std::optional<std::string> detail = std::nullopt;
     // The length of the limit's window when the service tells it; what the pace is measured on.
     std::optional<double> windowSeconds = std::nullopt;
 };

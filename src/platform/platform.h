@@ -37,8 +37,15 @@ struct Platform {
 
     // The same seams with another keyring in front (one with a time budget for a fetch).
     Platform withKeyring(Keyring& other) const {
-        return Platform{http,        other,    home,    settings, clock,
-                        diagnostics, stateDir, pending, folders};
+        return Platform{.http = http,
+                        .keyring = other,
+                        .home = home,
+                        .settings = settings,
+                        .clock = clock,
+                        .diagnostics = diagnostics,
+                        .stateDir = stateDir,
+                        .pending = pending,
+                        .folders = folders};
     }
 };
 

@@ -32,8 +32,12 @@ class ClaudeFetchUnreachable : public ::testing::Test {
     ServiceUsage fetch() {
         const Diagnostics diagnostics(true,
                                       [this](std::string_view line) { lines.emplace_back(line); });
-        const Platform platform{env.http,     env.keyring, env.home.path(),
-                                env.settings, env.clock,   diagnostics};
+        const Platform platform{.http = env.http,
+                                .keyring = env.keyring,
+                                .home = env.home.path(),
+                                .settings = env.settings,
+                                .clock = env.clock,
+                                .diagnostics = diagnostics};
         return ClaudeProvider::fetch(platform);
     }
     bool logged(const std::string& text) const {

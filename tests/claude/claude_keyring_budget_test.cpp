@@ -64,7 +64,11 @@ TEST(ClaudeKeyringBudget, AStoppedDaemonIsAskedOncePerFetch) {
         service.stop();
         SecretServiceKeyring real(SecretServiceKeyring::Options{service.address(), false});
         CountingKeyring counting(real);
-        Platform platform{env.http, counting, env.home.path(), env.settings, env.clock};
+        Platform platform{.http = env.http,
+                          .keyring = counting,
+                          .home = env.home.path(),
+                          .settings = env.settings,
+                          .clock = env.clock};
         const double expiry = renewal ? 1000 : env.nowMillis() + 3'600'000;
         env.writeCredentialsFile(
             ClaudeTestEnv::compact(ClaudeTestEnv::session("a-access", "a-refresh", expiry)));

@@ -29,7 +29,11 @@ struct ClaudeTestEnv {
     CurlHttpClient http{CurlHttpClient::Options{TlsTestServer::caBundle(), "Tarvenix/test"}};
     MemoryKeyring keyring;
     FixedClock clock{1'800'000'000.25};
-    Platform platform{http, keyring, home.path(), settings, clock};
+    Platform platform{.http = http,
+                      .keyring = keyring,
+                      .home = home.path(),
+                      .settings = settings,
+                      .clock = clock};
 
     ClaudeTestEnv();
 

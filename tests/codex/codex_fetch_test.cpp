@@ -104,7 +104,11 @@ class CodexFetch : public ::testing::Test {
     CurlHttpClient http{{testing::TlsTestServer::caBundle(), "Tarvenix/test"}};
     testing::FixedClock clock;
     MemoryKeyring keyring;
-    Platform platform{http, keyring, home.path(), settings, clock};
+    Platform platform{.http = http,
+                      .keyring = keyring,
+                      .home = home.path(),
+                      .settings = settings,
+                      .clock = clock};
 };
 
 void expectFailure(const ServiceUsage& usage, const std::string& error) {

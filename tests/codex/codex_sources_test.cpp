@@ -217,7 +217,11 @@ class CodexSourcesTest : public ::testing::Test {
     CurlHttpClient http{{testing::TlsTestServer::caBundle(), "Tarvenix/test"}};
     testing::FixedClock clock;
     SecretServiceKeyring keyring{withoutPrompts()};
-    Platform platform{http, keyring, home.path(), settings, clock};
+    Platform platform{.http = http,
+                      .keyring = keyring,
+                      .home = home.path(),
+                      .settings = settings,
+                      .clock = clock};
 };
 
 struct SourceCase {

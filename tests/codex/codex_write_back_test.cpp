@@ -43,7 +43,11 @@ struct CodexEnv {
     CurlHttpClient http{{testing::TlsTestServer::caBundle(), "Tarvenix/test"}};
     testing::FixedClock clock;
     MemoryKeyring keyring;
-    Platform platform{http, keyring, home.path(), settings, clock};
+    Platform platform{.http = http,
+                      .keyring = keyring,
+                      .home = home.path(),
+                      .settings = settings,
+                      .clock = clock};
 
     CodexEnv() {
         settings.write(SettingsKeys::kCodexTokenHost, server.host());

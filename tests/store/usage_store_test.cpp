@@ -155,7 +155,13 @@ class UsageStoreTest : public ::testing::Test {
   protected:
     std::unique_ptr<UsageStore> makeStore() {
         return std::make_unique<UsageStore>(UsageStore::Dependencies{
-            claude.fetcher(), codex.fetcher(), update.checker(), settings, clock, executor});
+            .fetchClaude = claude.fetcher(),
+            .fetchCodex = codex.fetcher(),
+            .checkUpdateIfDue = update.checker(),
+            .settings = settings,
+            .clock = clock,
+            .executor = executor,
+        });
     }
     // Lets the store finish everything it started.
     void settle() { ASSERT_TRUE(executor.runUntilIdle()); }
@@ -238,15 +244,20 @@ TEST_F(UsageStoreTest, RunsBothFetchesAtTheSameTime) {
     auto codexStarted = std::make_shared<Gate>();
     std::atomic<bool> claudeSawCodexRunning = false;
     auto store = std::make_unique<UsageStore>(
-        UsageStore::Dependencies{[&] {
-                                     claudeSawCodexRunning = codexStarted->wait();
-                                     return usageWithRow("claude-session", 10);
-                                 },
-                                 [&] {
-                                     codexStarted->open();
-                                     return usageWithRow("codex-primary", 20);
-                                 },
-                                 update.checker(), settings, clock, executor});
+        UsageStore::Dependencies{.fetchClaude =
+                                     [&] {
+                                         claudeSawCodexRunning = codexStarted->wait();
+                                         return usageWithRow("claude-session", 10);
+                                     },
+                                 .fetchCodex =
+                                     [&] {
+                                         codexStarted->open();
+                                         return usageWithRow("codex-primary", 20);
+                                     },
+                                 .checkUpdateIfDue = update.checker(),
+                                 .settings = settings,
+                                 .clock = clock,
+                                 .executor = executor});
     settle();
 
     EXPECT_TRUE(claudeSawCodexRunning)

@@ -59,33 +59,36 @@ class TrayAppRig {
 
     void make(QDBusConnection bus) {
         app = std::make_unique<ui::TarvenixApp>(ui::TarvenixApp::Dependencies{
-            settings,
-            keyring,
-            home.path(),
-            loginItem,
-            [this](Executor& executor) {
-                return UsageStore::Dependencies{
-                    [this] {
-                        ++claudeFetches;
-                        std::lock_guard lock(mutex);
-                        return claudeAnswer;
-                    },
-                    [this] {
-                        ++codexFetches;
-                        std::lock_guard lock(mutex);
-                        return codexAnswer;
-                    },
-                    [] { return std::optional<UpdateInfo>(); },
-                    settings,
-                    clock,
-                    executor,
-                };
-            },
-            [] { return std::optional<UpdateInfo>(); },
-            [this](const std::string& url) { openedUrls.push_back(url); },
-            [this] { ++quits; },
-            std::move(bus),
-            home.path() / "state" / "notified.json",
+            .settings = settings,
+            .keyring = keyring,
+            .home = home.path(),
+            .loginItem = loginItem,
+            .storeDependencies =
+                [this](Executor& executor) {
+                    return UsageStore::Dependencies{
+                        .fetchClaude =
+                            [this] {
+                                ++claudeFetches;
+                                std::lock_guard lock(mutex);
+                                return claudeAnswer;
+                            },
+                        .fetchCodex =
+                            [this] {
+                                ++codexFetches;
+                                std::lock_guard lock(mutex);
+                                return codexAnswer;
+                            },
+                        .checkUpdateIfDue = [] { return std::optional<UpdateInfo>(); },
+                        .settings = settings,
+                        .clock = clock,
+                        .executor = executor,
+                    };
+                },
+            .checkForUpdate = [] { return std::optional<UpdateInfo>(); },
+            .openUrl = [this](const std::string& url) { openedUrls.push_back(url); },
+            .quit = [this] { ++quits; },
+            .bus = std::move(bus),
+            .alertStateFile = home.path() / "state" / "notified.json",
         });
     }
 

@@ -64,16 +64,22 @@ class StoreRig {
     StoreRig() : settings(home.settingsPath()), executor(clock) {}
 
     void makeStore() {
-        store = std::make_unique<UsageStore>(UsageStore::Dependencies{[this] {
-                                                                          ++claudeFetches;
-                                                                          return claudeAnswer;
-                                                                      },
-                                                                      [this] {
-                                                                          ++codexFetches;
-                                                                          return codexAnswer;
-                                                                      },
-                                                                      [this] { return update; },
-                                                                      settings, clock, executor});
+        store = std::make_unique<UsageStore>(UsageStore::Dependencies{
+            .fetchClaude =
+                [this] {
+                    ++claudeFetches;
+                    return claudeAnswer;
+                },
+            .fetchCodex =
+                [this] {
+                    ++codexFetches;
+                    return codexAnswer;
+                },
+            .checkUpdateIfDue = [this] { return update; },
+            .settings = settings,
+            .clock = clock,
+            .executor = executor,
+        });
     }
     // Lets the first refresh, started by the store itself, run to its end.
     void settle() { EXPECT_TRUE(executor.runUntilIdle()); }
