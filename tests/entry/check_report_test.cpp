@@ -11,7 +11,11 @@ using testing::FixedClock;
 
 LimitRow row(std::string title, double used, std::optional<Instant> resetsAt = std::nullopt,
              std::optional<std::string> detail = std::nullopt) {
-    return LimitRow{"id-" + title, std::move(title), used, resetsAt, std::move(detail)};
+    return LimitRow{.id = "id-" + title,
+                    .title = std::move(title),
+                    .usedPercent = used,
+                    .resetsAt = resetsAt,
+                    .detail = std::move(detail)};
 }
 
 TEST(CheckReport, PrintsHeaderErrorAndRowsOfEachServiceInOrder) {

@@ -17,7 +17,11 @@ constexpr Instant kNow = 1'800'000'000.0;
 LimitRow row(std::string id, std::string title, double used,
              std::optional<Instant> resetsAt = kNow + 2 * 3600 + 13 * 60 + 30,
              std::optional<std::string> detail = std::nullopt) {
-    return LimitRow{std::move(id), std::move(title), used, resetsAt, std::move(detail)};
+    return LimitRow{.id = std::move(id),
+                    .title = std::move(title),
+                    .usedPercent = used,
+                    .resetsAt = resetsAt,
+                    .detail = std::move(detail)};
 }
 
 ServiceUsage withRows(std::vector<LimitRow> rows) {

@@ -22,7 +22,11 @@ ServiceUsage usage(std::vector<LimitRow> rows) {
 }
 
 LimitRow session(double used, std::optional<Instant> resetsAt) {
-    return LimitRow{"claude-5h", "Sesión de 5 h", used, resetsAt, std::nullopt, 5 * kHour};
+    return LimitRow{.id = "claude-5h",
+                    .title = "Sesión de 5 h",
+                    .usedPercent = used,
+                    .resetsAt = resetsAt,
+                    .windowSeconds = 5 * kHour};
 }
 
 // Feeds the records one after the other, as successive refreshes, and collects what each says.
@@ -123,8 +127,10 @@ TEST_F(Alerts, ThresholdsOffSayNothingAndKeepTheState) {
 }
 
 TEST_F(Alerts, AServiceWithoutRowsChangesNothingAndOneWithRowsForgetsGoneLimits) {
-    see(usage({session(82, kNow + kHour),
-               LimitRow{"claude-7d", "Semanal", 10, kNow + 86400, std::nullopt, std::nullopt}}),
+    see(usage({session(82, kNow + kHour), LimitRow{.id = "claude-7d",
+                                                   .title = "Semanal",
+                                                   .usedPercent = 10,
+                                                   .resetsAt = kNow + 86400}}),
         kNow);
     state["codex-primary_window"] = {kNow + kHour, 80};
 
@@ -133,7 +139,8 @@ TEST_F(Alerts, AServiceWithoutRowsChangesNothingAndOneWithRowsForgetsGoneLimits)
     EXPECT_TRUE(see(failed, kNow).empty());
     EXPECT_EQ(state.size(), 3u);
 
-    see(usage({LimitRow{"claude-7d", "Semanal", 10, kNow + 86400, std::nullopt, std::nullopt}}),
+    see(usage({LimitRow{
+            .id = "claude-7d", .title = "Semanal", .usedPercent = 10, .resetsAt = kNow + 86400}}),
         kNow);
     EXPECT_FALSE(state.contains("claude-5h"));
     // Another service's limits are not this one's to forget.

@@ -16,10 +16,15 @@ ServiceUsage claudeRecord() {
     ServiceUsage usage;
     usage.rows = {
         // 80 % used 2 h 40 m into five hours: runs out 40 minutes from now.
-        LimitRow{"claude-5h", "Sesión de 5 h", 80, kNow + 2 * kHour + 20 * 60, std::nullopt,
-                 5 * kHour},
-        LimitRow{"claude-extra", "Créditos extra", 12.5, std::nullopt, "$1.25 / $10.00 USD",
-                 std::nullopt},
+        LimitRow{.id = "claude-5h",
+                 .title = "Sesión de 5 h",
+                 .usedPercent = 80,
+                 .resetsAt = kNow + 2 * kHour + 20 * 60,
+                 .windowSeconds = 5 * kHour},
+        LimitRow{.id = "claude-extra",
+                 .title = "Créditos extra",
+                 .usedPercent = 12.5,
+                 .detail = "$1.25 / $10.00 USD"},
     };
     usage.warnings = {"no pude guardar la sesión renovada en /x: permiso denegado"};
     return usage;
@@ -68,8 +73,8 @@ class TrayAttention : public ::testing::TestWithParam<AttentionCase> {};
 TEST_P(TrayAttention, AsksWhileALimitHasAtMostATenthLeft) {
     ServiceUsage usage;
     usage.rows = {
-        LimitRow{"codex-a", "Semanal", 30, kNow + kHour, std::nullopt, std::nullopt},
-        LimitRow{"codex-b", "Sesión", GetParam().used, std::nullopt, std::nullopt, std::nullopt}};
+        LimitRow{.id = "codex-a", .title = "Semanal", .usedPercent = 30, .resetsAt = kNow + kHour},
+        LimitRow{.id = "codex-b", .title = "Sesión", .usedPercent = GetParam().used}};
     if (GetParam().failed) usage.error = "Sin conexión";
     EXPECT_EQ(TrayStatus::needsAttention({{"Codex", usage}}), GetParam().expected);
 }

@@ -32,7 +32,8 @@ constexpr auto kBoundedWait = std::chrono::seconds(10);
 
 ServiceUsage usageWithRow(const std::string& id, double used) {
     ServiceUsage usage;
-    usage.rows.push_back(LimitRow{id, "Sesión", used, kStart + 3600, std::nullopt});
+    usage.rows.push_back(
+        LimitRow{.id = id, .title = "Sesión", .usedPercent = used, .resetsAt = kStart + 3600});
     usage.updatedAt = kStart;
     return usage;
 }

@@ -47,8 +47,11 @@ constexpr double kHour = 3600;
 
 ServiceUsage claudeAt(double used, Instant resetsAt, Instant now) {
     ServiceUsage usage;
-    usage.rows.push_back(
-        LimitRow{"claude-5h", "Sesión de 5 h", used, resetsAt, std::nullopt, 5 * kHour});
+    usage.rows.push_back(LimitRow{.id = "claude-5h",
+                                  .title = "Sesión de 5 h",
+                                  .usedPercent = used,
+                                  .resetsAt = resetsAt,
+                                  .windowSeconds = 5 * kHour});
     usage.updatedAt = now;
     return usage;
 }

@@ -35,8 +35,10 @@ ServiceUsage usageWithRows(std::vector<double> usedPercents, Instant now) {
     int n = 0;
     for (double used : usedPercents) {
         const std::string id = std::to_string(n++);
-        usage.rows.push_back(
-            LimitRow{"claude-" + id, "Límite " + id, used, now + 3600, std::nullopt});
+        usage.rows.push_back(LimitRow{.id = "claude-" + id,
+                                      .title = "Límite " + id,
+                                      .usedPercent = used,
+                                      .resetsAt = now + 3600});
     }
     usage.updatedAt = now;
     return usage;

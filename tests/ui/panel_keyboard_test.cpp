@@ -28,7 +28,8 @@ namespace {
 
 ServiceUsage oneRow(const std::string& id, double used, Instant now) {
     ServiceUsage usage;
-    usage.rows.push_back(LimitRow{id, "Sesión de 5 h", used, now + 3600, std::nullopt});
+    usage.rows.push_back(
+        LimitRow{.id = id, .title = "Sesión de 5 h", .usedPercent = used, .resetsAt = now + 3600});
     return usage;
 }
 

@@ -22,7 +22,8 @@ constexpr Instant kNow = 1'800'000'000.0;
 constexpr int kSectionWidth = 328;
 
 LimitRow row(const std::string& id, double used) {
-    return LimitRow{id, "Límite " + id, used, kNow + 7200, std::nullopt};
+    return LimitRow{
+        .id = id, .title = "Límite " + id, .usedPercent = used, .resetsAt = kNow + 7200};
 }
 
 struct Laid {

@@ -128,7 +128,8 @@ class TrayAppRig {
 // One row that resets, with the given used percentage.
 inline ServiceUsage usageUsing(const std::string& id, double usedPercent, Instant now) {
     ServiceUsage usage;
-    usage.rows.push_back(LimitRow{id, "Sesión", usedPercent, now + 3600, std::nullopt});
+    usage.rows.push_back(
+        LimitRow{.id = id, .title = "Sesión", .usedPercent = usedPercent, .resetsAt = now + 3600});
     usage.updatedAt = now;
     return usage;
 }
