@@ -59,11 +59,11 @@ LimitRowView::LimitRowView(const LimitRow& row, Instant now, PercentMode mode, Q
 
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(8);
-    title_ = theme::plainLabel(QString::fromStdString(row.title), theme::font(14, QFont::DemiBold),
-                               theme::primary(palette()));
+    title_ =
+        theme::plainLabel(QString(), theme::font(14, QFont::DemiBold), theme::primary(palette()));
     theme::wrapText(title_);
-    percent_ = theme::plainLabel(percentText(row, mode), theme::font(13, QFont::DemiBold),
-                                 percentColour(row, theme::primary(palette())));
+    percent_ =
+        theme::plainLabel(QString(), theme::font(13, QFont::DemiBold), theme::primary(palette()));
     percent_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // The percentage sits on the baseline of the title's first line, however the title wraps.
     const int baselineGap =
@@ -74,8 +74,6 @@ LimitRowView::LimitRowView(const LimitRow& row, Instant now, PercentMode mode, Q
     column->addLayout(titleLine);
 
     bar_ = new CapsuleBar(this);
-    bar_->setFill(fillPercent(row, mode), barColour(row));
-    bar_->setAccessibleName(title_->text() + QStringLiteral(": ") + percent_->text());
     column->addWidget(bar_);
 
     resetLine_ = new QWidget(this);
@@ -89,21 +87,26 @@ LimitRowView::LimitRowView(const LimitRow& row, Instant now, PercentMode mode, Q
     resetRow->addWidget(resetIcon_, 0, Qt::AlignVCenter);
     resetRow->addWidget(reset_, 0, Qt::AlignVCenter);
     resetRow->addWidget(detail_, 1, Qt::AlignVCenter);
+    column->addWidget(resetLine_);
+    setRow(row, now, mode);
+}
+
+void LimitRowView::setRow(const LimitRow& row, Instant now, PercentMode mode) {
+    title_->setText(QString::fromStdString(row.title));
+    percent_->setText(percentText(row, mode));
+    theme::setTextColour(percent_, percentColour(row, theme::primary(palette())));
+    bar_->setFill(fillPercent(row, mode), barColour(row));
+    bar_->setAccessibleName(title_->text() + QStringLiteral(": ") + percent_->text());
     if (row.resetsAt) {
         reset_->setText(QStringLiteral("Se reinicia en ") +
                         QString::fromStdString(FormatUtil::countdown(*row.resetsAt, now)));
-    } else {
-        resetIcon_->hide();
-        reset_->hide();
     }
-    if (row.detail) {
-        detail_->setText(QString::fromStdString(*row.detail));
-    } else {
-        detail_->hide();
-    }
+    resetIcon_->setVisible(row.resetsAt.has_value());
+    reset_->setVisible(row.resetsAt.has_value());
+    detail_->setText(row.detail ? QString::fromStdString(*row.detail) : QString());
+    detail_->setVisible(row.detail.has_value());
     // With neither a reset time nor a detail the line would be empty: it takes no room at all.
     resetLine_->setVisible(row.resetsAt || row.detail);
-    column->addWidget(resetLine_);
 }
 
 }  // namespace tarvenix::ui

@@ -14,6 +14,7 @@
 #include "platform/endpoints.h"
 #include "platform/settings.h"
 #include "store/tray_status.h"
+#include "ui/change_notifier.h"
 #include "ui/desktop_notifications.h"
 #include "ui/panel_window.h"
 #include "ui/qt_executor.h"
@@ -47,7 +48,8 @@ TarvenixApp::TarvenixApp(Dependencies dependencies, QObject* parent)
     : QObject(parent),
       deps_(std::move(dependencies)),
       executor_(std::make_unique<QtExecutor>()),
-      store_(std::make_unique<UsageStore>(deps_.storeDependencies(*executor_))) {
+      store_(std::make_unique<UsageStore>(deps_.storeDependencies(*executor_))),
+      changes_(std::make_unique<ChangeNotifier>(deps_.settings, *store_)) {
     QApplication::setWindowIcon(applicationIcon());
     notifications_ = std::make_unique<DesktopNotifications>(deps_.bus);
     notifier_ = std::make_unique<LimitNotifier>(
@@ -66,7 +68,8 @@ TarvenixApp::TarvenixApp(Dependencies dependencies, QObject* parent)
         [this] { deps_.quit ? deps_.quit() : QApplication::quit(); },
         [this](const std::string& url) { openUrl(url); },
     };
-    panel_ = std::make_unique<PanelWindow>(*store_, deps_.settings, std::move(panelActions));
+    panel_ =
+        std::make_unique<PanelWindow>(*store_, deps_.settings, *changes_, std::move(panelActions));
 
     TrayController::Actions trayActions{
         [this](QPoint click) { togglePanelAt(click); },
@@ -86,23 +89,18 @@ TarvenixApp::TarvenixApp(Dependencies dependencies, QObject* parent)
             deps_.quit ? deps_.quit() : QApplication::quit();
     });
 
-    storeToken_ = store_->subscribe([this] {
+    connect(changes_.get(), &ChangeNotifier::storeChanged, this, [this] {
         updateSummary();
         reviewLimits();
     });
-    // Settings observers run on the writing thread; the tray is only touched on this one.
-    settingsToken_ = deps_.settings.subscribe([this](std::string_view key) {
-        if (shapesSummary(key))
-            QMetaObject::invokeMethod(
-                this, [this] { updateSummary(); }, Qt::QueuedConnection);
+    connect(changes_.get(), &ChangeNotifier::settingChanged, this, [this](const QString& key) {
+        if (shapesSummary(key.toStdString())) updateSummary();
     });
 }
 
 TarvenixApp::~TarvenixApp() {
     // The detection reads the keyring and the home this object was given.
     detection_.waitForDone();
-    deps_.settings.unsubscribe(settingsToken_);
-    store_->unsubscribe(storeToken_);
     delete settingsWindow_.data();
     delete welcomeWindow_.data();
 }
@@ -182,19 +180,21 @@ void TarvenixApp::openPanelOnRequest() {
 void TarvenixApp::openSettings() {
     if (panel_->isPopup()) panel_->close();
     if (!settingsWindow_) {
-        settingsWindow_ = new SettingsWindow(SettingsWindow::Dependencies{
-            deps_.settings,
-            deps_.loginItem,
-            *executor_,
-            AboutSettingsPage::Actions{
-                endpoints::updateFeedURL(deps_.settings)
-                    ? deps_.checkForUpdate
-                    : std::function<std::optional<UpdateInfo>()>(),
-                [this](const std::string& url) { openUrl(url); },
-                [this] { openWelcome(); },
-                deps_.folders.under(deps_.home),
+        settingsWindow_ = new SettingsWindow(
+            SettingsWindow::Dependencies{
+                deps_.settings,
+                deps_.loginItem,
+                *executor_,
+                AboutSettingsPage::Actions{
+                    endpoints::updateFeedURL(deps_.settings)
+                        ? deps_.checkForUpdate
+                        : std::function<std::optional<UpdateInfo>()>(),
+                    [this](const std::string& url) { openUrl(url); },
+                    [this] { openWelcome(); },
+                    deps_.folders.under(deps_.home),
+                },
             },
-        });
+            *changes_);
         // Closed, it is built afresh next time, reading the login state again.
         settingsWindow_->setAttribute(Qt::WA_DeleteOnClose);
     }

@@ -53,8 +53,8 @@ class LimitsPanelViewTest : public ::testing::Test {
     std::unique_ptr<LimitsPanelView> settledPanel(PanelActions actions = {}) {
         rig.makeStore();
         rig.settle();
-        auto panel =
-            std::make_unique<LimitsPanelView>(*rig.store, rig.settings, std::move(actions));
+        auto panel = std::make_unique<LimitsPanelView>(*rig.store, rig.settings, *rig.changes,
+                                                       std::move(actions));
         panel->show();  // on the offscreen platform: laid out as on screen
         return panel;
     }
@@ -126,7 +126,7 @@ TEST_F(LimitsPanelViewTest, FooterNamesTheInterval) {
         } else {
             rig.settings.remove(settings_keys::kRefreshIntervalMinutes);
         }
-        const LimitsPanelView panel(*rig.store, rig.settings, {});
+        const LimitsPanelView panel(*rig.store, rig.settings, *rig.changes, {});
         EXPECT_EQ(panel.intervalLabel()->text().toStdString(), c.text);
     }
 }
@@ -166,7 +166,7 @@ TEST_F(LimitsPanelViewTest, AlwaysThreeHundredSixtyWideWhateverTheContent) {
     const auto busy = settledPanel();
     AppSettings::setShowClaude(rig.settings, false);
     AppSettings::setShowCodex(rig.settings, false);
-    LimitsPanelView empty(*rig.store, rig.settings, {});
+    LimitsPanelView empty(*rig.store, rig.settings, *rig.changes, {});
     empty.show();
 
     for (const LimitsPanelView* panel : {busy.get(), &empty}) {

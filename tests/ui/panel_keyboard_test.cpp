@@ -41,7 +41,7 @@ class PanelKeyboard : public ::testing::Test {
         rig.makeStore();
         rig.settle();
         panel = std::make_unique<PanelWindow>(
-            *rig.store, rig.settings,
+            *rig.store, rig.settings, *rig.changes,
             PanelActions{[this] { ++settingsOpened; }, [this] { ++quits; },
                          [this](const std::string&) { ++urlsOpened; }});
         panel->popUpAt(QPoint(400, 0));
@@ -245,7 +245,7 @@ TEST(TraylessWindow, SaysWhyAndEndsTheProgramWhenClosed) {
     testing::ensureQtApplication();
     rig.makeStore();
     rig.settle();
-    PanelWindow panel(*rig.store, rig.settings, PanelActions{});
+    PanelWindow panel(*rig.store, rig.settings, *rig.changes, PanelActions{});
     int closed = 0;
     panel.setOnClosedWithoutTray([&] { ++closed; });
     panel.setNoTray(true);

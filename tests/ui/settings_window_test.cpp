@@ -29,6 +29,7 @@
 #include "support/without_root_override.h"
 #include "tray_app_rig.h"
 #include "ui/busy_indicator.h"
+#include "ui/change_notifier.h"
 #include "ui/general_settings_page.h"
 #include "ui/panel_window.h"
 #include "ui/plain_text_button.h"
@@ -83,12 +84,14 @@ class SettingsWindowTest : public ::testing::Test {
     }
 
     SettingsWindow& open(std::optional<ToolFolders> folders = std::nullopt) {
-        window = std::make_unique<SettingsWindow>(SettingsWindow::Dependencies{
-            settings, loginItem, executor,
-            AboutSettingsPage::Actions{
-                [this] { return checkForUpdate ? checkForUpdate() : std::nullopt; },
-                [this](const std::string& url) { openedUrls.push_back(url); },
-                [this] { ++welcomeOpened; }, std::move(folders)}});
+        window = std::make_unique<SettingsWindow>(
+            SettingsWindow::Dependencies{
+                settings, loginItem, executor,
+                AboutSettingsPage::Actions{
+                    [this] { return checkForUpdate ? checkForUpdate() : std::nullopt; },
+                    [this](const std::string& url) { openedUrls.push_back(url); },
+                    [this] { ++welcomeOpened; }, std::move(folders)}},
+            changes);
         window->show();
         return *window;
     }
@@ -104,6 +107,7 @@ class SettingsWindowTest : public ::testing::Test {
     Settings settings;
     fs::path autostart;
     LoginItem loginItem;
+    ChangeNotifier changes{settings};
     QtExecutor executor;
     std::function<std::optional<UpdateInfo>()> checkForUpdate;
     std::vector<std::string> openedUrls;
@@ -356,11 +360,14 @@ TEST_F(SettingsWindowTest, TheAboutTabNamesTheBuiltVersion) {
 }
 
 TEST_F(SettingsWindowTest, WithoutAFeedTheCheckIsOffAndTheTabSaysWhereUpdatesComeFrom) {
-    window = std::make_unique<SettingsWindow>(SettingsWindow::Dependencies{
-        settings, loginItem, executor,
-        AboutSettingsPage::Actions{{},
-                                   [this](const std::string& url) { openedUrls.push_back(url); },
-                                   [this] { ++welcomeOpened; }}});
+    window = std::make_unique<SettingsWindow>(
+        SettingsWindow::Dependencies{settings, loginItem, executor,
+                                     AboutSettingsPage::Actions{{},
+                                                                [this](const std::string& url) {
+                                                                    openedUrls.push_back(url);
+                                                                },
+                                                                [this] { ++welcomeOpened; }}},
+        changes);
     window->show();
     QPushButton* button = childWithText<QPushButton>(window->about(), "Buscar actualizaciones");
     ASSERT_NE(button, nullptr);
