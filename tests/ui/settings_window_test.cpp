@@ -1,9 +1,11 @@
 #include "ui/settings_window.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QCheckBox>
@@ -281,6 +283,45 @@ TEST_F(SettingsWindowTest, AChangeMadeElsewhereReachesAnOpenWindow) {
         spinUntil([&] { return !childWithText<QCheckBox>(w.general(), "Codex")->isChecked(); }));
     EXPECT_TRUE(spinUntil(
         [&] { return pickerIn(w.general(), "Actualización")->currentText() == "30 min"; }));
+}
+
+// The update check stamps the settings from a worker thread, and the settings tell their
+// listeners after letting go of their lock, so a write can be announced at any moment of a
+// window's closing. Closed windows, and notifiers gone with them, must never be reached; the
+// sanitizer build turns a call into a destroyed one into a failure.
+TEST_F(SettingsWindowTest, ClosingWhileAnotherThreadWritesReachesNothingDestroyed) {
+    std::atomic<bool> stop = false;
+    std::atomic<int> written = 0;
+    std::thread writer([&] {
+        for (int stamp = 0; !stop; ++stamp) {
+            settings.write(settings_keys::kLastUpdateCheck, stamp);
+            ++written;
+        }
+    });
+    for (int round = 0; round < 40; ++round) {
+        // One window on the notifier that outlives it, one with a notifier of its own.
+        SettingsWindow& shared = open();
+        auto own = std::make_unique<ChangeNotifier>(settings);
+        auto alone = std::make_unique<SettingsWindow>(
+            SettingsWindow::Dependencies{settings, loginItem, executor, {}}, *own);
+        alone->show();
+        const int before = written;
+        spinUntil([&] { return written > before; });
+        QCoreApplication::processEvents();
+        shared.close();
+        window.reset();
+        alone.reset();
+        own.reset();
+    }
+    stop = true;
+    writer.join();
+    QCoreApplication::processEvents();
+
+    // A window open now still hears what another thread writes.
+    SettingsWindow& w = open();
+    std::thread([&] { AppSettings::setShowCodex(settings, false); }).join();
+    EXPECT_TRUE(
+        spinUntil([&] { return !childWithText<QCheckBox>(w.general(), "Codex")->isChecked(); }));
 }
 
 TEST_F(SettingsWindowTest, ALoginItemThatCannotBeWrittenShowsTheRealStateAndTheMessage) {
