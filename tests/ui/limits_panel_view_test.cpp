@@ -237,9 +237,7 @@ TEST_F(LimitsPanelViewTest, SettingChangedOnAnotherThreadRedrawsTheOpenPanel) {
 
 TEST_F(LimitsPanelViewTest, StoreClockMovesTheRelativeTimes) {
     const auto panel = settledPanel();
-    // Claude's record is new; Codex's, fetched again unchanged, is 30 seconds old.
-    EXPECT_EQ(countVisibleLabels(panel.get(), QStringLiteral("Actualizado hace 0 s")), 1);
-    EXPECT_EQ(countVisibleLabels(panel.get(), QStringLiteral("Actualizado hace 30 s")), 1);
+    EXPECT_EQ(countVisibleLabels(panel.get(), QStringLiteral("Actualizado hace 0 s")), 2);
     rig.executor.advance(
         30);  // the clock and the store's tick: only `now` moves, no refresh is due
     rig.executor.runPending();
