@@ -1,11 +1,14 @@
 #include "ui/settings_window.h"
 
-#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <QCheckBox>
@@ -286,36 +289,40 @@ TEST_F(SettingsWindowTest, AChangeMadeElsewhereReachesAnOpenWindow) {
 }
 
 // The update check stamps the settings from a worker thread, and the settings tell their
-// listeners after letting go of their lock, so a write can be announced at any moment of a
-// window's closing. Closed windows, and notifiers gone with them, must never be reached; the
-// sanitizer build turns a call into a destroyed one into a failure.
-TEST_F(SettingsWindowTest, ClosingWhileAnotherThreadWritesReachesNothingDestroyed) {
-    std::atomic<bool> stop = false;
-    std::atomic<int> written = 0;
-    std::thread writer([&] {
-        for (int stamp = 0; !stop; ++stamp) {
-            settings.write(settings_keys::kLastUpdateCheck, stamp);
-            ++written;
-        }
-    });
-    for (int round = 0; round < 40; ++round) {
-        // One window on the notifier that outlives it, one with a notifier of its own.
-        SettingsWindow& shared = open();
-        auto own = std::make_unique<ChangeNotifier>(settings);
-        auto alone = std::make_unique<SettingsWindow>(
-            SettingsWindow::Dependencies{settings, loginItem, executor, {}}, *own);
-        alone->show();
-        const int before = written;
-        spinUntil([&] { return written > before; });
-        QCoreApplication::processEvents();
-        shared.close();
-        window.reset();
-        alone.reset();
+// listeners from a copy of the list made before they let go of their lock, so a listener can be
+// told after it unsubscribed. Here a listener of the test's own, first in the list, holds the
+// writer inside such an announcement while the window closes; the sanitizer build turns any
+// call into the destroyed window or notifier into a failure.
+TEST_F(SettingsWindowTest, AWindowClosedWhileAWriterIsAnnouncingIsNeverReached) {
+    for (const bool ownNotifier : {true, false}) {
+        SCOPED_TRACE(ownNotifier ? "a notifier that goes with the window" : "a shared notifier");
+        std::promise<void> entered;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        bool first = true;
+        const int holder = settings.subscribe([&](std::string_view key) {
+            if (key != settings_keys::kLastUpdateCheck || !std::exchange(first, false)) return;
+            entered.set_value();
+            released.wait_for(std::chrono::seconds(10));
+        });
+        auto own = ownNotifier ? std::make_unique<ChangeNotifier>(settings) : nullptr;
+        auto closing = std::make_unique<SettingsWindow>(
+            SettingsWindow::Dependencies{settings, loginItem, executor, {}}, own ? *own : changes);
+        closing->show();
+
+        // Another value each round, so the write is a change.
+        std::thread writer(
+            [&] { settings.write(settings_keys::kLastUpdateCheck, ownNotifier ? 1 : 2); });
+        EXPECT_EQ(entered.get_future().wait_for(std::chrono::seconds(10)),
+                  std::future_status::ready);
+        closing->close();
+        closing.reset();
         own.reset();
+        release.set_value();
+        writer.join();
+        settings.unsubscribe(holder);
+        QCoreApplication::processEvents();
     }
-    stop = true;
-    writer.join();
-    QCoreApplication::processEvents();
 
     // A window open now still hears what another thread writes.
     SettingsWindow& w = open();
