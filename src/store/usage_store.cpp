@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/executor.h"
@@ -45,11 +46,13 @@ UsageStore::~UsageStore() = default;
 
 void UsageStore::tick() {
     Instant t = deps_.clock.now();
+    if (now_ != t) changed_ = true;
     now_ = t;
-    publish();
     double interval =
         static_cast<double>(AppSettings::refreshIntervalMinutes(deps_.settings)) * 60.0;
+    // A refresh that starts now is part of the same change.
     if (t - lastRefresh_ >= interval) refresh();
+    announce();
 }
 
 void UsageStore::refresh(std::function<void()> done) {
@@ -59,7 +62,9 @@ void UsageStore::refresh(std::function<void()> done) {
     }
     isRefreshing_ = true;
     lastRefresh_ = deps_.clock.now();
-    publish();
+    changed_ = true;
+    // Told before the end, even when nothing is to be fetched and the end follows at once.
+    announce();
 
     auto cycle = std::make_shared<Cycle>();
     cycle->expectClaude = AppSettings::showClaude(deps_.settings);
@@ -89,19 +94,14 @@ void UsageStore::fetchInBackground(const std::function<ServiceUsage()>& fetch, b
 }
 
 void UsageStore::finishFetches(Cycle& cycle) {
-    // Claude first, then Codex, each replacing the old record whole.
-    if (cycle.claude) {
-        claude_ = std::move(*cycle.claude);
-        publish();
-    }
-    if (cycle.codex) {
-        codex_ = std::move(*cycle.codex);
-        publish();
-    }
+    // Each record replaces the old one whole; observers hear of the records, the time and the
+    // end of the refresh as one change.
+    if (cycle.claude) claude_ = std::move(*cycle.claude);
+    if (cycle.codex) codex_ = std::move(*cycle.codex);
     now_ = deps_.clock.now();
-    publish();
     isRefreshing_ = false;
-    publish();
+    changed_ = true;
+    announce();
     checkForUpdate(std::move(cycle.done));
 }
 
@@ -113,9 +113,10 @@ void UsageStore::checkForUpdate(std::function<void()> done) {
         executor.post([this, alive, info = std::move(info), done]() {
             if (alive.expired()) return;
             // Nothing found never clears an earlier announcement.
-            if (info) {
+            if (info && info != updateAvailable_) {
                 updateAvailable_ = *info;
-                publish();
+                changed_ = true;
+                announce();
             }
             if (done) done();
         });
@@ -136,7 +137,8 @@ void UsageStore::unsubscribe(int token) {
     std::erase_if(observers_, [token](const auto& entry) { return entry.first == token; });
 }
 
-void UsageStore::publish() {
+void UsageStore::announce() {
+    if (!std::exchange(changed_, false)) return;
     // A copy, so an observer may subscribe or unsubscribe while being told; one removed meanwhile
     // is not called.
     auto observers = observers_;

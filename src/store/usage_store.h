@@ -53,7 +53,9 @@ class UsageStore {
     // The short text beside the tray icon; computed afresh on every read.
     std::string menuBarText() const;
 
-    // Told after every assignment of a published field, on the owning thread.
+    // Told once per change of state, on the owning thread, after all of its assignments: the
+    // start of a refresh, its end (both records, `now` and `isRefreshing` together), a tick that
+    // moves `now`, a new update announcement. Nothing is told when nothing changed.
     int subscribe(Observer observer);
     void unsubscribe(int token);
 
@@ -61,7 +63,8 @@ class UsageStore {
     struct Cycle;
 
     void tick();
-    void publish();
+    // Tells the observers when anything changed since they were last told.
+    void announce();
     void fetchInBackground(const std::function<ServiceUsage()>& fetch, bool forClaude,
                            std::shared_ptr<Cycle> cycle);
     void finishFetches(Cycle& cycle);
@@ -74,6 +77,7 @@ class UsageStore {
     std::optional<UpdateInfo> updateAvailable_;
     Instant now_;
     Instant lastRefresh_;
+    bool changed_ = false;
     std::vector<std::pair<int, Observer>> observers_;
     int nextToken_ = 1;
     // Jobs posted back hold a weak copy, so one that arrives after the store is gone is dropped.

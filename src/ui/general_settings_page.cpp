@@ -13,7 +13,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMetaObject>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -24,6 +23,7 @@
 #include "platform/settings.h"
 #include "platform/settings_keys.h"
 #include "settings/app_settings.h"
+#include "ui/change_notifier.h"
 #include "ui/theme.h"
 
 namespace tarvenix::ui {
@@ -51,7 +51,8 @@ QGroupBox* section(const QString& title, QLayout* content) {
 
 }  // namespace
 
-GeneralSettingsPage::GeneralSettingsPage(Settings& settings, LoginItem& loginItem, QWidget* parent)
+GeneralSettingsPage::GeneralSettingsPage(Settings& settings, LoginItem& loginItem,
+                                         ChangeNotifier& changes, QWidget* parent)
     : QWidget(parent),
       settings_(settings),
       loginItem_(loginItem),
@@ -152,11 +153,7 @@ GeneralSettingsPage::GeneralSettingsPage(Settings& settings, LoginItem& loginIte
                                                refreshMinutes_->itemData(chosen).toInt());
     });
 
-    // Observers run on the writing thread; the controls are only touched on this one.
-    settingsToken_ = settings_.subscribe([this](std::string_view) {
-        QMetaObject::invokeMethod(
-            this, [this] { loadFromSettings(); }, Qt::QueuedConnection);
-    });
+    connect(&changes, &ChangeNotifier::settingChanged, this, [this] { loadFromSettings(); });
 }
 
 QString GeneralSettingsPage::loginItemFailureText(const std::filesystem::path& autostartFolder,
@@ -178,8 +175,6 @@ QString GeneralSettingsPage::loginItemFailureText(const std::filesystem::path& a
     return QStringLiteral("No se pudo cambiar. Comprueba que puedes escribir en ") +
            QString::fromStdString(shown) + QStringLiteral(" e inténtalo de nuevo.");
 }
-
-GeneralSettingsPage::~GeneralSettingsPage() { settings_.unsubscribe(settingsToken_); }
 
 void GeneralSettingsPage::loadFromSettings() {
     const QSignalBlocker blockClaude(showClaude_);

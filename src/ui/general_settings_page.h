@@ -17,6 +17,8 @@ class Settings;
 
 namespace tarvenix::ui {
 
+class ChangeNotifier;
+
 // The General tab: launch at login, the shown services, the tray text, the percentage mode, the
 // refresh interval and the limit notifications. Every control writes its setting the moment it
 // changes; there is no Apply button.
@@ -24,8 +26,8 @@ class GeneralSettingsPage : public QWidget {
     Q_OBJECT
 
   public:
-    GeneralSettingsPage(Settings& settings, LoginItem& loginItem, QWidget* parent = nullptr);
-    ~GeneralSettingsPage() override;
+    GeneralSettingsPage(Settings& settings, LoginItem& loginItem, ChangeNotifier& changes,
+                        QWidget* parent = nullptr);
 
     // What a failed change of the login item says: the folder to check, with "~" for the home.
     static QString loginItemFailureText(const std::filesystem::path& autostartFolder,
@@ -41,7 +43,6 @@ class GeneralSettingsPage : public QWidget {
 
     Settings& settings_;
     LoginItem& loginItem_;
-    int settingsToken_ = 0;
     QCheckBox* launchAtLogin_;
     QLabel* loginItemError_;
     QCheckBox* showClaude_;

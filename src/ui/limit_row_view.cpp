@@ -59,11 +59,11 @@ LimitRowView::LimitRowView(const LimitRow& row, Instant now, PercentMode mode, Q
 
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(8);
-    title_ = Theme::plainLabel(QString::fromStdString(row.title), Theme::font(14, QFont::DemiBold),
-                               Theme::primary(palette()));
+    title_ =
+        Theme::plainLabel(QString(), Theme::font(14, QFont::DemiBold), Theme::primary(palette()));
     Theme::wrapText(title_);
-    percent_ = Theme::plainLabel(percentText(row, mode), Theme::font(13, QFont::DemiBold),
-                                 percentColour(row, Theme::primary(palette())));
+    percent_ =
+        Theme::plainLabel(QString(), Theme::font(13, QFont::DemiBold), Theme::primary(palette()));
     percent_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // The percentage sits on the baseline of the title's first line, however the title wraps.
     const int baselineGap =
@@ -74,8 +74,6 @@ LimitRowView::LimitRowView(const LimitRow& row, Instant now, PercentMode mode, Q
     column->addLayout(titleLine);
 
     bar_ = new CapsuleBar(this);
-    bar_->setFill(fillPercent(row, mode), barColour(row));
-    bar_->setAccessibleName(title_->text() + QStringLiteral(": ") + percent_->text());
     column->addWidget(bar_);
 
     resetLine_ = new QWidget(this);
@@ -89,21 +87,26 @@ LimitRowView::LimitRowView(const LimitRow& row, Instant now, PercentMode mode, Q
     resetRow->addWidget(resetIcon_, 0, Qt::AlignVCenter);
     resetRow->addWidget(reset_, 0, Qt::AlignVCenter);
     resetRow->addWidget(detail_, 1, Qt::AlignVCenter);
+    column->addWidget(resetLine_);
+    setRow(row, now, mode);
+}
+
+void LimitRowView::setRow(const LimitRow& row, Instant now, PercentMode mode) {
+    title_->setText(QString::fromStdString(row.title));
+    percent_->setText(percentText(row, mode));
+    Theme::setTextColour(percent_, percentColour(row, Theme::primary(palette())));
+    bar_->setFill(fillPercent(row, mode), barColour(row));
+    bar_->setAccessibleName(title_->text() + QStringLiteral(": ") + percent_->text());
     if (row.resetsAt) {
         reset_->setText(QStringLiteral("Se reinicia en ") +
                         QString::fromStdString(FormatUtil::countdown(*row.resetsAt, now)));
-    } else {
-        resetIcon_->hide();
-        reset_->hide();
     }
-    if (row.detail) {
-        detail_->setText(QString::fromStdString(*row.detail));
-    } else {
-        detail_->hide();
-    }
+    resetIcon_->setVisible(row.resetsAt.has_value());
+    reset_->setVisible(row.resetsAt.has_value());
+    detail_->setText(row.detail ? QString::fromStdString(*row.detail) : QString());
+    detail_->setVisible(row.detail.has_value());
     // With neither a reset time nor a detail the line would be empty: it takes no room at all.
     resetLine_->setVisible(row.resetsAt || row.detail);
-    column->addWidget(resetLine_);
 }
 
 }  // namespace tarvenix::ui

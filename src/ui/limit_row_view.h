@@ -14,11 +14,15 @@ namespace tarvenix::ui {
 class CapsuleBar;
 
 // One limit: its title and percentage, a coloured bar, and the time left until it resets with an
-// optional detail. A pure function of the row, the current time and the percent mode.
+// optional detail. What it shows is a pure function of the row, the current time and the percent
+// mode.
 class LimitRowView : public QWidget {
     Q_OBJECT
   public:
     LimitRowView(const LimitRow& row, Instant now, PercentMode mode, QWidget* parent = nullptr);
+
+    // Shows another state of the row in the same widgets.
+    void setRow(const LimitRow& row, Instant now, PercentMode mode);
 
     // The share of the bar to fill, 0 to 100: what is left in remaining mode, what is used in used
     // mode.

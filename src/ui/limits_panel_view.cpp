@@ -1,7 +1,6 @@
 #include "ui/limits_panel_view.h"
 
 #include <charconv>
-#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -18,6 +17,7 @@
 #include "settings/app_settings.h"
 #include "store/usage_store.h"
 #include "ui/accessibility.h"
+#include "ui/change_notifier.h"
 #include "ui/icons.h"
 #include "ui/plain_text_button.h"
 #include "ui/round_icon_button.h"
@@ -33,32 +33,14 @@ constexpr int kColumnSpacing = 14;
 constexpr int kSectionSpacing = 18;
 constexpr int kHeaderSpacing = 8;
 
-bool isPanelKey(std::string_view key) {
+bool isPanelKey(const QString& name) {
+    const QByteArray utf8 = name.toUtf8();
+    const std::string_view key(utf8.constData(), static_cast<std::size_t>(utf8.size()));
     return key == SettingsKeys::kShowClaude || key == SettingsKeys::kShowCodex ||
            key == SettingsKeys::kRefreshIntervalMinutes || key == SettingsKeys::kPercentMode;
 }
 
 }  // namespace
-
-// Settings observers run on the writing thread, possibly while the panel is being destroyed on
-// the GUI thread. The relay is what they hold: it posts a rebuild to the panel while there is
-// one, and the panel detaches it first thing when it goes.
-struct LimitsPanelView::SettingsRelay {
-    std::mutex mutex;
-    LimitsPanelView* panel = nullptr;
-
-    void post() {
-        std::lock_guard lock(mutex);
-        if (panel != nullptr) {
-            QMetaObject::invokeMethod(
-                panel, [panel = panel] { panel->rebuild(); }, Qt::QueuedConnection);
-        }
-    }
-    void detach() {
-        std::lock_guard lock(mutex);
-        panel = nullptr;
-    }
-};
 
 QString LimitsPanelView::intervalText(long long minutes) {
     if (minutes == 1) {
@@ -71,8 +53,8 @@ QString LimitsPanelView::intervalText(long long minutes) {
            QStringLiteral(" min");
 }
 
-LimitsPanelView::LimitsPanelView(UsageStore& store, Settings& settings, PanelActions actions,
-                                 QWidget* parent)
+LimitsPanelView::LimitsPanelView(UsageStore& store, Settings& settings, ChangeNotifier& changes,
+                                 PanelActions actions, QWidget* parent)
     : QWidget(parent), store_(store), settings_(settings), actions_(std::move(actions)) {
     installAccessibility();
     column_ = new QVBoxLayout(this);
@@ -80,25 +62,20 @@ LimitsPanelView::LimitsPanelView(UsageStore& store, Settings& settings, PanelAct
     column_->setSpacing(kColumnSpacing);
     column_->addWidget(buildHeader());
     column_->addWidget(buildFooter());
+    setTabOrder(settingsButton_, refreshButton_);
+    setTabOrder(refreshButton_, quitButton_);
 
-    storeToken_ = store_.subscribe([this] { rebuild(); });
-    settingsRelay_ = std::make_shared<SettingsRelay>();
-    settingsRelay_->panel = this;
-    settingsToken_ = settings_.subscribe([relay = settingsRelay_](std::string_view key) {
+    connect(&changes, &ChangeNotifier::storeChanged, this, [this] { showState(); });
+    connect(&changes, &ChangeNotifier::settingChanged, this, [this](const QString& key) {
         if (isPanelKey(key)) {
-            relay->post();
+            showState();
         }
     });
     built_ = true;
-    rebuild();
+    showState();
 }
 
-LimitsPanelView::~LimitsPanelView() {
-    // Rebuilds already posted are dropped with the object.
-    settingsRelay_->detach();
-    settings_.unsubscribe(settingsToken_);
-    store_.unsubscribe(storeToken_);
-}
+LimitsPanelView::~LimitsPanelView() = default;
 
 QWidget* LimitsPanelView::buildHeader() {
     auto* header = new QWidget(this);
@@ -148,59 +125,75 @@ QWidget* LimitsPanelView::buildFooter() {
     return footer;
 }
 
-QWidget* LimitsPanelView::buildSections() {
-    auto* sections = new QWidget(this);
-    auto* column = new QVBoxLayout(sections);
+void LimitsPanelView::fillSections(bool claude, bool codex) {
+    // A new container rather than new contents: made now, it takes the panel's current palette.
+    delete sections_;
+    claudeSection_ = nullptr;
+    codexSection_ = nullptr;
+    sections_ = new QWidget(this);
+    auto* column = new QVBoxLayout(sections_);
     column->setContentsMargins(0, 0, 0, 4);
     column->setSpacing(kSectionSpacing);
-    const bool claude = AppSettings::showClaude(settings_);
-    const bool codex = AppSettings::showCodex(settings_);
     const PercentMode mode = AppSettings::percentMode(settings_);
     if (claude) {
-        column->addWidget(new ServiceSection(QStringLiteral("Claude Code"),
-                                             QStringLiteral("\U0001F6CB\uFE0F"), store_.claude(),
-                                             store_.now(), mode, sections));
+        claudeSection_ =
+            new ServiceSection(QStringLiteral("Claude Code"), QStringLiteral("\U0001F6CB\uFE0F"),
+                               store_.claude(), store_.now(), mode, sections_);
+        column->addWidget(claudeSection_);
     }
     if (codex) {
-        column->addWidget(new ServiceSection(QStringLiteral("Codex"), QStringLiteral("\U0001F300"),
-                                             store_.codex(), store_.now(), mode, sections));
+        codexSection_ = new ServiceSection(QStringLiteral("Codex"), QStringLiteral("\U0001F300"),
+                                           store_.codex(), store_.now(), mode, sections_);
+        column->addWidget(codexSection_);
     }
     if (!claude && !codex) {
         auto* hint = Theme::plainLabel(
             QStringLiteral("Ambos servicios están ocultos. Actívalos en Ajustes."),
-            Theme::callout(), Theme::secondary(palette()), sections);
+            Theme::callout(), Theme::secondary(palette()), sections_);
         Theme::wrapText(hint);
         hint->setObjectName(QStringLiteral("hiddenHint"));
         column->addWidget(hint);
     }
-    return sections;
+    column_->insertWidget(banner_ ? 2 : 1, sections_);  // after the header and the banner
+    // Shown now rather than on the next turn of the event loop, so the layout counts them at once.
+    sections_->show();
+    shownServices_ = {claude, codex};
 }
 
-void LimitsPanelView::rebuild() {
+void LimitsPanelView::showState(bool afresh) {
     refreshButton_->setBusy(store_.isRefreshing());
     // The footer names the stored value as it is; only its absence reads as the default.
     interval_->setText(intervalText(settings_.readInt(SettingsKeys::kRefreshIntervalMinutes)
                                         .value_or(AppSettings::kDefaultRefreshIntervalMinutes)));
 
-    delete banner_;
-    banner_ = nullptr;
-    delete sections_;
-    sections_ = nullptr;
-    int position = 1;  // after the header
-    if (const auto& update = store_.updateAvailable()) {
+    // Widgets stay while what they show merely moves on, so a press or the keyboard focus on
+    // one outlives an announcement; they are made afresh only when the panel's shape changes.
+    const std::optional<UpdateInfo>& update = store_.updateAvailable();
+    if (update && banner_) {
+        banner_->setUpdate(*update);
+    } else if (update) {
         banner_ = new UpdateBanner(
             *update, [this](const std::string& url) { openUrl(url); }, this);
-        column_->insertWidget(position++, banner_);
+        column_->insertWidget(1, banner_);  // after the header
         banner_->show();
+        // Reading order: the header's buttons, the banner, then "Salir".
+        setTabOrder(refreshButton_, banner_);
+        setTabOrder(banner_, quitButton_);
+    } else if (banner_) {
+        delete banner_;
+        banner_ = nullptr;
+        setTabOrder(refreshButton_, quitButton_);
     }
-    sections_ = buildSections();
-    column_->insertWidget(position, sections_);
-    // Shown now rather than on the next turn of the event loop, so the layout counts them at once.
-    sections_->show();
-    // Reading order: the header's buttons, the banner, then "Salir".
-    setTabOrder(settingsButton_, refreshButton_);
-    setTabOrder(refreshButton_, banner_ ? static_cast<QWidget*>(banner_) : quitButton_);
-    if (banner_) setTabOrder(banner_, quitButton_);
+
+    const bool claude = AppSettings::showClaude(settings_);
+    const bool codex = AppSettings::showCodex(settings_);
+    if (afresh || shownServices_ != std::pair(claude, codex)) {
+        fillSections(claude, codex);
+    } else {
+        const PercentMode mode = AppSettings::percentMode(settings_);
+        if (claudeSection_) claudeSection_->setUsage(store_.claude(), store_.now(), mode);
+        if (codexSection_) codexSection_->setUsage(store_.codex(), store_.now(), mode);
+    }
     fitHeight();
 }
 
@@ -230,7 +223,8 @@ void LimitsPanelView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (built_ && event->type() == QEvent::PaletteChange) {
         applyColours();
-        rebuild();
+        // The cards take their colours from the palette when they are made.
+        showState(true);
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <functional>
-#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <QWidget>
 
@@ -16,8 +17,10 @@ class UsageStore;
 
 namespace tarvenix::ui {
 
+class ChangeNotifier;
 class PlainTextButton;
 class RoundIconButton;
+class ServiceSection;
 class UpdateBanner;
 
 // What the panel's buttons do outside the panel; the host supplies them.
@@ -29,19 +32,16 @@ struct PanelActions {
 };
 
 // The program's main screen: header, update banner, one card per shown service, footer. It keeps
-// no state of its own and rebuilds from the store and the settings whenever either changes.
+// no state of its own and shows the store and the settings again whenever either changes.
 // Always 360 wide; its height follows the content.
 class LimitsPanelView : public QWidget {
     Q_OBJECT
   public:
     static constexpr int kWidth = 360;
 
-    LimitsPanelView(UsageStore& store, Settings& settings, PanelActions actions,
-                    QWidget* parent = nullptr);
+    LimitsPanelView(UsageStore& store, Settings& settings, ChangeNotifier& changes,
+                    PanelActions actions, QWidget* parent = nullptr);
     ~LimitsPanelView() override;
-
-    // Rebuilds from the current store and settings; the change announcements call it.
-    void rebuild();
 
     // For the footer: "Se actualiza cada minuto", "Se actualiza cada 5 min".
     static QString intervalText(long long minutes);
@@ -59,7 +59,10 @@ class LimitsPanelView : public QWidget {
   private:
     QWidget* buildHeader();
     QWidget* buildFooter();
-    QWidget* buildSections();
+    // Shows the current store and settings; `afresh` makes the cards again even when the shown
+    // services are the same.
+    void showState(bool afresh = false);
+    void fillSections(bool claude, bool codex);
     void applyColours();
     void fitHeight();
     void openUrl(const std::string& url);
@@ -67,11 +70,9 @@ class LimitsPanelView : public QWidget {
     UsageStore& store_;
     Settings& settings_;
     PanelActions actions_;
-    struct SettingsRelay;
-    std::shared_ptr<SettingsRelay> settingsRelay_;
-    int storeToken_ = 0;
-    int settingsToken_ = 0;
     bool built_ = false;
+    // Which cards the sections hold: Claude's, Codex's; none yet before the first fill.
+    std::optional<std::pair<bool, bool>> shownServices_;
 
     QVBoxLayout* column_ = nullptr;
     QLabel* title_ = nullptr;
@@ -79,6 +80,8 @@ class LimitsPanelView : public QWidget {
     RoundIconButton* refreshButton_ = nullptr;
     UpdateBanner* banner_ = nullptr;
     QWidget* sections_ = nullptr;
+    ServiceSection* claudeSection_ = nullptr;
+    ServiceSection* codexSection_ = nullptr;
     QLabel* interval_ = nullptr;
     PlainTextButton* quitButton_ = nullptr;
 };

@@ -4,13 +4,15 @@
 
 #include <QPainter>
 
+#include "ui/change_notifier.h"
 #include "ui/limits_panel_view.h"
 #include "ui/theme.h"
 
 namespace tarvenix::ui {
 
 QImage renderPanelImage(UsageStore& store, Settings& settings, qreal scale) {
-    LimitsPanelView panel(store, settings, PanelActions{});
+    ChangeNotifier changes(settings, store);
+    LimitsPanelView panel(store, settings, changes, PanelActions{});
     panel.setAttribute(Qt::WA_DontShowOnScreen);
     panel.ensurePolished();
     // Laid out as if shown, without a window ever reaching the screen.

@@ -45,10 +45,10 @@ QRect availableAreaAt(QPoint point) {
 
 }  // namespace
 
-PanelWindow::PanelWindow(UsageStore& store, Settings& settings, PanelActions actions,
-                         QWidget* parent)
+PanelWindow::PanelWindow(UsageStore& store, Settings& settings, ChangeNotifier& changes,
+                         PanelActions actions, QWidget* parent)
     : QWidget(parent, popupFlags()),
-      view_(new LimitsPanelView(store, settings, std::move(actions), this)),
+      view_(new LimitsPanelView(store, settings, changes, std::move(actions), this)),
       noTrayNote_(Theme::plainLabel(
           QStringLiteral("Tu escritorio no muestra iconos de bandeja: en GNOME instala la "
                          "extensión AppIndicator."),

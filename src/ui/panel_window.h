@@ -26,8 +26,8 @@ class PanelWindow : public QWidget {
     Q_OBJECT
 
   public:
-    PanelWindow(UsageStore& store, Settings& settings, PanelActions actions,
-                QWidget* parent = nullptr);
+    PanelWindow(UsageStore& store, Settings& settings, ChangeNotifier& changes,
+                PanelActions actions, QWidget* parent = nullptr);
 
     // Opens the popup at `click`, or closes it when it is open or was closed by this very click.
     void toggleAt(QPoint click);

@@ -29,43 +29,91 @@ ServiceSection::CardState ServiceSection::cardStateFor(const ServiceUsage& usage
 
 ServiceSection::ServiceSection(const QString& name, const QString& emoji, const ServiceUsage& usage,
                                Instant now, PercentMode mode, QWidget* parent)
-    : QWidget(parent), state_(cardStateFor(usage)) {
+    : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(6);
+    heading_ = new QHBoxLayout;
+    heading_->setSpacing(6);
     auto* emojiLabel = new DecorationLabel(this);
     emojiLabel->setTextFormat(Qt::PlainText);
     emojiLabel->setText(emoji);
     emojiLabel->setFont(Theme::font(13));
-    heading->addWidget(emojiLabel);
-    heading->addWidget(Theme::plainLabel(name, Theme::font(15, QFont::DemiBold),
-                                         Theme::secondary(palette()), this));
-    heading->addStretch(1);
-    if (usage.planBadge) {
-        badge_ = new CapsuleBadge(QString::fromStdString(*usage.planBadge), this);
-        heading->addWidget(badge_);
-    }
-    column->addLayout(heading);
+    heading_->addWidget(emojiLabel);
+    heading_->addWidget(Theme::plainLabel(name, Theme::font(15, QFont::DemiBold),
+                                          Theme::secondary(palette()), this));
+    heading_->addStretch(1);
+    column->addLayout(heading_);
 
     card_ = new RoundedCard(this);
     column->addWidget(card_);
-    switch (state_) {
+    setUsage(usage, now, mode);
+}
+
+ServiceSection::Shape ServiceSection::shapeOf(const ServiceUsage& usage) {
+    const CardState state = cardStateFor(usage);
+    return Shape{state, state == CardState::rows ? usage.rows.size() : 0,
+                 state == CardState::rows && usage.updatedAt.has_value()};
+}
+
+void ServiceSection::setUsage(const ServiceUsage& usage, Instant now, PercentMode mode) {
+    if (usage.planBadge && !badge_) {
+        badge_ = new CapsuleBadge(QString(), this);
+        heading_->addWidget(badge_);
+        badge_->show();
+    } else if (!usage.planBadge && badge_) {
+        delete badge_;
+        badge_ = nullptr;
+    }
+    if (badge_) badge_->setText(QString::fromStdString(*usage.planBadge));
+
+    const Shape shape = shapeOf(usage);
+    if (!shape_ || *shape_ != shape) {
+        // Another kind of content: the card is filled afresh.
+        while (QLayoutItem* item = card_->column()->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        rows_.clear();
+        text_ = nullptr;
+        updated_ = nullptr;
+        shape_ = shape;
+        switch (shape.state) {
+            case CardState::error:
+                fillError();
+                break;
+            case CardState::rows:
+                fillRows(usage, now, mode);
+                break;
+            case CardState::loading:
+                fillLoading();
+                break;
+        }
+        // A card already on screen shows what it was given at once, not on a later turn.
+        for (int i = 0; i < card_->column()->count(); ++i) {
+            if (QWidget* made = card_->column()->itemAt(i)->widget()) made->show();
+        }
+    }
+    // The same widgets take the new values.
+    switch (shape.state) {
         case CardState::error:
-            fillError(*usage.error);
+            text_->setText(QString::fromStdString(*usage.error));
             break;
         case CardState::rows:
-            fillRows(usage, now, mode);
+            for (std::size_t i = 0; i < rows_.size(); ++i)
+                rows_[i]->setRow(usage.rows[i], now, mode);
+            if (updated_) {
+                updated_->setText(QStringLiteral("Actualizado ") +
+                                  QString::fromStdString(FormatUtil::ago(*usage.updatedAt, now)));
+            }
             break;
         case CardState::loading:
-            fillLoading();
             break;
     }
 }
 
-void ServiceSection::fillError(const std::string& error) {
+void ServiceSection::fillError() {
     auto* box = new QWidget(card_);
     auto* line = new QHBoxLayout(box);
     line->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
@@ -74,17 +122,16 @@ void ServiceSection::fillError(const std::string& error) {
     // The icon sits on the first line of text, however many lines the message wraps onto.
     const int iconSize = QFontMetrics(font).ascent();
     auto* icon = new IconView(IconNames::warningTriangle, Theme::systemOrange, iconSize, box);
-    auto* text =
-        Theme::plainLabel(QString::fromStdString(error), font, Theme::warningText(palette()), box);
-    Theme::wrapText(text);
-    text->setObjectName(QStringLiteral("error"));
+    text_ = Theme::plainLabel(QString(), font, Theme::warningText(palette()), box);
+    Theme::wrapText(text_);
+    text_->setObjectName(QStringLiteral("error"));
     const int iconOffset = (QFontMetrics(font).height() - iconSize) / 2;
     auto* iconColumn = new QVBoxLayout;
     iconColumn->setContentsMargins(0, iconOffset, 0, 0);
     iconColumn->addWidget(icon);
     iconColumn->addStretch(1);
     line->addLayout(iconColumn);
-    line->addWidget(text, 1);
+    line->addWidget(text_, 1);
     card_->column()->addWidget(box);
 }
 
@@ -95,17 +142,16 @@ void ServiceSection::fillRows(const ServiceUsage& usage, Instant now, PercentMod
             card_->column()->addWidget(new InsetDivider(card_));
         }
         first = false;
-        card_->column()->addWidget(new LimitRowView(row, now, mode, card_));
+        rows_.push_back(new LimitRowView(row, now, mode, card_));
+        card_->column()->addWidget(rows_.back());
     }
     if (usage.updatedAt) {
         card_->column()->addWidget(new InsetDivider(card_));
-        auto* updated =
-            Theme::plainLabel(QStringLiteral("Actualizado ") +
-                                  QString::fromStdString(FormatUtil::ago(*usage.updatedAt, now)),
-                              Theme::caption(), Theme::tertiary(palette()), card_);
-        updated->setObjectName(QStringLiteral("updated"));
-        updated->setContentsMargins(kCardPadding, 10, kCardPadding, 10);
-        card_->column()->addWidget(updated);
+        updated_ =
+            Theme::plainLabel(QString(), Theme::caption(), Theme::tertiary(palette()), card_);
+        updated_->setObjectName(QStringLiteral("updated"));
+        updated_->setContentsMargins(kCardPadding, 10, kCardPadding, 10);
+        card_->column()->addWidget(updated_);
     }
 }
 

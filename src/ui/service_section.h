@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <vector>
+
 #include <QString>
 #include <QWidget>
 
@@ -7,15 +11,17 @@
 #include "model/percent_mode.h"
 #include "model/service_usage.h"
 
+class QHBoxLayout;
 class QLabel;
 
 namespace tarvenix::ui {
 
 class CapsuleBadge;
+class LimitRowView;
 class RoundedCard;
 
 // One service in the panel: a heading with its emoji, name and plan badge, and under it a card
-// with the error, the limits, or a loading line. A pure function of its inputs.
+// with the error, the limits, or a loading line. What it shows is a pure function of its inputs.
 class ServiceSection : public QWidget {
     Q_OBJECT
   public:
@@ -25,19 +31,36 @@ class ServiceSection : public QWidget {
     ServiceSection(const QString& name, const QString& emoji, const ServiceUsage& usage,
                    Instant now, PercentMode mode, QWidget* parent = nullptr);
 
+    // Shows another state in place: the card is filled afresh only when the kind of content or
+    // the number of rows changes, so the widgets of a record that merely moves on stay.
+    void setUsage(const ServiceUsage& usage, Instant now, PercentMode mode);
+
     static CardState cardStateFor(const ServiceUsage& usage);
-    CardState cardState() const { return state_; }
+    CardState cardState() const { return shape_->state; }
     const CapsuleBadge* badge() const { return badge_; }
     const RoundedCard* card() const { return card_; }
 
   private:
-    void fillError(const std::string& error);
+    // What decides which widgets the card holds.
+    struct Shape {
+        CardState state;
+        std::size_t rows;
+        bool updatedLine;
+        bool operator==(const Shape&) const = default;
+    };
+    static Shape shapeOf(const ServiceUsage& usage);
+
+    void fillError();
     void fillRows(const ServiceUsage& usage, Instant now, PercentMode mode);
     void fillLoading();
 
-    CardState state_;
+    std::optional<Shape> shape_;
+    QHBoxLayout* heading_;
     CapsuleBadge* badge_ = nullptr;
     RoundedCard* card_;
+    std::vector<LimitRowView*> rows_;
+    QLabel* text_ = nullptr;     // the error
+    QLabel* updated_ = nullptr;  // "Actualizado …"
 };
 
 }  // namespace tarvenix::ui

@@ -14,10 +14,10 @@ static void initSettingsIconResources() { Q_INIT_RESOURCE(window_icons); }
 
 namespace tarvenix::ui {
 
-SettingsWindow::SettingsWindow(Dependencies dependencies, QWidget* parent)
+SettingsWindow::SettingsWindow(Dependencies dependencies, ChangeNotifier& changes, QWidget* parent)
     : QWidget(parent, Qt::Window),
       tabs_(new QTabWidget),
-      general_(new GeneralSettingsPage(dependencies.settings, dependencies.loginItem)),
+      general_(new GeneralSettingsPage(dependencies.settings, dependencies.loginItem, changes)),
       about_(new AboutSettingsPage(dependencies.executor, std::move(dependencies.about))) {
     initSettingsIconResources();
     setWindowTitle(QStringLiteral("Ajustes"));

@@ -14,6 +14,7 @@ class Settings;
 
 namespace tarvenix::ui {
 
+class ChangeNotifier;
 class GeneralSettingsPage;
 
 // The settings window: the General and About tabs, 440 wide, as tall as its content.
@@ -30,7 +31,8 @@ class SettingsWindow : public QWidget {
         AboutSettingsPage::Actions about;
     };
 
-    explicit SettingsWindow(Dependencies dependencies, QWidget* parent = nullptr);
+    // `changes` tells the General tab of settings written elsewhere.
+    SettingsWindow(Dependencies dependencies, ChangeNotifier& changes, QWidget* parent = nullptr);
 
     QTabWidget& tabs() { return *tabs_; }
     GeneralSettingsPage& general() { return *general_; }

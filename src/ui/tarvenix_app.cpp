@@ -14,6 +14,7 @@
 #include "platform/settings_keys.h"
 #include "settings/app_settings.h"
 #include "store/tray_status.h"
+#include "ui/change_notifier.h"
 #include "ui/desktop_notifications.h"
 #include "ui/panel_window.h"
 #include "ui/qt_executor.h"
@@ -47,7 +48,8 @@ TarvenixApp::TarvenixApp(Dependencies dependencies, QObject* parent)
     : QObject(parent),
       deps_(std::move(dependencies)),
       executor_(std::make_unique<QtExecutor>()),
-      store_(std::make_unique<UsageStore>(deps_.storeDependencies(*executor_))) {
+      store_(std::make_unique<UsageStore>(deps_.storeDependencies(*executor_))),
+      changes_(std::make_unique<ChangeNotifier>(deps_.settings, *store_)) {
     QApplication::setWindowIcon(applicationIcon());
     notifications_ = std::make_unique<DesktopNotifications>(deps_.bus);
     notifier_ = std::make_unique<LimitNotifier>(
@@ -62,22 +64,24 @@ TarvenixApp::TarvenixApp(Dependencies dependencies, QObject* parent)
                                      : DesktopNotifications::Urgency::normal);
         });
     PanelActions panelActions{
-        [this] { openSettings(); },
-        [this] { deps_.quit ? deps_.quit() : QApplication::quit(); },
-        [this](const std::string& url) { openUrl(url); },
+        .openSettings = [this] { openSettings(); },
+        .quit = [this] { deps_.quit ? deps_.quit() : QApplication::quit(); },
+        .openUrl = [this](const std::string& url) { openUrl(url); },
     };
-    panel_ = std::make_unique<PanelWindow>(*store_, deps_.settings, std::move(panelActions));
+    panel_ =
+        std::make_unique<PanelWindow>(*store_, deps_.settings, *changes_, std::move(panelActions));
 
     TrayController::Actions trayActions{
-        [this](QPoint click) { togglePanelAt(click); },
-        [this] { openPanel(); },
-        [this] { store_->refresh(); },
-        [this] { openSettings(); },
-        [this] { deps_.quit ? deps_.quit() : QApplication::quit(); },
-        [this] {
-            panel_->setNoTray(true);
-            panel_->showAsWindow();
-        },
+        .togglePanelAt = [this](QPoint click) { togglePanelAt(click); },
+        .openPanel = [this] { openPanel(); },
+        .refresh = [this] { store_->refresh(); },
+        .openSettings = [this] { openSettings(); },
+        .quit = [this] { deps_.quit ? deps_.quit() : QApplication::quit(); },
+        .noTray =
+            [this] {
+                panel_->setNoTray(true);
+                panel_->showAsWindow();
+            },
     };
     tray_ = std::make_unique<TrayController>(deps_.bus, std::move(trayActions));
     // With no tray nothing could bring the window back, so closing it ends the program.
@@ -86,23 +90,18 @@ TarvenixApp::TarvenixApp(Dependencies dependencies, QObject* parent)
             deps_.quit ? deps_.quit() : QApplication::quit();
     });
 
-    storeToken_ = store_->subscribe([this] {
+    connect(changes_.get(), &ChangeNotifier::storeChanged, this, [this] {
         updateSummary();
         reviewLimits();
     });
-    // Settings observers run on the writing thread; the tray is only touched on this one.
-    settingsToken_ = deps_.settings.subscribe([this](std::string_view key) {
-        if (shapesSummary(key))
-            QMetaObject::invokeMethod(
-                this, [this] { updateSummary(); }, Qt::QueuedConnection);
+    connect(changes_.get(), &ChangeNotifier::settingChanged, this, [this](const QString& key) {
+        if (shapesSummary(key.toStdString())) updateSummary();
     });
 }
 
 TarvenixApp::~TarvenixApp() {
     // The detection reads the keyring and the home this object was given.
     detection_.waitForDone();
-    deps_.settings.unsubscribe(settingsToken_);
-    store_->unsubscribe(storeToken_);
     delete settingsWindow_.data();
     delete welcomeWindow_.data();
 }
@@ -182,19 +181,21 @@ void TarvenixApp::openPanelOnRequest() {
 void TarvenixApp::openSettings() {
     if (panel_->isPopup()) panel_->close();
     if (!settingsWindow_) {
-        settingsWindow_ = new SettingsWindow(SettingsWindow::Dependencies{
-            deps_.settings,
-            deps_.loginItem,
-            *executor_,
-            AboutSettingsPage::Actions{
-                Endpoints::updateFeedURL(deps_.settings)
-                    ? deps_.checkForUpdate
-                    : std::function<std::optional<UpdateInfo>()>(),
-                [this](const std::string& url) { openUrl(url); },
-                [this] { openWelcome(); },
-                deps_.folders.under(deps_.home),
+        settingsWindow_ = new SettingsWindow(
+            SettingsWindow::Dependencies{
+                .settings = deps_.settings,
+                .loginItem = deps_.loginItem,
+                .executor = *executor_,
+                .about = AboutSettingsPage::Actions{
+                    .checkForUpdate = Endpoints::updateFeedURL(deps_.settings)
+                                          ? deps_.checkForUpdate
+                                          : std::function<std::optional<UpdateInfo>()>(),
+                    .openUrl = [this](const std::string& url) { openUrl(url); },
+                    .openWelcome = [this] { openWelcome(); },
+                    .folders = deps_.folders.under(deps_.home),
+                },
             },
-        });
+            *changes_);
         // Closed, it is built afresh next time, reading the login state again.
         settingsWindow_->setAttribute(Qt::WA_DeleteOnClose);
     }

@@ -26,6 +26,7 @@ class Settings;
 
 namespace tarvenix::ui {
 
+class ChangeNotifier;
 class DesktopNotifications;
 class PanelWindow;
 class QtExecutor;
@@ -88,6 +89,8 @@ class TarvenixApp : public QObject {
     Dependencies deps_;
     std::unique_ptr<QtExecutor> executor_;
     std::unique_ptr<UsageStore> store_;
+    // Before the windows, which connect to it; after the store, which it listens to.
+    std::unique_ptr<ChangeNotifier> changes_;
     std::unique_ptr<PanelWindow> panel_;
     std::unique_ptr<TrayController> tray_;
     std::unique_ptr<DesktopNotifications> notifications_;
@@ -98,8 +101,6 @@ class TarvenixApp : public QObject {
     // Looks for the tools' sessions for the welcome window: the keyring may be slow to answer.
     QThreadPool detection_;
     bool detecting_ = false;
-    int storeToken_ = 0;
-    int settingsToken_ = 0;
 };
 
 }  // namespace tarvenix::ui

@@ -80,10 +80,11 @@ void TrayController::lookForTray() {
 bool TrayController::tryStatusNotifier() {
     if (!StatusNotifierItem::watcherPresent(bus_)) return false;
     StatusNotifierItem::Handlers handlers{
-        actions_.togglePanelAt,
-        [this](QPoint at) {
-            if (trayMenu_) trayMenu_->popup(at);
-        },
+        .activate = actions_.togglePanelAt,
+        .contextMenu =
+            [this](QPoint at) {
+                if (trayMenu_) trayMenu_->popup(at);
+            },
     };
     auto item = std::make_unique<StatusNotifierItem>(bus_, menuEntries(), std::move(handlers));
     if (!item->publish()) return false;

@@ -20,12 +20,10 @@ constexpr qreal kRadius = 10;
 
 UpdateBanner::UpdateBanner(const UpdateInfo& update, std::function<void(const std::string&)> open,
                            QWidget* parent)
-    : QAbstractButton(parent) {
+    : QAbstractButton(parent), open_(std::move(open)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(QStringLiteral("Nueva versión ") + QString::fromStdString(update.version) +
-                      QStringLiteral(" disponible"));
     setAccessibleDescription(QStringLiteral("Haz clic para descargar"));
 
     auto* line = new QHBoxLayout(this);
@@ -40,10 +38,7 @@ UpdateBanner::UpdateBanner(const UpdateInfo& update, std::function<void(const st
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(1);
-    headline_ = Theme::plainLabel(QStringLiteral("Nueva versión ") +
-                                      QString::fromStdString(update.version) +
-                                      QStringLiteral(" disponible"),
-                                  headlineFont, Qt::white, this);
+    headline_ = Theme::plainLabel(QString(), headlineFont, Qt::white, this);
     QColor hintColour(Qt::white);
     hintColour.setAlphaF(0.85f);
     hint_ = Theme::plainLabel(QStringLiteral("Haz clic para descargar"), Theme::caption(),
@@ -55,12 +50,20 @@ UpdateBanner::UpdateBanner(const UpdateInfo& update, std::function<void(const st
     line->addLayout(texts);
     line->addStretch(1);
 
-    connect(this, &QAbstractButton::clicked, this,
-            [url = update.downloadURL, open = std::move(open)] {
-                if (open) {
-                    open(url);
-                }
-            });
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (open_) {
+            open_(url_);
+        }
+    });
+    setUpdate(update);
+}
+
+void UpdateBanner::setUpdate(const UpdateInfo& update) {
+    const QString headline = QStringLiteral("Nueva versión ") +
+                             QString::fromStdString(update.version) + QStringLiteral(" disponible");
+    headline_->setText(headline);
+    setAccessibleName(headline);
+    url_ = update.downloadURL;
 }
 
 QSize UpdateBanner::sizeHint() const { return layout()->sizeHint(); }

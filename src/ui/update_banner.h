@@ -19,6 +19,9 @@ class UpdateBanner : public QAbstractButton {
     UpdateBanner(const UpdateInfo& update, std::function<void(const std::string&)> open,
                  QWidget* parent = nullptr);
 
+    // Announces another version in the same widget; a press under way stays.
+    void setUpdate(const UpdateInfo& update);
+
     const QLabel* headline() const { return headline_; }
     const QLabel* hint() const { return hint_; }
 
@@ -30,6 +33,8 @@ class UpdateBanner : public QAbstractButton {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    std::function<void(const std::string&)> open_;
+    std::string url_;
     QLabel* headline_;
     QLabel* hint_;
 };

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -199,7 +201,7 @@ TEST_F(UsageStoreTest, StartsEmptyStartsItsTimerAndRefreshesOnceTheOwningThreadR
     EXPECT_EQ(update.calls(), 1);
 }
 
-TEST_F(UsageStoreTest, OneCycleAnnouncesEachAssignmentInOrderAndCallsDoneAfterTheUpdateCheck) {
+TEST_F(UsageStoreTest, OneCycleAnnouncesItsStartItsEndAndTheUpdateAndCallsDoneAfterTheCheck) {
     claude.answer({usageWithRow("claude-session", 40)});
     codex.answer({usageWithRow("codex-primary", 70)});
     update.answer({UpdateInfo{"9.0", "https://example.org/tarvenix", std::nullopt}});
@@ -222,11 +224,9 @@ TEST_F(UsageStoreTest, OneCycleAnnouncesEachAssignmentInOrderAndCallsDoneAfterTh
     doneCalled = false;
     settle();
 
+    // The records, the time and the end of the refresh arrive as one change.
     std::vector<std::string> expected = {
         "claude=0 codex=0 refreshing=yes now=+0 update=-",
-        "claude=1 codex=0 refreshing=yes now=+0 update=-",
-        "claude=1 codex=1 refreshing=yes now=+0 update=-",
-        "claude=1 codex=1 refreshing=yes now=+5 update=-",
         "claude=1 codex=1 refreshing=no now=+5 update=-",
         "claude=1 codex=1 refreshing=no now=+5 update=9.0",
     };
@@ -266,6 +266,107 @@ TEST_F(UsageStoreTest, RunsBothFetchesAtTheSameTime) {
     EXPECT_EQ(store->claude().rows.size(), 1u);
     EXPECT_EQ(store->codex().rows.size(), 1u);
 }
+
+// One change of state, however many fields it assigns, is one announcement; a step that
+// changes nothing announces nothing.
+struct AnnouncementCase {
+    const char* name;
+    std::function<void(Settings&)> set;             // before the store is made
+    std::vector<std::optional<UpdateInfo>> checks;  // what the update checks find, in turn
+    // What the test does once the first refresh is over, with the executor.
+    std::function<void(UsageStore&, ManualExecutor&)> act;
+    std::vector<std::string> expected;  // the state at each announcement
+};
+
+void PrintTo(const AnnouncementCase& c, std::ostream* os) { *os << c.name; }
+
+class UsageStoreAnnouncements : public UsageStoreTest,
+                                public ::testing::WithParamInterface<AnnouncementCase> {};
+
+TEST_P(UsageStoreAnnouncements, OneAnnouncementPerChangeOfState) {
+    const AnnouncementCase& c = GetParam();
+    if (c.set) c.set(settings);
+    claude.answer({usageWithRow("claude-session", 10),
+                   ServiceUsage{std::nullopt,
+                                {LimitRow{.id = "a", .title = "A", .usedPercent = 1},
+                                 LimitRow{.id = "b", .title = "B", .usedPercent = 2}},
+                                std::nullopt,
+                                std::nullopt,
+                                {}}});
+    codex.answer({usageWithRow("codex-primary", 20), errorUsage("Sin conexión")});
+    update.answer(c.checks);
+    auto store = makeStore();
+    settle();
+
+    std::vector<std::string> trace;
+    store->subscribe([&] {
+        trace.push_back("claude=" + std::to_string(store->claude().rows.size()) +
+                        " codex=" + (store->codex().error ? "error" : "rows") +
+                        " refreshing=" + (store->isRefreshing() ? "yes" : "no") + " now=+" +
+                        std::to_string(static_cast<int>(store->now() - kStart)) + " update=" +
+                        (store->updateAvailable() ? store->updateAvailable()->version : "-"));
+    });
+    c.act(*store, executor);
+    settle();
+    EXPECT_EQ(trace, c.expected);
+}
+
+const UpdateInfo kVersion9{"9.0", "https://example.org/9.0", std::nullopt};
+const UpdateInfo kVersion10{"10.0", "https://example.org/10.0", std::nullopt};
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, UsageStoreAnnouncements,
+    ::testing::Values(
+        AnnouncementCase{"ARefreshIsItsStartThenBothRecordsTogether",
+                         {},
+                         {},
+                         [](UsageStore& store, ManualExecutor&) { store.refresh(); },
+                         {"claude=1 codex=rows refreshing=yes now=+0 update=-",
+                          "claude=2 codex=error refreshing=no now=+0 update=-"}},
+        AnnouncementCase{"TheSameVersionFoundAgainIsNoChange",
+                         {},
+                         {kVersion9},
+                         [](UsageStore& store, ManualExecutor&) { store.refresh(); },
+                         {"claude=1 codex=rows refreshing=yes now=+0 update=9.0",
+                          "claude=2 codex=error refreshing=no now=+0 update=9.0"}},
+        AnnouncementCase{"ANewerVersionIsAChangeOfItsOwn",
+                         {},
+                         {kVersion9, kVersion10},
+                         [](UsageStore& store, ManualExecutor&) { store.refresh(); },
+                         {"claude=1 codex=rows refreshing=yes now=+0 update=9.0",
+                          "claude=2 codex=error refreshing=no now=+0 update=9.0",
+                          "claude=2 codex=error refreshing=no now=+0 update=10.0"}},
+        AnnouncementCase{"ATickThatOnlyMovesTheTime",
+                         {},
+                         {},
+                         [](UsageStore&, ManualExecutor& executor) { executor.advance(30); },
+                         {"claude=1 codex=rows refreshing=no now=+30 update=-"}},
+        AnnouncementCase{"ATickThatStartsARefreshIsOneChangeWithIt",
+                         [](Settings& s) { AppSettings::setRefreshIntervalMinutes(s, 1); },
+                         {},
+                         [](UsageStore&, ManualExecutor& executor) { executor.advance(60); },
+                         {"claude=1 codex=rows refreshing=no now=+30 update=-",
+                          "claude=1 codex=rows refreshing=yes now=+60 update=-",
+                          "claude=2 codex=error refreshing=no now=+60 update=-"}},
+        AnnouncementCase{"ADroppedRefreshChangesNothing",
+                         {},
+                         {},
+                         [](UsageStore& store, ManualExecutor&) {
+                             store.refresh();
+                             store.refresh();
+                         },
+                         {"claude=1 codex=rows refreshing=yes now=+0 update=-",
+                          "claude=2 codex=error refreshing=no now=+0 update=-"}},
+        AnnouncementCase{"WithNothingShownTheStartAndTheEndStillTell",
+                         [](Settings& s) {
+                             AppSettings::setShowClaude(s, false);
+                             AppSettings::setShowCodex(s, false);
+                         },
+                         {},
+                         [](UsageStore& store, ManualExecutor&) { store.refresh(); },
+                         {"claude=0 codex=rows refreshing=yes now=+0 update=-",
+                          "claude=0 codex=rows refreshing=no now=+0 update=-"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UsageStoreTest, TwoQuickRefreshCallsFetchEachServiceOnce) {
     auto store = makeStore();
@@ -407,7 +508,7 @@ TEST_F(UsageStoreTest, WithBothHiddenNothingIsFetchedButTheCycleStillRuns) {
 
     EXPECT_EQ(claude.fetches(), 0);
     EXPECT_EQ(codex.fetches(), 0);
-    EXPECT_EQ(refreshing, (std::vector<bool>{true, true, false}));  // on, now moved, off
+    EXPECT_EQ(refreshing, (std::vector<bool>{true, false}));  // on, then off with now moved
     EXPECT_EQ(store->now(), kStart + 42);
     EXPECT_EQ(update.calls(), 2);
     EXPECT_TRUE(done);

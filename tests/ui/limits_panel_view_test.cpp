@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPalette>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 #include "platform/settings_keys.h"
@@ -55,8 +56,8 @@ class LimitsPanelViewTest : public ::testing::Test {
     std::unique_ptr<LimitsPanelView> settledPanel(PanelActions actions = {}) {
         rig.makeStore();
         rig.settle();
-        auto panel =
-            std::make_unique<LimitsPanelView>(*rig.store, rig.settings, std::move(actions));
+        auto panel = std::make_unique<LimitsPanelView>(*rig.store, rig.settings, *rig.changes,
+                                                       std::move(actions));
         panel->show();  // on the offscreen platform: laid out as on screen
         return panel;
     }
@@ -128,7 +129,7 @@ TEST_F(LimitsPanelViewTest, FooterNamesTheInterval) {
         } else {
             rig.settings.remove(SettingsKeys::kRefreshIntervalMinutes);
         }
-        const LimitsPanelView panel(*rig.store, rig.settings, {});
+        const LimitsPanelView panel(*rig.store, rig.settings, *rig.changes, {});
         EXPECT_EQ(panel.intervalLabel()->text().toStdString(), c.text);
     }
 }
@@ -168,7 +169,7 @@ TEST_F(LimitsPanelViewTest, AlwaysThreeHundredSixtyWideWhateverTheContent) {
     const auto busy = settledPanel();
     AppSettings::setShowClaude(rig.settings, false);
     AppSettings::setShowCodex(rig.settings, false);
-    LimitsPanelView empty(*rig.store, rig.settings, {});
+    LimitsPanelView empty(*rig.store, rig.settings, *rig.changes, {});
     empty.show();
 
     for (const LimitsPanelView* panel : {busy.get(), &empty}) {
@@ -244,6 +245,52 @@ TEST_F(LimitsPanelViewTest, StoreClockMovesTheRelativeTimes) {
     rig.executor.runPending();
     EXPECT_EQ(countVisibleLabels(panel.get(), QStringLiteral("Actualizado hace 30 s")), 2);
     EXPECT_EQ(countVisibleLabels(panel.get(), QStringLiteral("Se reinicia en 59m")), 3);
+}
+
+// What merely moves on is shown in the widgets already there; only a change of shape, such as
+// another number of rows or of cards, makes new ones.
+TEST_F(LimitsPanelViewTest, ChangesOfValueKeepTheWidgetsAndChangesOfShapeMakeNewOnes) {
+    rig.update = UpdateInfo{"1.4.0", "https://example.com/1.4.0", std::nullopt};
+    const auto panel = settledPanel();
+    const QPointer<const UpdateBanner> banner = panel->banner();
+    const QPointer<QWidget> sections = const_cast<QWidget*>(panel->sections());
+    const QList<LimitRowView*> rows = panel->findChildren<LimitRowView*>();
+    ASSERT_EQ(rows.size(), 3);
+    const QPointer<LimitRowView> firstRow = rows[0];
+
+    // A tick, then a refresh with other values, a newer version and the other percent mode.
+    rig.executor.advance(30);
+    rig.executor.runPending();
+    rig.claudeAnswer = usageWithRows({50, 41}, rig.clock.now());
+    rig.update = UpdateInfo{"1.5.0", "https://example.com/1.5.0", std::nullopt};
+    AppSettings::setPercentMode(rig.settings, PercentMode::used);
+    deliverQueuedChanges();
+    rig.store->refresh();
+    rig.settle();
+    EXPECT_EQ(panel->banner(), banner.data());
+    EXPECT_EQ(panel->sections(), sections.data());
+    EXPECT_EQ(panel->findChildren<LimitRowView*>(), rows);
+    ASSERT_FALSE(firstRow.isNull());
+    EXPECT_EQ(firstRow->percentLabel()->text(), QStringLiteral("50 % usado"));
+    EXPECT_EQ(banner->headline()->text(), QStringLiteral("Nueva versión 1.5.0 disponible"));
+    // Claude's record is new; Codex's, fetched again unchanged, is 30 seconds old.
+    EXPECT_EQ(countVisibleLabels(panel.get(), QStringLiteral("Actualizado hace 0 s")), 1);
+    EXPECT_EQ(countVisibleLabels(panel.get(), QStringLiteral("Actualizado hace 30 s")), 1);
+
+    // Another number of rows fills that card afresh.
+    rig.claudeAnswer = usageWithRows({5, 6, 7}, rig.clock.now());
+    rig.store->refresh();
+    rig.settle();
+    EXPECT_TRUE(firstRow.isNull());
+    EXPECT_EQ(panel->findChildren<LimitRowView*>().size(), 4);
+    EXPECT_EQ(countVisibleLabels(panel.get(), QStringLiteral("7 % usado")), 1);
+
+    // Another set of cards makes the sections again; the banner stays.
+    AppSettings::setShowClaude(rig.settings, false);
+    deliverQueuedChanges();
+    EXPECT_TRUE(sections.isNull());
+    EXPECT_EQ(sectionsOf(*panel).size(), 1);
+    EXPECT_EQ(panel->banner(), banner.data());
 }
 
 TEST_F(LimitsPanelViewTest, PaletteChangeRedrawsInTheNewColours) {

@@ -42,9 +42,10 @@ class PanelKeyboard : public ::testing::Test {
         rig.makeStore();
         rig.settle();
         panel = std::make_unique<PanelWindow>(
-            *rig.store, rig.settings,
-            PanelActions{[this] { ++settingsOpened; }, [this] { ++quits; },
-                         [this](const std::string&) { ++urlsOpened; }});
+            *rig.store, rig.settings, *rig.changes,
+            PanelActions{.openSettings = [this] { ++settingsOpened; },
+                         .quit = [this] { ++quits; },
+                         .openUrl = [this](const std::string&) { ++urlsOpened; }});
         panel->popUpAt(QPoint(400, 0));
         ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
     }
@@ -104,6 +105,53 @@ TEST_F(PanelKeyboard, EnterAndSpaceActOnTheFocusedControl) {
         rig.executor.runUntilIdle();
         return rig.claudeFetches == fetches + 1;
     }));
+}
+
+// The store's 30-second tick: only the time moves, and the panel hears of it.
+void tick(testing::StoreRig& rig) {
+    rig.executor.advance(30);
+    rig.executor.runPending();
+}
+
+TEST_F(PanelKeyboard, APressOnTheBannerThatSpansATickStillOpensTheDownload) {
+    UpdateBanner* banner = const_cast<UpdateBanner*>(panel->view().banner());
+    ASSERT_NE(banner, nullptr);
+    QTest::mousePress(banner, Qt::LeftButton, Qt::NoModifier, banner->rect().center());
+    ASSERT_TRUE(banner->isDown());
+    tick(rig);
+    ASSERT_EQ(testing::countVisibleLabels(&panel->view(), QStringLiteral("Se reinicia en 59m")), 1)
+        << "the tick reached the panel";
+    // The release goes to the banner that is there now, which must be the one pressed.
+    UpdateBanner* now = const_cast<UpdateBanner*>(panel->view().banner());
+    ASSERT_NE(now, nullptr);
+    QTest::mouseRelease(now, Qt::LeftButton, Qt::NoModifier, now->rect().center());
+    EXPECT_EQ(urlsOpened, 1);
+}
+
+TEST_F(PanelKeyboard, TheFocusedControlKeepsTheFocusAcrossATickAndARefresh) {
+    LimitsPanelView& view = panel->view();
+    const std::vector<std::pair<const char*, const QWidget*>> controls = {
+        {"settings", view.settingsButton()},
+        {"refresh", view.refreshButton()},
+        {"banner", view.banner()},
+        {"quit", view.quitButton()},
+    };
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        SCOPED_TRACE(controls[i].first);
+        QWidget* control = const_cast<QWidget*>(controls[i].second);
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus());
+        tick(rig);
+        EXPECT_EQ(QApplication::focusWidget(), control);
+        rig.store->refresh();
+        rig.settle();
+        EXPECT_EQ(QApplication::focusWidget(), control);
+        // The reading order is intact too: Tab goes on to the next control.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), controls[(i + 1) % controls.size()].second);
+    }
+    EXPECT_EQ(testing::countVisibleLabels(&view, QStringLiteral("Se reinicia en 58m")), 1)
+        << "the ticks reached the panel";
 }
 
 TEST_F(PanelKeyboard, ScreenReadersFindTheWindowTheNamedButtonsAndTheBars) {
@@ -246,7 +294,7 @@ TEST(TraylessWindow, SaysWhyAndEndsTheProgramWhenClosed) {
     testing::ensureQtApplication();
     rig.makeStore();
     rig.settle();
-    PanelWindow panel(*rig.store, rig.settings, PanelActions{});
+    PanelWindow panel(*rig.store, rig.settings, *rig.changes, PanelActions{});
     int closed = 0;
     panel.setOnClosedWithoutTray([&] { ++closed; });
     panel.setNoTray(true);

@@ -66,7 +66,7 @@ TEST(PanelWindowTest, EscapeClosesThePopupAndTheClickThatClosedItDoesNotReopenIt
     testing::ensureQtApplication();
     rig.makeStore();
     rig.settle();
-    PanelWindow panel(*rig.store, rig.settings, PanelActions{});
+    PanelWindow panel(*rig.store, rig.settings, *rig.changes, PanelActions{});
     panel.toggleAt(QPoint(300, 0));
     ASSERT_TRUE(panel.isVisible());
     EXPECT_TRUE(panel.isPopup());

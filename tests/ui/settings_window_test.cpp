@@ -1,9 +1,14 @@
 #include "ui/settings_window.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <QCheckBox>
@@ -29,6 +34,7 @@
 #include "support/without_root_override.h"
 #include "tray_app_rig.h"
 #include "ui/busy_indicator.h"
+#include "ui/change_notifier.h"
 #include "ui/general_settings_page.h"
 #include "ui/panel_window.h"
 #include "ui/plain_text_button.h"
@@ -83,12 +89,18 @@ class SettingsWindowTest : public ::testing::Test {
     }
 
     SettingsWindow& open(std::optional<ToolFolders> folders = std::nullopt) {
-        window = std::make_unique<SettingsWindow>(SettingsWindow::Dependencies{
-            settings, loginItem, executor,
-            AboutSettingsPage::Actions{
-                [this] { return checkForUpdate ? checkForUpdate() : std::nullopt; },
-                [this](const std::string& url) { openedUrls.push_back(url); },
-                [this] { ++welcomeOpened; }, std::move(folders)}});
+        window = std::make_unique<SettingsWindow>(
+            SettingsWindow::Dependencies{
+                .settings = settings,
+                .loginItem = loginItem,
+                .executor = executor,
+                .about = AboutSettingsPage::Actions{
+                    .checkForUpdate =
+                        [this] { return checkForUpdate ? checkForUpdate() : std::nullopt; },
+                    .openUrl = [this](const std::string& url) { openedUrls.push_back(url); },
+                    .openWelcome = [this] { ++welcomeOpened; },
+                    .folders = std::move(folders)}},
+            changes);
         window->show();
         return *window;
     }
@@ -104,6 +116,7 @@ class SettingsWindowTest : public ::testing::Test {
     Settings settings;
     fs::path autostart;
     LoginItem loginItem;
+    ChangeNotifier changes{settings};
     QtExecutor executor;
     std::function<std::optional<UpdateInfo>()> checkForUpdate;
     std::vector<std::string> openedUrls;
@@ -275,6 +288,51 @@ TEST_F(SettingsWindowTest, AChangeMadeElsewhereReachesAnOpenWindow) {
         [&] { return pickerIn(w.general(), "Actualización")->currentText() == "30 min"; }));
 }
 
+// The update check stamps the settings from a worker thread, and the settings tell their
+// listeners from a copy of the list made before they let go of their lock, so a listener can be
+// told after it unsubscribed. Here a listener of the test's own, first in the list, holds the
+// writer inside such an announcement while the window closes; the sanitizer build turns any
+// call into the destroyed window or notifier into a failure.
+TEST_F(SettingsWindowTest, AWindowClosedWhileAWriterIsAnnouncingIsNeverReached) {
+    for (const bool ownNotifier : {true, false}) {
+        SCOPED_TRACE(ownNotifier ? "a notifier that goes with the window" : "a shared notifier");
+        std::promise<void> entered;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        bool first = true;
+        const int holder = settings.subscribe([&](std::string_view key) {
+            if (key != SettingsKeys::kLastUpdateCheck || !std::exchange(first, false)) return;
+            entered.set_value();
+            released.wait_for(std::chrono::seconds(10));
+        });
+        auto own = ownNotifier ? std::make_unique<ChangeNotifier>(settings) : nullptr;
+        auto closing = std::make_unique<SettingsWindow>(
+            SettingsWindow::Dependencies{
+                .settings = settings, .loginItem = loginItem, .executor = executor, .about = {}},
+            own ? *own : changes);
+        closing->show();
+
+        // Another value each round, so the write is a change.
+        std::thread writer(
+            [&] { settings.write(SettingsKeys::kLastUpdateCheck, ownNotifier ? 1 : 2); });
+        EXPECT_EQ(entered.get_future().wait_for(std::chrono::seconds(10)),
+                  std::future_status::ready);
+        closing->close();
+        closing.reset();
+        own.reset();
+        release.set_value();
+        writer.join();
+        settings.unsubscribe(holder);
+        QCoreApplication::processEvents();
+    }
+
+    // A window open now still hears what another thread writes.
+    SettingsWindow& w = open();
+    std::thread([&] { AppSettings::setShowCodex(settings, false); }).join();
+    EXPECT_TRUE(
+        spinUntil([&] { return !childWithText<QCheckBox>(w.general(), "Codex")->isChecked(); }));
+}
+
 TEST_F(SettingsWindowTest, ALoginItemThatCannotBeWrittenShowsTheRealStateAndTheMessage) {
     fs::create_directories(autostart);
     fs::permissions(autostart, fs::perms::owner_read | fs::perms::owner_exec);
@@ -352,11 +410,16 @@ TEST_F(SettingsWindowTest, TheAboutTabNamesTheBuiltVersion) {
 }
 
 TEST_F(SettingsWindowTest, WithoutAFeedTheCheckIsOffAndTheTabSaysWhereUpdatesComeFrom) {
-    window = std::make_unique<SettingsWindow>(SettingsWindow::Dependencies{
-        settings, loginItem, executor,
-        AboutSettingsPage::Actions{{},
-                                   [this](const std::string& url) { openedUrls.push_back(url); },
-                                   [this] { ++welcomeOpened; }}});
+    window = std::make_unique<SettingsWindow>(
+        SettingsWindow::Dependencies{
+            .settings = settings,
+            .loginItem = loginItem,
+            .executor = executor,
+            .about = AboutSettingsPage::Actions{
+                .checkForUpdate = {},
+                .openUrl = [this](const std::string& url) { openedUrls.push_back(url); },
+                .openWelcome = [this] { ++welcomeOpened; }}},
+        changes);
     window->show();
     QPushButton* button = childWithText<QPushButton>(window->about(), "Buscar actualizaciones");
     ASSERT_NE(button, nullptr);

@@ -298,10 +298,10 @@ TEST_F(TrayOnBus, TheLabelFollowsTheStoreAndKeepsItsValuesDuringARefresh) {
     rig.app->store().refresh();
     rig.settle();
     EXPECT_EQ(label(), "C 10% · X 0%");
-    // While the refresh ran the old values stayed; then each record changed the text as it was
-    // stored, Claude first. Store changes that left the text alone (isRefreshing, now) sent
-    // nothing.
-    EXPECT_EQ(recorder.labels, QStringList({"C 10% · X –", "C 10% · X 0%"}));
+    // While the refresh ran the old values stayed; then both records arrived together, so the
+    // text changed once, straight to its new value. The start of the refresh, which left the
+    // text alone, sent nothing.
+    EXPECT_EQ(recorder.labels, QStringList({"C 10% · X 0%"}));
 }
 
 TEST_F(TrayOnBus, AsksForAttentionWhileALimitHasATenthLeft) {

@@ -18,6 +18,7 @@
 #include "support/fixed_clock.h"
 #include "support/manual_executor.h"
 #include "support/temp_home.h"
+#include "ui/change_notifier.h"
 #include "update/update_info.h"
 
 namespace tarvenix::testing {
@@ -58,7 +59,8 @@ inline QImage grabOn(QWidget& widget, const QColor& background) {
 }
 
 // A real store over a settings file in a temporary home, with fetches answered from records the
-// test sets, a clock that stands still and an executor the test turns by hand.
+// test sets, a clock that stands still and an executor the test turns by hand; the widgets hear
+// of its changes and the settings' through `changes`.
 class StoreRig {
   public:
     StoreRig() : settings(home.settingsPath()), executor(clock) {}
@@ -80,6 +82,7 @@ class StoreRig {
             .clock = clock,
             .executor = executor,
         });
+        changes = std::make_unique<ui::ChangeNotifier>(settings, *store);
     }
     // Lets the first refresh, started by the store itself, run to its end.
     void settle() { EXPECT_TRUE(executor.runUntilIdle()); }
@@ -95,6 +98,7 @@ class StoreRig {
     // After what the background fetches read, so its threads end first.
     ManualExecutor executor;
     std::unique_ptr<UsageStore> store;
+    std::unique_ptr<ui::ChangeNotifier> changes;  // listens to the store, so goes first
 };
 
 }  // namespace tarvenix::testing
