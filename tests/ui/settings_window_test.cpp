@@ -88,21 +88,26 @@ class SettingsWindowTest : public ::testing::Test {
         if (window) spinUntil([&] { return !window->about().isChecking(); });
     }
 
-    SettingsWindow& open(std::optional<ToolFolders> folders = std::nullopt) {
+    // What the About tab can do, each action written down by the test.
+    AboutSettingsPage::Actions aboutActions(std::optional<ToolFolders> folders = std::nullopt) {
+        return AboutSettingsPage::Actions{
+            .checkForUpdate = [this] { return checkForUpdate ? checkForUpdate() : std::nullopt; },
+            .openUrl = [this](const std::string& url) { openedUrls.push_back(url); },
+            .openWelcome = [this] { ++welcomeOpened; },
+            .folders = std::move(folders)};
+    }
+    SettingsWindow& open(AboutSettingsPage::Actions about) {
         window = std::make_unique<SettingsWindow>(
-            SettingsWindow::Dependencies{
-                .settings = settings,
-                .loginItem = loginItem,
-                .executor = executor,
-                .about = AboutSettingsPage::Actions{
-                    .checkForUpdate =
-                        [this] { return checkForUpdate ? checkForUpdate() : std::nullopt; },
-                    .openUrl = [this](const std::string& url) { openedUrls.push_back(url); },
-                    .openWelcome = [this] { ++welcomeOpened; },
-                    .folders = std::move(folders)}},
+            SettingsWindow::Dependencies{.settings = settings,
+                                         .loginItem = loginItem,
+                                         .executor = executor,
+                                         .about = std::move(about)},
             changes);
         window->show();
         return *window;
+    }
+    SettingsWindow& open(std::optional<ToolFolders> folders = std::nullopt) {
+        return open(aboutActions(std::move(folders)));
     }
 
     // The folder is the test's own, outside the home, so it is named in full.
@@ -410,17 +415,9 @@ TEST_F(SettingsWindowTest, TheAboutTabNamesTheBuiltVersion) {
 }
 
 TEST_F(SettingsWindowTest, WithoutAFeedTheCheckIsOffAndTheTabSaysWhereUpdatesComeFrom) {
-    window = std::make_unique<SettingsWindow>(
-        SettingsWindow::Dependencies{
-            .settings = settings,
-            .loginItem = loginItem,
-            .executor = executor,
-            .about = AboutSettingsPage::Actions{
-                .checkForUpdate = {},
-                .openUrl = [this](const std::string& url) { openedUrls.push_back(url); },
-                .openWelcome = [this] { ++welcomeOpened; }}},
-        changes);
-    window->show();
+    AboutSettingsPage::Actions withoutFeed = aboutActions();
+    withoutFeed.checkForUpdate = {};
+    open(std::move(withoutFeed));
     QPushButton* button = childWithText<QPushButton>(window->about(), "Buscar actualizaciones");
     ASSERT_NE(button, nullptr);
     EXPECT_FALSE(button->isEnabled());
