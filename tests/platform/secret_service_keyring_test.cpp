@@ -1,15 +1,10 @@
 #include "platform/secret_service_keyring.h"
 
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -18,35 +13,17 @@
 #include <gtest/gtest.h>
 
 #include "support/missing_part.h"
+#include "support/private_message_bus.h"
+#include "support/shell_command.h"
 #include "support/temp_home.h"
 
 namespace tarvenix {
 namespace {
 
+using testing::PrivateMessageBus;
+using testing::runShellCommand;
+using testing::ShellResult;
 using testing::TempHome;
-
-// Runs a shell command, feeding it `input`; returns its exit status and what it printed.
-struct Ran {
-    int status = -1;
-    std::string out;
-};
-Ran run(const std::string& command, const std::string& input = {}) {
-    Ran result;
-    if (input.empty()) {
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return result;
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-        result.status = pclose(pipe);
-    } else {
-        FILE* pipe = popen(command.c_str(), "w");
-        if (!pipe) return result;
-        fwrite(input.data(), 1, input.size(), pipe);
-        result.status = pclose(pipe);
-    }
-    return result;
-}
 
 // Names made here hold only [A-Za-z0-9.-], so they can go into a command line as they are.
 std::string uniqueService(const std::string& what) {
@@ -262,7 +239,7 @@ class SecretServiceKeyringTest : public ::testing::Test {
                               const std::string& data, const std::string& label = "tool") {
         // secret-tool reads the whole of a piped stdin; an empty secret cannot be piped.
         ASSERT_FALSE(data.empty());
-        Ran stored = run(
+        ShellResult stored = runShellCommand(
             "secret-tool store --label=" + label + " service " + service + " account " + account,
             data);
         ASSERT_EQ(stored.status, 0);
@@ -331,7 +308,8 @@ TEST_F(SecretServiceKeyringTest, ReadsWhatTheCommandLineToolStoredAndUpdatesIt) 
     EXPECT_EQ(item->data, "{\"from\":\"tool\"}");
 
     ASSERT_TRUE(keyring.update(service, "someone@example.com", "{\"from\":\"us\"}"));
-    Ran lookup = run("secret-tool lookup service " + service + " account someone@example.com");
+    ShellResult lookup =
+        runShellCommand("secret-tool lookup service " + service + " account someone@example.com");
     EXPECT_EQ(lookup.status, 0);
     EXPECT_EQ(lookup.out, "{\"from\":\"us\"}");
 }
@@ -339,14 +317,16 @@ TEST_F(SecretServiceKeyringTest, ReadsWhatTheCommandLineToolStoredAndUpdatesIt) 
 TEST_F(SecretServiceKeyringTest, WhatWeAddTheCommandLineToolFinds) {
     const std::string service = uniqueService("to-tool");
     ASSERT_TRUE(keyring.add(service, "oauth", "{\"to\":\"tool\"}"));
-    Ran lookup = run("secret-tool lookup service " + service + " account oauth");
+    ShellResult lookup =
+        runShellCommand("secret-tool lookup service " + service + " account oauth");
     EXPECT_EQ(lookup.status, 0);
     EXPECT_EQ(lookup.out, "{\"to\":\"tool\"}");
 }
 
 TEST_F(SecretServiceKeyringTest, AnItemWithoutAccountReadsAsEmptyAccount) {
     const std::string service = uniqueService("no-account");
-    ASSERT_EQ(run("secret-tool store --label=tool service " + service, "bytes").status, 0);
+    ASSERT_EQ(runShellCommand("secret-tool store --label=tool service " + service, "bytes").status,
+              0);
     auto item = keyring.find(service);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->account, "");
@@ -457,64 +437,13 @@ class DeadSocket {
     bool bound_ = false;
 };
 
-// A message bus of its own that nothing can be started on, so no Secret Service is on it.
-class BusWithoutSecrets {
-  public:
-    explicit BusWithoutSecrets(const TempHome& home) {
-        std::filesystem::path config = home.path() / "bus.conf";
-        std::ofstream(config)
-            << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-               "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
-               "<busconfig><type>session</type><listen>unix:dir="
-            << home.path().string()
-            << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-               "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-               "<allow own=\"*\"/></policy></busconfig>";
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            // The bus goes when the test does, however the test ends.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(pipeFds[0]);
-            std::string printAddress = "--print-address=" + std::to_string(pipeFds[1]);
-            std::string configFile = "--config-file=" + config.string();
-            execlp("dbus-daemon", "dbus-daemon", "--nofork", printAddress.c_str(),
-                   configFile.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(pipeFds[1]);
-        char buffer[512];
-        ssize_t n;
-        while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
-            address_.append(buffer, static_cast<size_t>(n));
-            if (address_.find('\n') != std::string::npos) break;
-        }
-        close(pipeFds[0]);
-        if (size_t newline = address_.find('\n'); newline != std::string::npos) {
-            address_.resize(newline);
-        } else {
-            address_.clear();
-        }
-    }
-    ~BusWithoutSecrets() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    const std::string& address() const { return address_; }
-
-  private:
-    std::string address_;
-    pid_t pid_ = 0;
-};
-
 TEST(SecretServiceKeyringUnreachable, ReadsNothingAndWritesNothing) {
     TempHome home;
     DeadSocket dead((home.path() / "dead").string());
     ASSERT_TRUE(dead.bound());
     home.write("not-a-socket", "x");
-    BusWithoutSecrets emptyBus(home);
+    // A bus of its own that nothing can be started on, so no Secret Service is on it.
+    PrivateMessageBus emptyBus(home.path());
     ASSERT_FALSE(emptyBus.address().empty()) << "dbus-daemon did not start";
 
     const std::map<std::string, std::string> addresses = {

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -10,6 +9,7 @@
 
 #include <gio/gio.h>
 
+#include "support/private_message_bus.h"
 #include "support/temp_home.h"
 
 namespace tarvenix::testing {
@@ -46,36 +46,8 @@ bool secretsOwned(const std::string& address) {
 
 PrivateSecretService::PrivateSecretService(const TempHome& home) {
     const std::string root = home.path().string();
-    const std::string config = root + "/secrets-bus.conf";
-    std::ofstream(config)
-        << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-           "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
-           "<busconfig><type>session</type><listen>unix:dir="
-        << root
-        << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-           "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-           "<allow own=\"*\"/></policy></busconfig>";
-    int addressPipe[2];
-    if (pipe(addressPipe) != 0) return;
-    bus_ = fork();
-    if (bus_ == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        close(addressPipe[0]);
-        const std::string print = "--print-address=" + std::to_string(addressPipe[1]);
-        const std::string file = "--config-file=" + config;
-        execlp("dbus-daemon", "dbus-daemon", "--nofork", print.c_str(), file.c_str(),
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(addressPipe[1]);
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(addressPipe[0], buffer, sizeof buffer)) > 0) {
-        address_.append(buffer, static_cast<size_t>(n));
-        if (address_.find('\n') != std::string::npos) break;
-    }
-    close(addressPipe[0]);
-    if (auto newline = address_.find('\n'); newline != std::string::npos) address_.resize(newline);
+    bus_ = std::make_unique<PrivateMessageBus>(home.path());
+    address_ = bus_->address();
     if (address_.empty()) return;
 
     int passwordPipe[2];
@@ -114,10 +86,6 @@ PrivateSecretService::~PrivateSecretService() {
         if (stopped_) kill(daemon_, SIGCONT);
         kill(daemon_, SIGTERM);
         waitpid(daemon_, nullptr, 0);
-    }
-    if (bus_ > 0) {
-        kill(bus_, SIGTERM);
-        waitpid(bus_, nullptr, 0);
     }
 }
 

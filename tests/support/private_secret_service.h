@@ -1,10 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
 namespace tarvenix::testing {
 
+class PrivateMessageBus;
 class TempHome;
 
 // A message bus of its own with a real gnome-keyring-daemon on it, unlocked, its keyrings in the
@@ -23,8 +25,8 @@ class PrivateSecretService {
     void stop();
 
   private:
+    std::unique_ptr<PrivateMessageBus> bus_;
     std::string address_;
-    pid_t bus_ = 0;
     pid_t daemon_ = 0;
     bool ready_ = false;
     bool stopped_ = false;

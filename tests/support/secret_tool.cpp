@@ -1,7 +1,8 @@
 #include "support/secret_tool.h"
 
-#include <cstdio>
 #include <cstdlib>
+
+#include "support/shell_command.h"
 
 namespace tarvenix::testing {
 
@@ -25,22 +26,6 @@ std::string words(const Attributes& attributes) {
     return line;
 }
 
-struct Ran {
-    int status = -1;
-    std::string out;
-};
-
-Ran output(const std::string& command) {
-    Ran ran;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return ran;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) ran.out.append(buffer, n);
-    ran.status = pclose(pipe);
-    return ran;
-}
-
 }  // namespace
 
 std::string whyNoTestSecretService() {
@@ -48,7 +33,7 @@ std::string whyNoTestSecretService() {
     if (!marker || std::string(marker) != "1") {
         return "not run under scripts/with-secret-service.sh; a real keyring is never touched";
     }
-    Ran owned = output(
+    ShellResult owned = runShellCommand(
         "gdbus call --session --timeout 5 --dest org.freedesktop.DBus --object-path "
         "/org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner "
         "org.freedesktop.secrets 2>/dev/null");
@@ -60,26 +45,23 @@ bool secretToolStore(const Attributes& attributes, const std::string& secret,
                      const std::string& label) {
     // secret-tool reads the whole of a piped stdin; an empty secret cannot be piped.
     if (secret.empty()) return false;
-    FILE* pipe =
-        popen(("secret-tool store --label=" + quoted(label) + words(attributes)).c_str(), "w");
-    if (!pipe) return false;
-    fwrite(secret.data(), 1, secret.size(), pipe);
-    return pclose(pipe) == 0;
+    return runShellCommand("secret-tool store --label=" + quoted(label) + words(attributes), secret)
+               .status == 0;
 }
 
 std::optional<std::string> secretToolLookup(const Attributes& attributes) {
-    Ran ran = output("secret-tool lookup" + words(attributes) + " 2>/dev/null");
+    ShellResult ran = runShellCommand("secret-tool lookup" + words(attributes) + " 2>/dev/null");
     if (ran.status != 0) return std::nullopt;
     return ran.out;
 }
 
 void secretToolClear(const Attributes& attributes) {
-    output("secret-tool clear" + words(attributes) + " 2>/dev/null");
+    runShellCommand("secret-tool clear" + words(attributes) + " 2>/dev/null");
 }
 
 std::string codexKeyFromShell(const std::filesystem::path& folder) {
-    Ran ran = output("printf %s \"$(realpath -- " + quoted(folder.string()) +
-                     ")\" | sha256sum | cut -c1-16");
+    ShellResult ran = runShellCommand("printf %s \"$(realpath -- " + quoted(folder.string()) +
+                                      ")\" | sha256sum | cut -c1-16");
     std::string digits = ran.out.substr(0, ran.out.find('\n'));
     return "cli|" + digits;
 }
