@@ -213,6 +213,14 @@ void LimitsPanelView::applyColours() {
 }
 
 void LimitsPanelView::fitHeight() {
+    // A card filled afresh tells the layouts above it on a later turn of the event loop, and not
+    // at all while the panel is hidden; until then they keep the sizes they measured before. Told
+    // now, innermost first, the height counts what was just put in.
+    const QList<QWidget*> inside = findChildren<QWidget*>();
+    for (auto widget = inside.crbegin(); widget != inside.crend(); ++widget) {
+        if (QLayout* layout = (*widget)->layout()) layout->invalidate();
+        (*widget)->updateGeometry();
+    }
     column_->invalidate();
     const int height = column_->hasHeightForWidth() ? column_->totalHeightForWidth(kWidth)
                                                     : column_->totalSizeHint().height();

@@ -293,6 +293,39 @@ TEST_F(LimitsPanelViewTest, ChangesOfValueKeepTheWidgetsAndChangesOfShapeMakeNew
     EXPECT_EQ(panel->banner(), banner.data());
 }
 
+// A panel made before the first answers come in grows to hold them, row by row exactly as a
+// panel made after them is laid out, whether it was on screen or hidden meanwhile: a card filled
+// afresh must not keep the height of what it held before.
+TEST_F(LimitsPanelViewTest, APanelMadeBeforeTheAnswersIsLaidOutAsOneMadeAfterThem) {
+    for (const bool shownMeanwhile : {true, false}) {
+        SCOPED_TRACE(shownMeanwhile ? "shown while the answers came" : "hidden while they came");
+        StoreRig local;
+        local.claudeAnswer = rig.claudeAnswer;
+        local.codexAnswer = rig.codexAnswer;
+        local.makeStore();
+        LimitsPanelView early(*local.store, local.settings, *local.changes, PanelActions{});
+        if (shownMeanwhile) early.show();
+        ASSERT_EQ(early.findChildren<LimitRowView*>().size(), 0) << "still loading";
+        local.settle();
+        early.show();
+
+        LimitsPanelView later(*local.store, local.settings, *local.changes, PanelActions{});
+        later.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(early.height(), later.height());
+        const QList<LimitRowView*> earlyRows = early.findChildren<LimitRowView*>();
+        const QList<LimitRowView*> laterRows = later.findChildren<LimitRowView*>();
+        ASSERT_EQ(earlyRows.size(), 3);
+        ASSERT_EQ(laterRows.size(), 3);
+        for (qsizetype i = 0; i < earlyRows.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(earlyRows[i]->geometry(), laterRows[i]->geometry());
+            EXPECT_EQ(earlyRows[i]->percentLabel()->geometry(),
+                      laterRows[i]->percentLabel()->geometry());
+        }
+    }
+}
+
 TEST_F(LimitsPanelViewTest, PaletteChangeRedrawsInTheNewColours) {
     const auto panel = settledPanel();
     const QPalette light = QApplication::palette();
