@@ -217,9 +217,9 @@ void LimitsPanelView::fitHeight() {
     // at all while the panel is hidden; until then they keep the sizes they measured before. Told
     // now, innermost first, the height counts what was just put in.
     const QList<QWidget*> inside = findChildren<QWidget*>();
-    for (auto widget = inside.crbegin(); widget != inside.crend(); ++widget) {
-        if (QLayout* layout = (*widget)->layout()) layout->invalidate();
-        (*widget)->updateGeometry();
+    for (qsizetype i = inside.size() - 1; i >= 0; --i) {
+        if (QLayout* layout = inside[i]->layout()) layout->invalidate();
+        inside[i]->updateGeometry();
     }
     column_->invalidate();
     const int height = column_->hasHeightForWidth() ? column_->totalHeightForWidth(kWidth)
