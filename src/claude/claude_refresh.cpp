@@ -39,50 +39,33 @@ Json::OrderedJson expiresAtValue(double millis) {
     return millis;
 }
 
-Exchange outcome(Exchange::Result result, long status) {
-    Exchange exchanged;
-    exchanged.result = result;
-    exchanged.status = status;
-    return exchanged;
-}
-
 }  // namespace
 
 Exchange exchange(const Lineage& lineage, const Platform& platform) {
     std::optional<std::string> refreshToken = Json::stringMember(lineage.oauth, "refreshToken");
     if (!refreshToken) return Exchange{};
 
-    HttpFailure failure = HttpFailure::other;
-    std::optional<HttpResponse> response =
-        platform.http.send(tokenRequest(*refreshToken, platform), &failure);
-    if (!response) {
-        Exchange unanswered = outcome(Exchange::Result::unavailable, 0);
-        unanswered.failure = failure;
-        return unanswered;
-    }
-    const long status = response->status;
-    if (TokenExchange::worthRetrying(response))
-        return outcome(Exchange::Result::unavailable, status);
-    if (status == 400 || status == 401) return outcome(Exchange::Result::refused, status);
-    std::optional<Json::Json> answer;
-    if (status == 200) answer = Json::parseObject(response->body);
-    std::optional<std::string> accessToken =
-        answer ? Json::stringMember(*answer, "access_token") : std::nullopt;
-    if (!accessToken) return outcome(Exchange::Result::otherAnswer, status);
+    TokenExchange::Trade trade =
+        TokenExchange::trade(platform.http, tokenRequest(*refreshToken, platform));
+    Exchange exchanged;
+    exchanged.result = TokenExchange::resultOf<Exchange::Result>(trade.kind);
+    exchanged.status = trade.status;
+    exchanged.failure = trade.failure;
+    if (trade.kind != TokenExchange::Trade::Kind::granted) return exchanged;
+    const Json::Json& answer = trade.answer;
 
     Json::OrderedJson oauth = lineage.oauth;
-    oauth["accessToken"] = *accessToken;
-    if (auto newRefreshToken = Json::stringMember(*answer, "refresh_token")) {
+    oauth["accessToken"] = *Json::stringMember(answer, "access_token");
+    if (auto newRefreshToken = Json::stringMember(answer, "refresh_token")) {
         oauth["refreshToken"] = *newRefreshToken;
     }
-    if (auto expiresIn = Json::numberMember(*answer, "expires_in")) {
+    if (auto expiresIn = Json::numberMember(answer, "expires_in")) {
         oauth["expiresAt"] = expiresAtValue((platform.clock.now() + *expiresIn) * 1000.0);
     }
     Json::OrderedJson creds = lineage.creds;
     creds[std::string(ClaudeStores::kOauthMember)] = oauth;
-    Exchange granted = outcome(Exchange::Result::granted, status);
-    granted.renewed = Lineage{std::move(creds), std::move(oauth), lineage.source};
-    return granted;
+    exchanged.renewed = Lineage{std::move(creds), std::move(oauth), lineage.source};
+    return exchanged;
 }
 
 }  // namespace tarvenix::ClaudeProvider

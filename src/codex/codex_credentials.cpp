@@ -109,13 +109,6 @@ CodexStores::Source sourceAt(const std::string& place, const Platform& platform)
     return CodexStores::Source::file;
 }
 
-TokenRefresh outcome(TokenRefresh::Result result, long status) {
-    TokenRefresh refreshed;
-    refreshed.result = result;
-    refreshed.status = status;
-    return refreshed;
-}
-
 }  // namespace
 
 std::optional<CodexCredentials> credentialsFrom(Json::Json root) {
@@ -164,29 +157,22 @@ TokenRefresh refreshToken(CodexCredentials& credentials, const Platform& platfor
     request.body = tokenRequestBody(*refresh);
     request.timeout = kTokenTimeout;
 
-    HttpFailure failure = HttpFailure::other;
-    auto response = platform.http.send(request, &failure);
-    if (!response) {
-        TokenRefresh unanswered = outcome(TokenRefresh::Result::unavailable, 0);
-        unanswered.failure = failure;
-        return unanswered;
-    }
-    const long status = response->status;
-    if (TokenExchange::worthRetrying(response))
-        return outcome(TokenRefresh::Result::unavailable, status);
-    if (status == 400 || status == 401) return outcome(TokenRefresh::Result::refused, status);
-    std::optional<Json::Json> answer;
-    if (status == 200) answer = Json::parseObject(response->body);
-    auto newAccess = answer ? Json::stringMember(*answer, "access_token") : std::nullopt;
-    if (!newAccess) return outcome(TokenRefresh::Result::otherAnswer, status);
+    const TokenExchange::Trade trade = TokenExchange::trade(platform.http, request);
+    TokenRefresh result;
+    result.result = TokenExchange::resultOf<TokenRefresh::Result>(trade.kind);
+    result.status = trade.status;
+    result.failure = trade.failure;
+    if (trade.kind != TokenExchange::Trade::Kind::granted) return result;
+    const Json::Json& answer = trade.answer;
+    const std::string newAccess = *Json::stringMember(answer, "access_token");
 
     CodexCredentials renewed = credentials;
-    renewed.accessToken = *newAccess;
-    renewed.tokens["access_token"] = *newAccess;
-    if (auto newRefresh = Json::stringMember(*answer, "refresh_token")) {
+    renewed.accessToken = newAccess;
+    renewed.tokens["access_token"] = newAccess;
+    if (auto newRefresh = Json::stringMember(answer, "refresh_token")) {
         renewed.tokens["refresh_token"] = *newRefresh;
     }
-    if (auto newId = Json::stringMember(*answer, "id_token")) {
+    if (auto newId = Json::stringMember(answer, "id_token")) {
         renewed.tokens["id_token"] = *newId;
     }
     renewed.root["tokens"] = renewed.tokens;
@@ -196,7 +182,6 @@ TokenRefresh refreshToken(CodexCredentials& credentials, const Platform& platfor
     Committed committed = commitToStore(renewed, redeemed, platform);
     rememberUnless(!committed.warning, renewed, redeemed, platform);
 
-    TokenRefresh result = outcome(TokenRefresh::Result::granted, status);
     if (committed.warning) result.warnings.push_back(*committed.warning);
     // Someone logged in while the answer was on its way: their session is the one to use.
     credentials = committed.newerInStore ? std::move(*committed.newerInStore) : std::move(renewed);
