@@ -19,6 +19,7 @@ inline bool worthRetrying(const std::optional<HttpResponse>& response) {
 }
 
 // How the token endpoint answered one trade, read alike for both vendors.
+// NOLINTNEXTLINE(bugprone-exception-escape): only a failed allocation throws while it is copied.
 struct Trade {
     enum class Kind {
         granted,      // `answer` is an object with a string `access_token`
