@@ -107,6 +107,7 @@ ServiceUsage fetchWith(const Platform& platform, Renewal& renewal) {
     std::vector<Lineage> lineages = lineagesWith(pending, platform);
     if (lineages.empty()) {
         usage.error = missingCredentials(platform);
+        usage.errorKind = ErrorKind::signedOut;
         return usage;
     }
     // The badge belongs to the session that expires last and stays whatever happens next.
@@ -121,6 +122,7 @@ ServiceUsage fetchWith(const Platform& platform, Renewal& renewal) {
         if (!renewed.accessToken) {
             usage.error = renewed.unavailableStatus ? renewalUnavailable(*renewed.unavailableStatus)
                                                     : kSessionExpired;
+            if (!renewed.unavailableStatus) usage.errorKind = ErrorKind::signedOut;
             return usage;
         }
         token = renewed.accessToken;
@@ -134,6 +136,7 @@ ServiceUsage fetchWith(const Platform& platform, Renewal& renewal) {
         lineages = lineagesWith(pending, platform);
         if (lineages.empty()) {
             usage.error = statusError(401);
+            usage.errorKind = ErrorKind::signedOut;
             return usage;
         }
         std::optional<std::string> next = freshAccessToken(lineages, platform, *token);
@@ -143,6 +146,7 @@ ServiceUsage fetchWith(const Platform& platform, Renewal& renewal) {
                 usage.error = renewed.unavailableStatus
                                   ? renewalUnavailable(*renewed.unavailableStatus)
                                   : statusError(401);
+                if (!renewed.unavailableStatus) usage.errorKind = ErrorKind::signedOut;
                 return usage;
             }
             next = renewed.accessToken;

@@ -61,6 +61,12 @@ ServiceUsage renewalUnavailable(long status) {
     return usage;
 }
 
+// A session the token endpoint will not renew: only signing in again helps.
+ServiceUsage signedOut(ServiceUsage usage) {
+    usage.errorKind = ErrorKind::signedOut;
+    return usage;
+}
+
 bool refused(const std::optional<HttpResponse>& response) {
     return response && (response->status == 401 || response->status == 403);
 }
@@ -87,6 +93,7 @@ ServiceUsage fetchWith(const Platform& platform, std::optional<CodexCredentials>
     if (!credentials) {
         ServiceUsage usage;
         usage.error = noCredentials(platform);
+        usage.errorKind = ErrorKind::signedOut;
         return usage;
     }
 
@@ -117,12 +124,13 @@ ServiceUsage fetchWith(const Platform& platform, std::optional<CodexCredentials>
                     credentials = std::move(stored);
                     break;
                 }
-                return failure(refusedStatus);
+                return signedOut(failure(refusedStatus));
             case TokenRefresh::Result::unavailable:
                 return renewalUnavailable(renewal.status);
             case TokenRefresh::Result::otherAnswer:
-            case TokenRefresh::Result::noRefreshToken:
                 return failure(refusedStatus);
+            case TokenRefresh::Result::noRefreshToken:
+                return signedOut(failure(refusedStatus));
         }
         response = callUsage(platform, *credentials);
         if (!response) return failure(0);

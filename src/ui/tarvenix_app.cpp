@@ -127,7 +127,7 @@ void TarvenixApp::updateSummary() {
     for (const std::string& line :
          TrayStatus::tooltipLines(shown, AppSettings::percentMode(deps_.settings), store_->now()))
         lines << QString::fromStdString(line);
-    tray_->setDetails(lines, TrayStatus::needsAttention(shown));
+    tray_->setDetails(lines, TrayStatus::needsAttention(shown, deps_.settings, store_->now()));
 }
 
 void TarvenixApp::reviewLimits() {
