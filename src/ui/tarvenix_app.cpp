@@ -127,6 +127,9 @@ void TarvenixApp::updateSummary() {
     for (const std::string& line :
          TrayStatus::tooltipLines(shown, AppSettings::percentMode(deps_.settings), store_->now()))
         lines << QString::fromStdString(line);
+    // Re-read at every tick, so the line goes once the file is mended.
+    if (auto unreadable = AppSettings::unreadableWarning(deps_.settings))
+        lines << QStringLiteral("Aviso: ") + QString::fromStdString(*unreadable);
     tray_->setDetails(lines, TrayStatus::needsAttention(shown, deps_.settings, store_->now()));
 }
 

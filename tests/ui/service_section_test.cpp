@@ -76,8 +76,9 @@ TEST_P(ServiceSectionState, ErrorBeatsRowsBeatsLoading) {
     EXPECT_EQ(laid.labelNamed("error") != nullptr, isError);
     EXPECT_EQ(laid.rowsShown(), isRows ? c.rows : 0);
     EXPECT_EQ(laid.labelNamed("updated") != nullptr, isRows && c.updatedAt);
-    if (isRows && c.updatedAt)
+    if (isRows && c.updatedAt) {
         EXPECT_EQ(laid.labelNamed("updated")->text(), QStringLiteral("Actualizado hace 5 min"));
+    }
     if (isKept) {
         // The error stands above the rows it did not wipe.
         EXPECT_LT(
