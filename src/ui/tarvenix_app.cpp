@@ -112,7 +112,8 @@ WelcomeWindow* TarvenixApp::welcomeWindow() const { return welcomeWindow_.data()
 void TarvenixApp::start() {
     updateSummary();
     tray_->start();
-    if (!AppSettings::hasShownWelcome(deps_.settings)) {
+    // A settings file with a typo is no new installation, though it reads as one.
+    if (!AppSettings::hasShownWelcome(deps_.settings) && !deps_.settings.problem()) {
         AppSettings::setHasShownWelcome(deps_.settings, true);
         openWelcome();
     }
