@@ -121,25 +121,27 @@ const WriteBackCase kCases[] = {
          expectRowsWith(env, usage, "b-access");
          EXPECT_FALSE(fs::exists(env.home.path() / ClaudeTestEnv::kCredentialsFile));
      }},
-    {"fallback_after_a_transient_failure_leaves_the_newer_copy",
+    {"a_transient_failure_never_falls_back_to_an_older_account",
      [](ClaudeTestEnv& env) {
-         // The tool's session B expired a minute ago; our own copy holds an older session A.
+         // The tool's session B expired a minute ago; our own copy holds an older session A
+         // that expires later (a login landed in the file during an earlier renewal of ours).
          env.writeCredentialsFile(ClaudeTestEnv::compact(
              ClaudeTestEnv::session("b-access", "b-refresh", env.nowMillis() - 60'000)));
          env.putOwnItem(ClaudeTestEnv::compact(
-             ClaudeTestEnv::session("a-access", "a-refresh", env.nowMillis() - 3'600'000)));
-         env.server.handle("POST", T, [](const ReceivedRequest& request) {
-             if (request.body.find("b%2Drefresh") != std::string::npos) {
-                 return ScriptedResponse::json(503, "busy");
-             }
-             return ClaudeTestEnv::grant("a-new", "a-next");
-         });
+             ClaudeTestEnv::session("a-access", "a-refresh", env.nowMillis() + 3'600'000)));
+         env.server.script("POST", T, {ScriptedResponse::json(503, "busy")});
          env.server.script("GET", U, {ClaudeTestEnv::usageOk()});
      },
      [](ClaudeTestEnv& env, const ServiceUsage& usage) {
+         EXPECT_EQ(usage.error,
+                   "No pude renovar la sesión de Claude Code (HTTP 503). Lo intento de nuevo en "
+                   "la próxima actualización.");
+         EXPECT_TRUE(env.server.requestsTo(U).empty());
+         ASSERT_EQ(env.server.requestsTo(T).size(), 1u);
+         EXPECT_NE(env.server.requestsTo(T)[0].body.find("b%2Drefresh"), std::string::npos);
+         // Our copy follows the tool's session instead of outranking it.
+         EXPECT_EQ(accessTokenIn(env.ownItem()), "b-access");
          EXPECT_EQ(accessTokenIn(env.credentialsFile()), "b-access");
-         EXPECT_EQ(accessTokenIn(env.ownItem()), "a-new");
-         expectRowsWith(env, usage, "a-new");
      }},
     {"a_sibling_renewed_first_no_token_request",
      [](ClaudeTestEnv& env) {
@@ -229,7 +231,7 @@ TEST(ClaudeWriteBackFailure, TheUserIsToldAndTheNextFetchWritesItAgain) {
         const std::string reason = full->mounted() ? "no queda espacio en el disco"
                                                    : "el archivo supera el tamaño permitido";
         ASSERT_FALSE(first.warnings.empty());
-        EXPECT_EQ(first.warnings.back(),
+        EXPECT_EQ(first.warnings.front(),
                   "no pude guardar la sesión renovada en " + place + ": " + reason);
         EXPECT_EQ(accessTokenIn(env.credentialsFile()), "a-access");
         for (const std::string& warning : first.warnings) {
@@ -302,7 +304,8 @@ TEST(ClaudeWriteBackFile, KeepsOwnerAndModeAndClearsStaleTemporaries) {
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(recent));
     EXPECT_TRUE(fs::exists(unrelated));
-    EXPECT_EQ(testing::modeOf(folder / ".credentials.json.lock"), 0600u);
+    // The lock is ours, kept in our own state folder: nothing of ours stays in the tool's.
+    EXPECT_FALSE(fs::exists(folder / ".credentials.json.lock"));
 }
 
 }  // namespace
