@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <memory>
 #include <netinet/in.h>
 #include <ostream>
 #include <string>
@@ -73,7 +75,7 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
-class KeptThroughFaults : public ::testing::TestWithParam<FaultCase> {
+class KeptValuesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         testing::ensureQtApplication();
@@ -106,17 +108,24 @@ class KeptThroughFaults : public ::testing::TestWithParam<FaultCase> {
                       .settings = settings,
                       .clock = clock};
     testing::ManualExecutor executor{clock};
+
+    std::unique_ptr<UsageStore> makeStore() {
+        return std::make_unique<UsageStore>(UsageStore::Dependencies{
+            .fetchClaude = [this] { return ClaudeProvider::fetch(platform); },
+            .fetchCodex = [] { return ServiceUsage{}; },
+            .checkUpdateIfDue = [] { return std::optional<UpdateInfo>{}; },
+            .settings = settings,
+            .clock = clock,
+            .executor = executor,
+        });
+    }
 };
 
+class KeptThroughFaults : public KeptValuesTest, public ::testing::WithParamInterface<FaultCase> {};
+
 TEST_P(KeptThroughFaults, EveryOutputKeepsTheLastGoodNumbersAndNamesTheFault) {
-    UsageStore store(UsageStore::Dependencies{
-        .fetchClaude = [this] { return ClaudeProvider::fetch(platform); },
-        .fetchCodex = [] { return ServiceUsage{}; },
-        .checkUpdateIfDue = [] { return std::optional<UpdateInfo>{}; },
-        .settings = settings,
-        .clock = clock,
-        .executor = executor,
-    });
+    auto made = makeStore();
+    UsageStore& store = *made;
     ASSERT_TRUE(executor.runUntilIdle());
     ASSERT_FALSE(store.claude().error) << *store.claude().error;
     const ServiceUsage good_ = store.claude();
@@ -167,6 +176,21 @@ TEST_P(KeptThroughFaults, EveryOutputKeepsTheLastGoodNumbersAndNamesTheFault) {
     EXPECT_FALSE(store.claude().stale);
     EXPECT_EQ(store.claude().updatedAt, clock.now());
     EXPECT_EQ(store.menuBarText(), label);
+}
+
+// Signed out: the numbers of a session that is gone are nobody's to keep.
+TEST_F(KeptValuesTest, ALogoutClearsTheRows) {
+    auto store = makeStore();
+    ASSERT_TRUE(executor.runUntilIdle());
+    ASSERT_EQ(store->claude().rows.size(), 3u);
+    std::filesystem::remove(home.path() / ".claude" / ".credentials.json");
+    refreshAt(*store, 60);
+    EXPECT_TRUE(store->claude().error);
+    EXPECT_EQ(store->claude().errorKind, ErrorKind::signedOut);
+    EXPECT_FALSE(store->claude().stale);
+    EXPECT_TRUE(store->claude().rows.empty());
+    EXPECT_FALSE(store->claude().updatedAt);
+    EXPECT_EQ(store->menuBarText(), "C \u2013");
 }
 
 INSTANTIATE_TEST_SUITE_P(
