@@ -111,7 +111,8 @@ def write_back(world, checks, peer, store):
 
 def race(world, checks, peer, store, first):
     """Tarvenix and the tool trade the same refresh token; the endpoint takes the one named
-    first. Neither side may lose the session."""
+    first, and the other side learns of it in the worst order. Neither side may lose the
+    session."""
     peer.configure(world, store)
     peer.login(world)
     peer.expire(world)
@@ -131,8 +132,16 @@ def race(world, checks, peer, store, first):
                 ours_judged.wait(20)
 
     def after_token(request):
-        if request.path == peer.token_path:
-            (ours_judged if is_ours(request) else tool_judged).set()
+        if request.path != peer.token_path:
+            return
+        if not is_ours(request):
+            tool_judged.set()
+        elif not ours_judged.is_set():
+            ours_judged.set()
+            if first == "ours":
+                # The worst order: the tool has taken its refusal and acted on it before our
+                # renewed session reaches us.
+                tool[0].join(60)
 
     world.server.on_token, world.server.after_token = on_token, after_token
     report = world.tarvenix()
@@ -296,6 +305,20 @@ def enter_loopback(work):
     subprocess.run(["mount", "--bind", str(hosts), "/etc/hosts"], check=True)
 
 
+def trade_log(server, began):
+    """Who traded which refresh token at the token endpoints, and the answers, for a report."""
+    names, lines = {}, []
+    for vendor in ("claude", "codex"):
+        for request in server.token_requests(vendor):
+            who = "Tarvenix" if is_ours(request) else f"{vendor} tool"
+            if request.refresh_token:
+                what = names.setdefault(request.refresh_token, f"R{len(names)}")
+            else:
+                what = "a login code"
+            lines.append(f"{request.at - began:5.2f} s {who} traded {what}: {request.status}")
+    return lines
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True, help="folder holding the codex and claude commands")
@@ -326,7 +349,6 @@ def main():
         finally:
             if world:
                 world.close()
-            server.reset()
         seconds = f"{time.time() - began:.1f} s"
         if checks.failures:
             failed += 1
@@ -336,6 +358,10 @@ def main():
         else:
             passed += 1
             print(f"PASS {name} ({seconds})")
+        if checks.failures or os.environ.get("PEER_CHECK_VERBOSE"):
+            for line in trade_log(server, began):
+                print(f"       {line}")
+        server.reset()
         sys.stdout.flush()
     server.close()
     print(f"peer check took {time.time() - started:.0f} s")
