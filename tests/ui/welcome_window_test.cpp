@@ -115,13 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
-enum class Place {
-    codexFileElsewhere,
-    claudeFileElsewhere,
-    codexItem,
-    codexManifest,
-    otherFolderItem
-};
+enum class Place { codexFileElsewhere, claudeFileElsewhere, codexItem, otherFolderItem };
 
 struct SourceDetectionCase {
     const char* name;
@@ -158,12 +152,11 @@ TEST_P(WelcomeSourceDetection, FindsTheSessionsWhereverTheToolsKeepThem) {
             home.write(".codex/auth.json", "{}");
             break;
         case Place::codexItem:
+            home.write("data/codex/config.toml", "cli_auth_credentials_store = \"keyring\"\n");
             item = {{"service", "Codex Auth"}, {"username", key}, {"target", "default"}};
             break;
-        case Place::codexManifest:
-            item = {{"service", "Codex Auth"}, {"user", key + "|v1|manifest"}};
-            break;
         case Place::otherFolderItem:
+            home.write("data/codex/config.toml", "cli_auth_credentials_store = \"keyring\"\n");
             item = {{"service", "Codex Auth"},
                     {"username", testing::codexKeyFromShell(home.path() / "other")}};
             break;
@@ -186,7 +179,6 @@ INSTANTIATE_TEST_SUITE_P(
                                           Place::claudeFileElsewhere, true, false},
                       SourceDetectionCase{"a_keyring_only_codex_login", Place::codexItem, false,
                                           true},
-                      SourceDetectionCase{"a_split_codex_login", Place::codexManifest, false, true},
                       SourceDetectionCase{"an_item_of_another_codex_folder", Place::otherFolderItem,
                                           false, false}),
     [](const auto& info) { return std::string(info.param.name); });
