@@ -125,7 +125,10 @@ def race(world, checks, peer, store, first):
         if is_ours(request):
             if not tool:
                 tool.append(start(peer.renew, world))
-                (tool_judged if first == "tool" else tool_arrived).wait(20)
+                (tool_arrived if first == "ours" else tool_judged).wait(20)
+                if first == "tool, ours slow":
+                    # Our trade is still on the network while the tool keeps its renewal.
+                    tool[0].join(20)
         else:
             tool_arrived.set()
             if first == "ours":
@@ -237,35 +240,27 @@ def store_switch(world, checks, peer):
 
 
 def shared_lock(world, checks, peer):
-    """The tool's lock guards its keyring item too: while someone holds auth.json.lock, our
-    keyring write waits."""
+    """The tool's lock guards its keyring item too: while another holds auth.json.lock, our
+    renewal of the keyring item waits, and lands once the lock is free."""
     peer.configure(world, "keyring")
     peer.login(world)
     peer.expire(world)
     old = peer.refresh_token(peer.document(world, "keyring"))
+    descriptor = os.open(world.codex_folder / "auth.json.lock", os.O_RDWR | os.O_CREAT, 0o600)
+    fcntl.flock(descriptor, fcntl.LOCK_EX)
     held = {}
 
-    def hold_then_release(descriptor):
+    def release_later():
         time.sleep(2)
         held["during"] = peer.refresh_token(peer.document(world, "keyring"))
         held["released_at"] = time.time()
         fcntl.flock(descriptor, fcntl.LOCK_UN)
         os.close(descriptor)
 
-    def on_token(request):
-        if request.path == peer.token_path and is_ours(request) and not held:
-            descriptor = os.open(world.codex_folder / "auth.json.lock", os.O_RDWR | os.O_CREAT,
-                                 0o600)
-            fcntl.flock(descriptor, fcntl.LOCK_EX)
-            held["holder"] = start(hold_then_release, descriptor)
-
-    world.server.on_token = on_token
+    holder = start(release_later)
     report = world.tarvenix()
     finished_at = time.time()
-    if "holder" in held:
-        held["holder"].join(30)
-    world.server.on_token = None
-    checks.expect("holder" in held, "Tarvenix never traded the expired session")
+    holder.join(30)
     checks.expect(held.get("during") == old,
                   "Tarvenix wrote the keyring item while auth.json.lock was held by another")
     checks.expect(finished_at >= held.get("released_at", 0),
@@ -283,6 +278,8 @@ SCENARIOS = [
     ("write-back claude file", write_back, (CLAUDE, "file")),
     ("race codex file, tool first", race, (CODEX, "file", "tool")),
     ("race codex file, ours first", race, (CODEX, "file", "ours")),
+    ("race codex file, tool first while our trade is slow", race,
+     (CODEX, "file", "tool, ours slow")),
     ("race codex keyring, tool first", race, (CODEX, "keyring", "tool")),
     ("race codex keyring, ours first", race, (CODEX, "keyring", "ours")),
     ("race claude file, tool first", race, (CLAUDE, "file", "tool")),
@@ -308,14 +305,17 @@ def enter_loopback(work):
 def trade_log(server, began):
     """Who traded which refresh token at the token endpoints, and the answers, for a report."""
     names, lines = {}, []
-    for vendor in ("claude", "codex"):
-        for request in server.token_requests(vendor):
-            who = "Tarvenix" if is_ours(request) else f"{vendor} tool"
-            if request.refresh_token:
-                what = names.setdefault(request.refresh_token, f"R{len(names)}")
-            else:
-                what = "a login code"
-            lines.append(f"{request.at - began:5.2f} s {who} traded {what}: {request.status}")
+    judged = [r for vendor in ("claude", "codex") for r in server.token_requests(vendor)
+              if r.judged_at]
+    for request in sorted(judged, key=lambda r: r.judged_at):
+        vendor = "claude" if request.path.startswith(CLAUDE.token_path) else "codex"
+        who = "Tarvenix" if is_ours(request) else f"{vendor} tool"
+        if request.refresh_token:
+            what = names.setdefault(request.refresh_token, f"R{len(names)}")
+        else:
+            what = "a login code"
+        lines.append(f"{request.judged_at - began:5.2f} s {who} traded {what}: {request.status}"
+                     f" (sent at {request.at - began:.2f} s)")
     return lines
 
 

@@ -134,6 +134,7 @@ class Request:
         self.at = time.time()
         self.status = None
         self.answered_at = None
+        self.judged_at = None  # on a token request: when the endpoint took or refused it
         self.refresh_token = None  # the one offered, on a token request
 
     @property
@@ -289,6 +290,7 @@ class PeerServer:
             self.on_token(request)
         status, answer = self.judge(form, request, vendor)
         request.status = status
+        request.judged_at = time.time()
         if self.after_token:
             self.after_token(request)
         return status, answer
