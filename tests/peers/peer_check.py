@@ -29,8 +29,12 @@ def block(world, report, peer):
 
 def shows_usage(checks, world, report, peer, when):
     text = block(world, report, peer)
+    # What Tarvenix said it did for this service (--verbose), without the time stamps.
+    steps = [line.split(" debug: ", 1)[1] for line in report.stderr.splitlines()
+             if f" debug: {peer.name}:" in line]
     return checks.expect(text and "ERROR" not in text,
-                         f"{when}: Tarvenix showed no usage for {peer.heading}: {text[:160]!r}")
+                         f"{when}: Tarvenix showed no usage for {peer.heading}: {text[:160]!r}"
+                         + "".join(f"\n         | {line}" for line in steps[-6:]))
 
 
 def logged_in(checks, world, peer, when):

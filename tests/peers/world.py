@@ -111,8 +111,8 @@ class World:
                                                f"timed out after {timeout} s")
 
     def tarvenix(self):
-        """`tarvenix --check`: the report of both services."""
-        return self.run(str(self.program), "--check", timeout=90)
+        """`tarvenix --check`: the report of both services, with what it did on stderr."""
+        return self.run(str(self.program), "--check", "--verbose", timeout=90)
 
     def report_for(self, report, service):
         """The lines of one service's block in a --check report."""
