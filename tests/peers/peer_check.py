@@ -99,6 +99,7 @@ def write_back(world, checks, peer, store):
     peer.configure(world, store)
     peer.login(world)
     before = peer.document(world, store)
+    where = peer.where(world, store)
     folder = world.codex_folder if peer is CODEX else world.claude_folder
     files_before = world.files_in(folder)
     peer.expire(world)
@@ -107,6 +108,8 @@ def write_back(world, checks, peer, store):
     checks.expect(peer.refresh_token(after) != peer.refresh_token(before),
                   f"the renewed session was not written back to the {store} store")
     members_kept(checks, before, after, peer)
+    checks.expect(peer.where(world, store) == where,
+                  f"the {store} store changed shape: {where} became {peer.where(world, store)}")
     left = sorted(world.files_in(folder) - files_before)
     checks.expect(not left, f"Tarvenix left {left} in the tool's folder")
     logged_in(checks, world, peer, "after our write-back")

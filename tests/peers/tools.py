@@ -50,6 +50,14 @@ class Codex:
         except ValueError:
             return None
 
+    def where(self, world, store):
+        """How the store itself looks, apart from the document: the file's mode, or the keyring
+        item's label and attributes."""
+        if store == "keyring":
+            return world.secret_description(service="Codex Auth", username=self.account(world))
+        path = world.codex_folder / "auth.json"
+        return oct(path.stat().st_mode & 0o777) if path.exists() else None
+
     def refresh_token(self, document):
         tokens = (document or {}).get("tokens") or {}
         return tokens.get("refresh_token")
@@ -151,6 +159,10 @@ class Claude:
             return json.loads(self.path(world).read_text())
         except (OSError, ValueError):
             return None
+
+    def where(self, world, store):
+        path = self.path(world)
+        return oct(path.stat().st_mode & 0o777) if path.exists() else None
 
     def refresh_token(self, document):
         oauth = (document or {}).get("claudeAiOauth") or {}

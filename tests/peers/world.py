@@ -132,6 +132,13 @@ class World:
         answer = self.run("secret-tool", "lookup", *args, timeout=20)
         return answer.stdout if answer.returncode == 0 and answer.stdout else None
 
+    def secret_description(self, **attributes):
+        """The label and attributes of the items that match, as secret-tool lists them."""
+        args = [item for pair in attributes.items() for item in pair]
+        answer = self.run("secret-tool", "search", "--all", *args, timeout=20)
+        return sorted(line for line in (answer.stdout + answer.stderr).splitlines()
+                      if line.startswith(("label = ", "attribute.")))
+
     def has_secret(self, **attributes):
         args = [item for pair in attributes.items() for item in pair]
         answer = self.run("secret-tool", "search", "--all", *args, timeout=20)
