@@ -3,11 +3,11 @@
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
-#include <time.h>
 
 #include "platform/files.h"
 

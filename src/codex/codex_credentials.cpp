@@ -6,6 +6,8 @@
 
 #include "build_config.h"
 #include "codex/codex_config.h"
+#include "credentials/file_session_store.h"
+#include "credentials/lock_files.h"
 #include "credentials/pending_sessions.h"
 #include "credentials/service_faults.h"
 #include "credentials/session_store.h"
@@ -30,9 +32,6 @@ constexpr std::size_t kRoomToGrow = 4096;
 constexpr std::chrono::milliseconds kSiblingWait{3000};
 constexpr std::chrono::milliseconds kSiblingPoll{100};
 
-constexpr const char* kApiKeyLogin =
-    "Codex usa una clave de API: los límites del plan solo se ven con una sesión de ChatGPT "
-    "(`codex login`).";
 constexpr const char* kEncryptedSession =
     "Codex guarda la sesión cifrada (secret_auth_storage), que Tarvenix aún no sabe leer.";
 
@@ -140,6 +139,19 @@ CodexStores::Source sourceAt(const std::string& place, const Platform& platform)
 }
 
 }  // namespace
+
+const char* const kApiKeyLogin =
+    "Codex usa una clave de API: los límites del plan solo se ven con una sesión de ChatGPT "
+    "(`codex login`).";
+
+bool apiKeyLoginInFile(const std::filesystem::path& folder) {
+    const std::filesystem::path path = CodexStores::authFile(folder);
+    FileSessionStore file(path, LockFiles::besideFile(path));
+    const SessionStore::Content content = file.read();
+    if (content.kind != SessionStore::Content::Kind::bytes) return false;
+    const std::optional<Json::Json> root = Json::parseObject(content.bytes);
+    return root && isApiKeyLogin(*root);
+}
 
 std::optional<CodexCredentials> credentialsFrom(Json::Json root) {
     const Json::Json* tokens = Json::objectMember(root, "tokens");

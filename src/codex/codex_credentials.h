@@ -39,6 +39,12 @@ std::optional<CodexCredentials> credentialsFrom(Json::Json root);
 // nothing when they hold nothing at all.
 std::optional<std::string> unusableSession(const Platform& platform);
 
+// "Codex usa una clave de API: …": a login with an API key has no plan limits to show.
+extern const char* const kApiKeyLogin;
+// Whether the folder's auth.json is a login with an API key (`codex login --with-api-key`).
+// Reads the file only, never the keyring.
+bool apiKeyLoginInFile(const std::filesystem::path& folder);
+
 // One renewal of the stored refresh token, written back through the write-back protocol.
 struct TokenRefresh {
     enum class Result {
