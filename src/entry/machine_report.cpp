@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/format_util.h"
+#include "notify/limit_pace.h"
 #include "settings/app_settings.h"
 #include "store/menu_bar_text.h"
 
@@ -49,6 +50,14 @@ Document secondsUntil(const std::optional<Instant>& instant, Instant now) {
     return static_cast<long long>(std::floor(std::max(0.0, *instant - now)));
 }
 
+// {"exhaustsAt": …} or {"leftAtReset": …} at the pace the tooltip and the panel tell, else null.
+Document projectionDocument(const LimitRow& row, Instant now) {
+    const Projection::Outlook outlook = LimitPace::outlook(row, now);
+    if (outlook.exhaustsAt) return {{"exhaustsAt", instantText(outlook.exhaustsAt)}};
+    if (outlook.leftAtReset) return {{"leftAtReset", std::round(*outlook.leftAtReset * 10) / 10}};
+    return Document();
+}
+
 Document rowDocument(const LimitRow& row, Instant now) {
     return {{"id", row.id},
             {"title", row.title},
@@ -56,7 +65,8 @@ Document rowDocument(const LimitRow& row, Instant now) {
             {"leftPercent", leftPercent(row)},
             {"resetsAt", instantText(row.resetsAt)},
             {"secondsUntilReset", secondsUntil(row.resetsAt, now)},
-            {"detail", optionalText(row.detail)}};
+            {"detail", optionalText(row.detail)},
+            {"projection", projectionDocument(row, now)}};
 }
 
 std::string wholeNumber(long long value) { return std::to_string(value); }

@@ -19,7 +19,8 @@ struct UsageRecords {
     bool fromTray = false;  // the running tray program's records, not a fetch of our own
 };
 
-inline constexpr int kJsonSchemaVersion = 1;
+// 2: each row tells its projection.
+inline constexpr int kJsonSchemaVersion = 2;
 
 // `--json`: one document with both services, whatever the settings show (the schema is in the
 // README). `now` is the instant the countdowns are measured from.

@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
             } else if constexpr (std::is_same_v<M, JsonMode> || std::is_same_v<M, WaybarMode> ||
                                  std::is_same_v<M, StatusMode>) {
                 return runMachineMode(invocation.mode, diagnostics);
+            } else if constexpr (std::is_same_v<M, HistoryMode>) {
+                return runHistoryMode(mode, diagnostics);
             } else if constexpr (std::is_same_v<M, SnapshotMode>) {
                 return runSnapshotMode(argc, argv, mode.path, diagnostics);
             } else {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "history/history_export.h"
+
 namespace tarvenix::Entry {
 
 namespace {
@@ -51,7 +53,27 @@ struct Scan {
     std::vector<std::string> outputs;  // --check, --json, --waybar, --status as they came
     bool snapshotSeen = false;
     std::optional<std::string> snapshotPath;
+    bool history = false;
+    // --since, --service and --format with their values, the first of each.
+    std::optional<std::string> since;
+    std::optional<std::string> service;
+    std::optional<std::string> format;
+    std::optional<std::string> historyOption;  // the first of them, for a misplaced one
 };
+
+// What --history's options allow, or the reason it cannot run.
+std::variant<HistoryMode, UsageError> historyMode(const Scan& found) {
+    HistoryMode mode{found.since, found.service, false};
+    if (found.since && !HistoryExport::parseSince(*found.since, 0))
+        return UsageError{"no entiendo --since " + *found.since +
+                          " (use 7d, 24h o una fecha como 2026-12-01)"};
+    if (found.service && *found.service != "claude" && *found.service != "codex")
+        return UsageError{"servicio desconocido: " + *found.service + " (claude o codex)"};
+    if (found.format && *found.format != "csv" && *found.format != "json")
+        return UsageError{"formato desconocido: " + *found.format + " (csv o json)"};
+    mode.json = found.format == "json";
+    return mode;
+}
 
 Scan scan(const std::vector<std::string>& arguments) {
     Scan found;
@@ -70,6 +92,18 @@ Scan scan(const std::vector<std::string>& arguments) {
         } else if (argument == "--check" || argument == "--json" || argument == "--waybar" ||
                    argument == "--status") {
             found.outputs.push_back(argument);
+        } else if (argument == "--history") {
+            found.history = true;
+        } else if (argument == "--since" || argument == "--service" || argument == "--format") {
+            if (!found.historyOption) found.historyOption = argument;
+            if (last) {
+                remember(found.missingValue, argument);
+            } else {
+                auto& slot = argument == "--since"     ? found.since
+                             : argument == "--service" ? found.service
+                                                       : found.format;
+                remember(slot, arguments[++i]);
+            }
         } else if (argument == "--snapshot") {
             // The path is taken verbatim, dashes and all; only the first --snapshot counts. A
             // --check or a help option right after it still counts as well.
@@ -111,6 +145,13 @@ Invocation parseArguments(const std::vector<std::string>& arguments) {
         invocation.mode = UsageError{"opción desconocida: " + *found.firstUnknown};
     } else if (found.missingValue) {
         invocation.mode = UsageError{"falta el valor de " + *found.missingValue};
+    } else if (found.history && !found.outputs.empty()) {
+        invocation.mode = UsageError{"--history y " + found.outputs.front() +
+                                     " no se pueden usar juntas"};
+    } else if (found.history) {
+        std::visit([&](auto&& chosen) { invocation.mode = std::move(chosen); }, historyMode(found));
+    } else if (found.historyOption) {
+        invocation.mode = UsageError{*found.historyOption + " solo vale con --history"};
     } else if (std::find(found.outputs.begin(), found.outputs.end(), "--check") !=
                found.outputs.end()) {
         // The report wins over everything else that prints, as it always has.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -20,8 +21,14 @@ struct SnapshotMode {
     std::string path;
 };
 struct AppMode {};
+// --history: the recorded samples, from the file only.
+struct HistoryMode {
+    std::optional<std::string> since;    // as given; checked by the parser
+    std::optional<std::string> service;  // "claude" or "codex"; absent: both
+    bool json = false;                   // else CSV
+};
 using Mode = std::variant<HelpMode, VersionMode, UsageError, CheckMode, JsonMode, WaybarMode,
-                          StatusMode, SnapshotMode, AppMode>;
+                          StatusMode, SnapshotMode, AppMode, HistoryMode>;
 
 // What the command line asks for: the run, and whether it says what it does on standard error.
 struct Invocation {

@@ -33,14 +33,6 @@ CurlHttpClient::Options httpOptions(const Settings& settings) {
     return options;
 }
 
-// $XDG_STATE_HOME/tarvenix, or ~/.local/state/tarvenix when it is unset or not absolute.
-std::filesystem::path stateFolder(const std::filesystem::path& home) {
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') {
-        return std::filesystem::path(state) / "tarvenix";
-    }
-    return home / ".local" / "state" / "tarvenix";
-}
-
 std::unique_ptr<CurlHttpClient> makeHttpClient(const Settings& settings) {
     CurlHttpClient::globalInit();
     return std::make_unique<CurlHttpClient>(httpOptions(settings));
@@ -65,6 +57,17 @@ ServiceUsage timedFetch(const Diagnostics& diagnostics, std::string_view service
 }
 
 }  // namespace
+
+std::filesystem::path stateFolder(const std::filesystem::path& home) {
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') {
+        return std::filesystem::path(state) / "tarvenix";
+    }
+    return home / ".local" / "state" / "tarvenix";
+}
+
+std::filesystem::path historyFile(const std::filesystem::path& home) {
+    return stateFolder(home) / "history.sqlite3";
+}
 
 ProgramContext::ProgramContext(const Diagnostics& diagnostics)
     : diagnostics_(diagnostics),
@@ -93,17 +96,24 @@ ProgramContext::ProgramContext(const Diagnostics& diagnostics)
     // Kept for the life of the process: a renewed session that could not be written is used and
     // written again by the next fetch.
     platform_.pending = &pending_;
+    history_ = std::make_unique<HistoryRecorder>(historyFile(platform_.home), settings_, clock_,
+                                                 diagnostics_);
 }
 
 ProgramContext::~ProgramContext() = default;
 
 ServiceUsage ProgramContext::fetchClaude() {
-    return timedFetch(diagnostics_, "Claude Code",
-                      [this] { return ClaudeProvider::fetch(platform_); });
+    ServiceUsage usage = timedFetch(diagnostics_, "Claude Code",
+                                    [this] { return ClaudeProvider::fetch(platform_); });
+    history_->take("claude", usage);
+    return usage;
 }
 
 ServiceUsage ProgramContext::fetchCodex() {
-    return timedFetch(diagnostics_, "Codex", [this] { return CodexProvider::fetch(platform_); });
+    ServiceUsage usage =
+        timedFetch(diagnostics_, "Codex", [this] { return CodexProvider::fetch(platform_); });
+    history_->take("codex", usage);
+    return usage;
 }
 
 std::optional<UpdateInfo> ProgramContext::checkForUpdate() {

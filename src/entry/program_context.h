@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "credentials/pending_sessions.h"
+#include "history/history_recorder.h"
 #include "model/service_usage.h"
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
@@ -13,6 +14,11 @@
 #include "store/usage_store.h"
 
 namespace tarvenix::Entry {
+
+// $XDG_STATE_HOME/tarvenix, or ~/.local/state/tarvenix when it is unset or not absolute.
+std::filesystem::path stateFolder(const std::filesystem::path& home);
+// The usage history's file in that folder.
+std::filesystem::path historyFile(const std::filesystem::path& home);
 
 // The real seams of a running program: the settings file, libcurl, the desktop keyring, the home
 // directory, the wall clock and standard error for diagnostics. Made once in each mode.
@@ -26,9 +32,11 @@ class ProgramContext {
     const Clock& clock() const { return clock_; }
     Keyring& keyring() { return *keyring_; }
     HttpClient& http() { return *http_; }
+    HistoryRecorder& history() { return *history_; }
     const Diagnostics& diagnostics() const { return diagnostics_; }
 
-    // One fetch of each service, with a diagnostics line for its outcome and time.
+    // One fetch of each service, with a diagnostics line for its outcome and time; a successful
+    // one is recorded in the usage history, and its rows carry their window's points.
     ServiceUsage fetchClaude();
     ServiceUsage fetchCodex();
 
@@ -49,6 +57,7 @@ class ProgramContext {
     std::unique_ptr<Keyring> keyring_;
     PendingSessions pending_;
     Platform platform_;
+    std::unique_ptr<HistoryRecorder> history_;
 };
 
 }  // namespace tarvenix::Entry

@@ -32,7 +32,11 @@ UsageRecords currentRecords(ProgramContext& context) {
         if (auto decoded = decodeRecords(*answer)) {
             context.diagnostics().debug("datos del programa de la bandeja (" + socket.string() +
                                         ")");
-            return UsageRecords{std::move(decoded->claude), std::move(decoded->codex), true};
+            UsageRecords records{std::move(decoded->claude), std::move(decoded->codex), true};
+            // The tray program recorded them; the points come from the same file.
+            context.history().attach("claude", records.claude);
+            context.history().attach("codex", records.codex);
+            return records;
         }
         context.diagnostics().warning(
             "el programa de la bandeja dio una respuesta que no entiendo");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/instant.h"
+#include "model/usage_point.h"
 
 namespace tarvenix {
 
@@ -17,6 +18,9 @@ struct LimitRow {
     std::optional<std::string> detail = std::nullopt;
     // The length of the limit's window when the service tells it; what the pace is measured on.
     std::optional<double> windowSeconds = std::nullopt;
+    // This window's earlier fetches as the usage history holds them, oldest first and this one
+    // last; empty without history.
+    std::vector<UsagePoint> history = {};
 };
 
 // 100 − usedPercent, limited to at most 100 and then to at least 0.

@@ -36,7 +36,7 @@ Alert thresholdAlert(const Service& service, const LimitRow& row, Instant now) {
     const long long used = PercentModes::valueFromLeftPercent(PercentMode::used, leftPercent(row));
     std::string body = decimal(used) + " % usado";
     if (row.resetsAt) body += " · se reinicia en " + FormatUtil::countdown(*row.resetsAt, now);
-    if (auto pace = LimitPace::text(row, now)) body += " · " + *pace;
+    if (auto pace = LimitPace::text(row, now, PercentMode::used)) body += " · " + *pace;
     return Alert{Alert::Kind::threshold, row.id, summaryOf(service, row), std::move(body)};
 }
 

@@ -1,5 +1,6 @@
 #include "notify/limit_pace.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "model/format_util.h"
@@ -21,11 +22,23 @@ std::optional<Instant> runsOutAt(const LimitRow& row, Instant now) {
     return out;
 }
 
-std::optional<std::string> text(const LimitRow& row, Instant now) {
-    const auto out = runsOutAt(row, now);
-    if (!out) return std::nullopt;
-    return "al ritmo actual se agota en " + FormatUtil::countdown(*out, now) +
-           ", antes del reinicio";
+Projection::Outlook outlook(const LimitRow& row, Instant now) {
+    if (auto recent = Projection::fromRecentPace(row, now)) return *recent;
+    return Projection::Outlook{.exhaustsAt = runsOutAt(row, now)};
+}
+
+std::optional<std::string> text(const LimitRow& row, Instant now, PercentMode mode) {
+    const Projection::Outlook ahead = outlook(row, now);
+    if (ahead.exhaustsAt) {
+        return "al ritmo actual se agota en " + FormatUtil::countdown(*ahead.exhaustsAt, now) +
+               ", antes del reinicio";
+    }
+    if (!ahead.leftAtReset) return std::nullopt;
+    const long long shown = PercentModes::valueFromLeftPercent(mode, *ahead.leftAtReset);
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, shown).ptr;
+    return "al ritmo actual llegas al reinicio con " + std::string(digits, end) +
+           (mode == PercentMode::used ? " % usado" : " % restante");
 }
 
 }  // namespace tarvenix::LimitPace

@@ -3,7 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "history/projection.h"
 #include "model/instant.h"
+#include "model/percent_mode.h"
 #include "model/service_usage.h"
 
 // How fast a limit is being used up, for rows whose window length is known.
@@ -14,7 +16,12 @@ namespace tarvenix::LimitPace {
 // once the limit is used up, or when the reset lies further away than a whole window.
 std::optional<Instant> runsOutAt(const LimitRow& row, Instant now);
 
-// "al ritmo actual se agota en 40m, antes del reinicio", or absent as above.
-std::optional<std::string> text(const LimitRow& row, Instant now);
+// The outlook at the recent pace when the row's history tells one, else at the average pace
+// since the window began (which only ever tells a run-out).
+Projection::Outlook outlook(const LimitRow& row, Instant now);
+
+// "al ritmo actual se agota en 40m, antes del reinicio", "al ritmo actual llegas al reinicio con
+// 35 % restante" ("… con 65 % usado" in used mode), or absent without an outlook.
+std::optional<std::string> text(const LimitRow& row, Instant now, PercentMode mode);
 
 }  // namespace tarvenix::LimitPace

@@ -14,6 +14,9 @@ inline constexpr std::string_view kPercentMode = "percentMode";
 inline constexpr std::string_view kNotifyThresholds = "notifyThresholds";
 // Native Wayland even when XWayland would let the panel open where the user clicked.
 inline constexpr std::string_view kPreferNativeWayland = "preferNativeWayland";
+// Days of usage history kept; 0 keeps none. And whether the panel draws it.
+inline constexpr std::string_view kHistoryDays = "historyDays";
+inline constexpr std::string_view kShowHistory = "showHistory";
 
 // What the program remembers.
 inline constexpr std::string_view kHasShownWelcome = "hasShownWelcome";

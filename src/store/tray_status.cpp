@@ -41,7 +41,7 @@ std::vector<std::string> tooltipLines(const std::vector<Service>& shown, Percent
                 std::string line = service.name + " · " + row.title + ": " + percentText(row, mode);
                 if (row.resetsAt)
                     line += " · se reinicia en " + FormatUtil::countdown(*row.resetsAt, now);
-                if (auto pace = LimitPace::text(row, now)) line += " · " + *pace;
+                if (auto pace = LimitPace::text(row, now, mode)) line += " · " + *pace;
                 lines.push_back(std::move(line));
             }
             if (usage.stale && usage.updatedAt && !usage.rows.empty())

@@ -27,7 +27,7 @@ TEST_P(Pace, TellsWhenTheLimitRunsOutBeforeItsReset) {
     const PaceCase& c = GetParam();
     LimitRow row{"claude-5h", "Sesión de 5 h", c.used, std::nullopt, std::nullopt, c.window};
     if (c.window) row.resetsAt = kNow + *c.window - c.elapsed;
-    EXPECT_EQ(LimitPace::text(row, kNow), c.text);
+    EXPECT_EQ(LimitPace::text(row, kNow, PercentMode::remaining), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,121 @@
+#include "history/history_recorder.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "history/history_settings.h"
+#include "history/projection.h"
+#include "platform/clock.h"
+#include "platform/diagnostics.h"
+
+namespace tarvenix {
+
+namespace {
+
+// How far back a row without a known window is looked for: longer than any window a service has.
+constexpr double kLongestLookBack = 8 * 86'400;
+
+// The account is empty until a service can have more than one signed in.
+const std::string kAccount;
+
+Instant windowLookBack(const LimitRow& row, Instant now) {
+    if (row.resetsAt && row.windowSeconds && *row.windowSeconds > 0)
+        return *row.resetsAt - *row.windowSeconds - Projection::kSameWindowSeconds;
+    return now - kLongestLookBack;
+}
+
+std::string_view outcomeText(UsageHistory::Outcome outcome) {
+    switch (outcome) {
+        case UsageHistory::Outcome::busy:
+            return "otro proceso tiene bloqueado el historial; esta muestra se descarta";
+        case UsageHistory::Outcome::corrupt:
+            return "el historial se dañó al escribir; esta muestra se descarta";
+        case UsageHistory::Outcome::failed:
+            return "no pude escribir en el historial (¿disco lleno?); esta muestra se descarta";
+        case UsageHistory::Outcome::readOnly:
+        case UsageHistory::Outcome::recorded:
+            break;
+    }
+    return {};
+}
+
+}  // namespace
+
+HistoryRecorder::HistoryRecorder(std::filesystem::path file, const Settings& settings,
+                                 const Clock& clock, const Diagnostics& diagnostics,
+                                 UsageHistory::Options options)
+    : file_(std::move(file)),
+      settings_(settings),
+      clock_(clock),
+      diagnostics_(diagnostics),
+      options_(options) {}
+
+HistoryRecorder::~HistoryRecorder() = default;
+
+UsageHistory* HistoryRecorder::history(ServiceUsage& usage) {
+    if (!history_) {
+        auto opening = UsageHistory::open(file_, clock_.now(), options_);
+        if (opening.warning) usage.warnings.push_back(*opening.warning);
+        if (!opening.history) diagnostics_.debug("historial: no se puede usar " + file_.string());
+        history_ = std::move(opening.history);
+    }
+    return history_.get();
+}
+
+void HistoryRecorder::take(std::string_view service, ServiceUsage& usage) {
+    const long long days = HistorySettings::days(settings_);
+    if (days == 0 || usage.stale) return;
+    const std::scoped_lock lock(mutex_);
+    UsageHistory* open = history(usage);
+    if (!open) return;
+    const Instant now = clock_.now();
+    if (!usage.error && !usage.rows.empty()) {
+        std::vector<HistorySample> samples;
+        samples.reserve(usage.rows.size());
+        for (const LimitRow& row : usage.rows) {
+            samples.push_back(HistorySample{.service = std::string(service),
+                                            .account = kAccount,
+                                            .rowId = row.id,
+                                            .title = row.title,
+                                            .usedPercent = row.usedPercent,
+                                            .resetsAt = row.resetsAt,
+                                            .windowSeconds = row.windowSeconds,
+                                            .fetchedAt = now});
+        }
+        auto outcome = open->record(samples, now, days);
+        if (outcome == UsageHistory::Outcome::corrupt) {
+            // Gone bad since it was opened: set aside and started again, once.
+            history_.reset();
+            open = history(usage);
+            if (!open) return;
+            outcome = open->record(samples, now, days);
+        }
+        if (auto text = outcomeText(outcome); !text.empty())
+            diagnostics_.debug("historial: " + std::string(text));
+    }
+    attachLocked(*open, service, usage, now, true);
+}
+
+void HistoryRecorder::attach(std::string_view service, ServiceUsage& usage) {
+    if (HistorySettings::days(settings_) == 0) return;
+    const std::scoped_lock lock(mutex_);
+    if (UsageHistory* open = history(usage)) attachLocked(*open, service, usage, clock_.now(), false);
+}
+
+void HistoryRecorder::attachLocked(UsageHistory& history, std::string_view service,
+                                   ServiceUsage& usage, Instant now, bool withCurrent) {
+    for (LimitRow& row : usage.rows) {
+        std::vector<Projection::WindowSample> samples;
+        for (const HistorySample& sample :
+             history.rowSamples(std::string(service), kAccount, row.id, windowLookBack(row, now))) {
+            // This fetch's own sample is added below, whether or not it could be written.
+            if (withCurrent && sample.fetchedAt >= now) continue;
+            samples.push_back({sample.fetchedAt, sample.usedPercent, sample.resetsAt});
+        }
+        if (withCurrent && !usage.error) samples.push_back({now, row.usedPercent, row.resetsAt});
+        row.history = Projection::currentWindow(samples);
+    }
+}
+
+}  // namespace tarvenix

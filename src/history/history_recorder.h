@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include "history/usage_history.h"
+#include "model/service_usage.h"
+
+namespace tarvenix {
+
+class Clock;
+class Diagnostics;
+class Settings;
+
+// Between the fetches and the usage history: records each fresh fetch's rows and gives every row
+// the points of its current window. Opens the file at its first use, never while the history is
+// off; safe to call from the fetch threads at once.
+class HistoryRecorder {
+  public:
+    HistoryRecorder(std::filesystem::path file, const Settings& settings, const Clock& clock,
+                    const Diagnostics& diagnostics, UsageHistory::Options options = {});
+    ~HistoryRecorder();
+    HistoryRecorder(const HistoryRecorder&) = delete;
+    HistoryRecorder& operator=(const HistoryRecorder&) = delete;
+
+    // A fetch's outcome: its rows are recorded when it succeeded, and each row gets its window's
+    // points either way. What the user must hear about the file goes into `usage.warnings`.
+    void take(std::string_view service, ServiceUsage& usage);
+    // Only the points, for records fetched by another process (the running tray program).
+    void attach(std::string_view service, ServiceUsage& usage);
+
+    const std::filesystem::path& file() const { return file_; }
+
+  private:
+    // The open history, opening it when there is none yet; null when it cannot be used now.
+    UsageHistory* history(ServiceUsage& usage);
+    void attachLocked(UsageHistory& history, std::string_view service, ServiceUsage& usage,
+                      Instant now, bool withCurrent);
+
+    std::filesystem::path file_;
+    const Settings& settings_;
+    const Clock& clock_;
+    const Diagnostics& diagnostics_;
+    UsageHistory::Options options_;
+    std::mutex mutex_;
+    std::unique_ptr<UsageHistory> history_;
+};
+
+}  // namespace tarvenix
