@@ -14,8 +14,8 @@ namespace tarvenix::Entry {
 int runHistoryMode(const HistoryMode& mode, const Diagnostics& diagnostics) {
     const SystemClock clock;
     const auto file = historyFile(Files::homeDirectory());
-    const Instant since = mode.since ? HistoryExport::parseSince(*mode.since, clock.now()).value_or(0)
-                                     : 0;
+    const Instant since =
+        mode.since ? HistoryExport::parseSince(*mode.since, clock.now()).value_or(0) : 0;
     std::vector<HistorySample> samples;
     if (auto history = UsageHistory::openForReading(file)) {
         samples = history->samples(since, mode.service);

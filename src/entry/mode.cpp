@@ -146,8 +146,8 @@ Invocation parseArguments(const std::vector<std::string>& arguments) {
     } else if (found.missingValue) {
         invocation.mode = UsageError{"falta el valor de " + *found.missingValue};
     } else if (found.history && !found.outputs.empty()) {
-        invocation.mode = UsageError{"--history y " + found.outputs.front() +
-                                     " no se pueden usar juntas"};
+        invocation.mode =
+            UsageError{"--history y " + found.outputs.front() + " no se pueden usar juntas"};
     } else if (found.history) {
         std::visit([&](auto&& chosen) { invocation.mode = std::move(chosen); }, historyMode(found));
     } else if (found.historyOption) {

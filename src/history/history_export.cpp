@@ -34,7 +34,8 @@ std::optional<Instant> parseSince(std::string_view text, Instant now) {
     if (text.size() >= 2 && (text.back() == 'd' || text.back() == 'h' || text.back() == 'm')) {
         long long count = 0;
         const auto digits = text.substr(0, text.size() - 1);
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), count);
         if (error == std::errc() && end == digits.data() + digits.size() && count >= 0 &&
             count <= 100'000) {
             const double unit = text.back() == 'd' ? 86'400 : text.back() == 'h' ? 3600 : 60;
@@ -48,8 +49,7 @@ std::optional<Instant> parseSince(std::string_view text, Instant now) {
 }
 
 std::string csv(const std::vector<HistorySample>& samples) {
-    std::string out =
-        "fetchedAt,service,account,rowId,title,usedPercent,resetsAt,windowSeconds\n";
+    std::string out = "fetchedAt,service,account,rowId,title,usedPercent,resetsAt,windowSeconds\n";
     for (const HistorySample& sample : samples) {
         out += FormatUtil::iso8601Fractional(sample.fetchedAt) + ',' + field(sample.service) + ',' +
                field(sample.account) + ',' + field(sample.rowId) + ',' + field(sample.title) + ',' +
@@ -64,16 +64,17 @@ std::string json(const std::vector<HistorySample>& samples) {
     using Document = nlohmann::ordered_json;
     Document list = Document::array();
     for (const HistorySample& sample : samples) {
-        list.push_back(
-            {{"fetchedAt", FormatUtil::iso8601Fractional(sample.fetchedAt)},
-             {"service", sample.service},
-             {"account", sample.account},
-             {"rowId", sample.rowId},
-             {"title", sample.title},
-             {"usedPercent", sample.usedPercent},
-             {"resetsAt", sample.resetsAt ? Document(FormatUtil::iso8601Fractional(*sample.resetsAt))
-                                          : Document()},
-             {"windowSeconds", sample.windowSeconds ? Document(*sample.windowSeconds) : Document()}});
+        list.push_back({{"fetchedAt", FormatUtil::iso8601Fractional(sample.fetchedAt)},
+                        {"service", sample.service},
+                        {"account", sample.account},
+                        {"rowId", sample.rowId},
+                        {"title", sample.title},
+                        {"usedPercent", sample.usedPercent},
+                        {"resetsAt", sample.resetsAt
+                                         ? Document(FormatUtil::iso8601Fractional(*sample.resetsAt))
+                                         : Document()},
+                        {"windowSeconds",
+                         sample.windowSeconds ? Document(*sample.windowSeconds) : Document()}});
     }
     return list.dump(2, ' ', false, Document::error_handler_t::replace) + "\n";
 }

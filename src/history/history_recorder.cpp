@@ -100,7 +100,8 @@ void HistoryRecorder::take(std::string_view service, ServiceUsage& usage) {
 void HistoryRecorder::attach(std::string_view service, ServiceUsage& usage) {
     if (HistorySettings::days(settings_) == 0) return;
     const std::scoped_lock lock(mutex_);
-    if (UsageHistory* open = history(usage)) attachLocked(*open, service, usage, clock_.now(), false);
+    if (UsageHistory* open = history(usage))
+        attachLocked(*open, service, usage, clock_.now(), false);
 }
 
 void HistoryRecorder::attachLocked(UsageHistory& history, std::string_view service,

@@ -3,10 +3,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sqlite3.h>
 #include <string>
 #include <string_view>
-
-#include <sqlite3.h>
 
 // Small owners of SQLite's handles; every call answers with SQLite's result code.
 namespace tarvenix::Sqlite {

@@ -88,7 +88,8 @@ std::optional<fs::path> moveAside(const fs::path& file, Instant now) {
         journal += suffix;
         fs::path journalAside = aside;
         journalAside += suffix;
-        if (fs::exists(fs::symlink_status(journal, error))) fs::rename(journal, journalAside, error);
+        if (fs::exists(fs::symlink_status(journal, error)))
+            fs::rename(journal, journalAside, error);
     }
     return aside;
 }
@@ -101,17 +102,15 @@ struct Inspection {
 };
 
 Inspection inspect(sqlite3* db) {
-    Sqlite::Statement tables(db, "SELECT count(*) FROM sqlite_master");
-    const int rc = tables.step();
-    if (rc != SQLITE_ROW) {
+    const auto tableCount = Sqlite::scalar(db, "SELECT count(*) FROM sqlite_master");
+    if (!tableCount) {
         const int error = sqlite3_extended_errcode(db);
         return {isCorrupt(error) ? Found::bad : Found::unavailable, 0};
     }
-    const long long tableCount = tables.integer(0);
     const auto application = Sqlite::scalar(db, "PRAGMA application_id");
     const auto version = Sqlite::scalar(db, "PRAGMA user_version");
     if (!application || !version) return {Found::unavailable, 0};
-    if (tableCount == 0 && *application == 0) return {Found::fresh, 0};
+    if (*tableCount == 0 && *application == 0) return {Found::fresh, 0};
     if (*application != UsageHistory::kApplicationId) return {Found::bad, *version};
     if (*version > UsageHistory::kSchemaVersion) return {Found::newer, *version};
     return {Found::ours, *version};
@@ -160,11 +159,8 @@ Attempt attemptOpen(const fs::path& file, UsageHistory::Options options) {
         return {Found::newer, std::move(reader), inspection.version};
     }
     // Readers never wait for the writer, and two writers wait their turn.
-    Sqlite::Statement journal(db->get(), "PRAGMA journal_mode = WAL");
-    if (journal.step() != SQLITE_ROW) {
-        const int rc = sqlite3_extended_errcode(db->get());
+    if (const int rc = Sqlite::exec(db->get(), "PRAGMA journal_mode = WAL"); rc != SQLITE_OK)
         return {isCorrupt(rc) ? Found::bad : Found::unavailable};
-    }
     if (inspection.found == Found::fresh || inspection.version < UsageHistory::kSchemaVersion) {
         const int rc = migrate(db->get());
         if (rc != SQLITE_OK) return {isCorrupt(rc) ? Found::bad : Found::unavailable};
@@ -198,21 +194,23 @@ UsageHistory::Opening UsageHistory::open(const fs::path& file, Instant now, Opti
         switch (opened.found) {
             case Found::ours:
             case Found::fresh:
-                return {std::unique_ptr<UsageHistory>(
-                            new UsageHistory(std::move(*opened.db), false)),
-                        warning};
+                return {
+                    std::unique_ptr<UsageHistory>(new UsageHistory(std::move(*opened.db), false)),
+                    warning};
             case Found::newer:
-                return {std::unique_ptr<UsageHistory>(new UsageHistory(std::move(*opened.db), true)),
-                        "el historial de uso " + file.string() +
-                            " es de una versión más nueva de Tarvenix (esquema " +
-                            std::to_string(opened.version) + "); no guardo nada en él"};
+                return {
+                    std::unique_ptr<UsageHistory>(new UsageHistory(std::move(*opened.db), true)),
+                    "el historial de uso " + file.string() +
+                        " es de una versión más nueva de Tarvenix (esquema " +
+                        std::to_string(opened.version) + "); no guardo nada en él"};
             case Found::unavailable:
                 return {nullptr, warning};
             case Found::bad:
                 if (attempt > 0) return {nullptr, warning};
                 const auto aside = moveAside(file, now);
-                if (!aside) return {nullptr, "el historial de uso " + file.string() +
-                                                 " no se puede leer ni apartar; no guardo historial"};
+                if (!aside)
+                    return {nullptr, "el historial de uso " + file.string() +
+                                         " no se puede leer ni apartar; no guardo historial"};
                 warning = "el historial de uso " + file.string() +
                           " no se podía leer; lo aparté como " + aside->filename().string() +
                           " y empiezo uno nuevo";
@@ -269,11 +267,13 @@ UsageHistory::Outcome UsageHistory::record(const std::vector<HistorySample>& sam
         insert.reset();
     }
 
-    Sqlite::Statement last(db, "SELECT value FROM meta WHERE key = 'prunedAt'");
-    const bool known = last.step() == SQLITE_ROW;
-    const double prunedAt = known ? last.real(0) : 0;
+    std::optional<double> prunedAt;
+    {
+        Sqlite::Statement last(db, "SELECT value FROM meta WHERE key = 'prunedAt'");
+        if (last.step() == SQLITE_ROW) prunedAt = last.real(0);
+    }
     // Also when the clock went back by more than a day: the mark is no longer to be trusted.
-    if (!known || now - prunedAt >= kDay || prunedAt - now >= kDay) {
+    if (!prunedAt || now - *prunedAt >= kDay || *prunedAt - now >= kDay) {
         Sqlite::Statement prune(db, "DELETE FROM samples WHERE fetchedAt < ?1");
         prune.bind(1, now - static_cast<double>(keepDays) * kDay);
         if (prune.step() != SQLITE_DONE) return fail(sqlite3_extended_errcode(db));
@@ -281,7 +281,8 @@ UsageHistory::Outcome UsageHistory::record(const std::vector<HistorySample>& sam
                           "DELETE FROM series WHERE NOT EXISTS "
                           "(SELECT 1 FROM samples WHERE samples.series = series.id)");
         if (rc != SQLITE_OK) return fail(rc);
-        Sqlite::Statement mark(db, "INSERT OR REPLACE INTO meta (key, value) VALUES ('prunedAt', ?1)");
+        Sqlite::Statement mark(db,
+                               "INSERT OR REPLACE INTO meta (key, value) VALUES ('prunedAt', ?1)");
         mark.bind(1, now);
         if (mark.step() != SQLITE_DONE) return fail(sqlite3_extended_errcode(db));
     }

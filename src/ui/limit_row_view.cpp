@@ -12,6 +12,7 @@
 #include "ui/capsule_bar.h"
 #include "ui/icon_view.h"
 #include "ui/icons.h"
+#include "ui/sparkline_view.h"
 #include "ui/theme.h"
 
 namespace tarvenix::ui {
@@ -75,6 +76,8 @@ LimitRowView::LimitRowView(const LimitRow& row, Instant now, PercentMode mode, Q
 
     bar_ = new CapsuleBar(this);
     column->addWidget(bar_);
+    sparkline_ = new SparklineView(this);
+    column->addWidget(sparkline_);
 
     resetLine_ = new QWidget(this);
     auto* resetRow = new QHBoxLayout(resetLine_);
@@ -97,6 +100,8 @@ void LimitRowView::setRow(const LimitRow& row, Instant now, PercentMode mode) {
     Theme::setTextColour(percent_, percentColour(row, Theme::primary(palette())));
     bar_->setFill(fillPercent(row, mode), barColour(row));
     bar_->setAccessibleName(title_->text() + QStringLiteral(": ") + percent_->text());
+    sparkline_->setRow(row, now, barColour(row));
+    sparkline_->setVisible(sparkline_->hasSeries());
     if (row.resetsAt) {
         reset_->setText(QStringLiteral("Se reinicia en ") +
                         QString::fromStdString(FormatUtil::countdown(*row.resetsAt, now)));

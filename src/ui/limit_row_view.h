@@ -12,6 +12,7 @@ class QLabel;
 namespace tarvenix::ui {
 
 class CapsuleBar;
+class SparklineView;
 
 // One limit: its title and percentage, a coloured bar, and the time left until it resets with an
 // optional detail. What it shows is a pure function of the row, the current time and the percent
@@ -37,6 +38,8 @@ class LimitRowView : public QWidget {
     const QLabel* titleLabel() const { return title_; }
     const QLabel* percentLabel() const { return percent_; }
     const CapsuleBar* bar() const { return bar_; }
+    // This window's history under the bar: hidden with fewer than two samples.
+    const SparklineView* sparkline() const { return sparkline_; }
     // The reset line: absent widgets are hidden.
     const QWidget* resetIcon() const { return resetIcon_; }
     const QLabel* resetLabel() const { return reset_; }
@@ -46,6 +49,7 @@ class LimitRowView : public QWidget {
     QLabel* title_;
     QLabel* percent_;
     CapsuleBar* bar_;
+    SparklineView* sparkline_;
     QWidget* resetLine_;
     QWidget* resetIcon_;
     QLabel* reset_;

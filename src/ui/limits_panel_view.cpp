@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "history/history_settings.h"
 #include "platform/settings.h"
 #include "platform/settings_keys.h"
 #include "settings/app_settings.h"
@@ -37,7 +38,16 @@ bool isPanelKey(const QString& name) {
     const QByteArray utf8 = name.toUtf8();
     const std::string_view key(utf8.constData(), static_cast<std::size_t>(utf8.size()));
     return key == SettingsKeys::kShowClaude || key == SettingsKeys::kShowCodex ||
-           key == SettingsKeys::kRefreshIntervalMinutes || key == SettingsKeys::kPercentMode;
+           key == SettingsKeys::kRefreshIntervalMinutes || key == SettingsKeys::kPercentMode ||
+           key == SettingsKeys::kShowHistory;
+}
+
+// The record as the panel shows it: without its history when the user hid that.
+ServiceUsage shownUsage(const ServiceUsage& usage, const Settings& settings) {
+    ServiceUsage shown = usage;
+    if (!HistorySettings::shownInPanel(settings))
+        for (LimitRow& row : shown.rows) row.history.clear();
+    return shown;
 }
 
 }  // namespace
@@ -136,14 +146,15 @@ void LimitsPanelView::fillSections(bool claude, bool codex) {
     column->setSpacing(kSectionSpacing);
     const PercentMode mode = AppSettings::percentMode(settings_);
     if (claude) {
-        claudeSection_ =
-            new ServiceSection(QStringLiteral("Claude Code"), QStringLiteral("\U0001F6CB\uFE0F"),
-                               store_.claude(), store_.now(), mode, sections_);
+        claudeSection_ = new ServiceSection(
+            QStringLiteral("Claude Code"), QStringLiteral("\U0001F6CB\uFE0F"),
+            shownUsage(store_.claude(), settings_), store_.now(), mode, sections_);
         column->addWidget(claudeSection_);
     }
     if (codex) {
         codexSection_ = new ServiceSection(QStringLiteral("Codex"), QStringLiteral("\U0001F300"),
-                                           store_.codex(), store_.now(), mode, sections_);
+                                           shownUsage(store_.codex(), settings_), store_.now(),
+                                           mode, sections_);
         column->addWidget(codexSection_);
     }
     if (!claude && !codex) {
@@ -191,8 +202,10 @@ void LimitsPanelView::showState(bool afresh) {
         fillSections(claude, codex);
     } else {
         const PercentMode mode = AppSettings::percentMode(settings_);
-        if (claudeSection_) claudeSection_->setUsage(store_.claude(), store_.now(), mode);
-        if (codexSection_) codexSection_->setUsage(store_.codex(), store_.now(), mode);
+        if (claudeSection_)
+            claudeSection_->setUsage(shownUsage(store_.claude(), settings_), store_.now(), mode);
+        if (codexSection_)
+            codexSection_->setUsage(shownUsage(store_.codex(), settings_), store_.now(), mode);
     }
     fitHeight();
 }
