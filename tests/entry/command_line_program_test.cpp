@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -141,7 +142,7 @@ TEST_F(MachineOutput, JsonHoldsBothServicesWithEveryDocumentedField) {
     const ProgramResult result = run({"--json"});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     const json document = json::parse(result.out);
-    EXPECT_EQ(document["schemaVersion"], 1);
+    EXPECT_EQ(document["schemaVersion"], 2);
     EXPECT_EQ(document["source"], "fetch");
     ASSERT_EQ(document["services"].size(), 2u);
     const json& claude = document["services"][0];
@@ -158,6 +159,7 @@ TEST_F(MachineOutput, JsonHoldsBothServicesWithEveryDocumentedField) {
     EXPECT_TRUE(session["resetsAt"].get<std::string>().ends_with("Z"));
     EXPECT_EQ(session["secondsUntilReset"], 0) << "the fixture's reset has passed";
     EXPECT_TRUE(session.contains("detail"));
+    EXPECT_TRUE(session.contains("projection"));
 
     const json& codex = document["services"][1];
     EXPECT_EQ(codex["id"], "codex");
@@ -166,6 +168,37 @@ TEST_F(MachineOutput, JsonHoldsBothServicesWithEveryDocumentedField) {
     EXPECT_EQ(codex["rows"][0]["resetsAt"], "2026-05-25T11:21:57.000Z");
     EXPECT_EQ(codex["rows"][1]["usedPercent"], 30.0);
     EXPECT_EQ(result.err, "");
+}
+
+TEST_F(MachineOutput, EveryFetchIsRecordedAndHistoryPrintsItFromTheFileAlone) {
+    answerBoth();
+    ASSERT_EQ(run({"--json"}).exitStatus, 0);
+    answerBoth();
+    ASSERT_EQ(run({"--check"}).exitStatus, 0);
+    const std::size_t fetched = usageRequests();
+    const auto file = home.path() / ".local" / "state" / "tarvenix" / "history.sqlite3";
+    EXPECT_EQ(testing::modeOf(file), 0600u);
+
+    const ProgramResult csv = run({"--history", "--service", "codex"});
+    ASSERT_EQ(csv.exitStatus, 0) << csv.err;
+    EXPECT_TRUE(csv.out.starts_with(
+        "fetchedAt,service,account,rowId,title,usedPercent,resetsAt,windowSeconds\n"));
+    EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 1 + 2 * 2) << csv.out;
+    EXPECT_NE(csv.out.find(",codex,,"), std::string::npos);
+    EXPECT_EQ(csv.out.find(",claude,"), std::string::npos);
+
+    const ProgramResult all = run({"--history", "--since", "1h", "--format", "json"});
+    ASSERT_EQ(all.exitStatus, 0) << all.err;
+    const json samples = json::parse(all.out);
+    ASSERT_EQ(samples.size(), 2u * (3 + 2));
+    EXPECT_EQ(std::count_if(samples.begin(), samples.end(),
+                            [](const json& sample) { return sample["service"] == "claude"; }),
+              2 * 3);
+    EXPECT_TRUE(samples[0]["fetchedAt"].get<std::string>().ends_with("Z"));
+    EXPECT_TRUE(samples[0].contains("windowSeconds"));
+    EXPECT_EQ(run({"--history", "--since", "2100-01-01"}).out,
+              "fetchedAt,service,account,rowId,title,usedPercent,resetsAt,windowSeconds\n");
+    EXPECT_EQ(usageRequests(), fetched) << "--history fetches nothing";
 }
 
 TEST_F(MachineOutput, OneFailingServiceMakesJsonExitOneAndWaybarStillZero) {

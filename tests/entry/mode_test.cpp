@@ -24,6 +24,9 @@ std::string describe(const Mode& mode) {
             if constexpr (std::is_same_v<M, WaybarMode>) return "waybar";
             if constexpr (std::is_same_v<M, StatusMode>) return "status";
             if constexpr (std::is_same_v<M, SnapshotMode>) return "snapshot:" + m.path;
+            if constexpr (std::is_same_v<M, HistoryMode>)
+                return "history:" + m.since.value_or("all") + ":" + m.service.value_or("both") +
+                       (m.json ? ":json" : ":csv");
             return "app";
         },
         mode);
@@ -59,6 +62,27 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"path_may_be_a_lone_double_dash", {"--snapshot", "--"}, "snapshot:--"},
         ModeCase{"snapshot_alone_is_an_error", {"--snapshot"}, kNoPath},
         ModeCase{"snapshot_last_is_an_error", {"-v", "--snapshot"}, kNoPath, true},
+        ModeCase{"history", {"--history"}, "history:all:both:csv"},
+        ModeCase{"history_with_its_options",
+                 {"--history", "--since", "24h", "--service", "codex", "--format", "json"},
+                 "history:24h:codex:json"},
+        ModeCase{"history_since_a_date", {"--since", "2026-12-01", "--history"},
+                 "history:2026-12-01:both:csv"},
+        ModeCase{"history_since_what_it_cannot_read",
+                 {"--history", "--since", "ayer"},
+                 "error:no entiendo --since ayer (use 7d, 24h o una fecha como 2026-12-01)"},
+        ModeCase{"history_of_an_unknown_service",
+                 {"--history", "--service", "gemini"},
+                 "error:servicio desconocido: gemini (claude o codex)"},
+        ModeCase{"history_in_an_unknown_format",
+                 {"--history", "--format", "xml"},
+                 "error:formato desconocido: xml (csv o json)"},
+        ModeCase{"history_option_without_history", {"--since", "7d"},
+                 "error:--since solo vale con --history"},
+        ModeCase{"history_option_without_its_value", {"--history", "--since"},
+                 "error:falta el valor de --since"},
+        ModeCase{"history_beside_another_output", {"--history", "--json"},
+                 "error:--history y --json no se pueden usar juntas"},
         ModeCase{"json", {"--json"}, "json"}, ModeCase{"waybar", {"--waybar"}, "waybar"},
         ModeCase{"status", {"--status"}, "status"},
         ModeCase{"an_output_said_twice", {"--status", "--status"}, "status"},
