@@ -46,7 +46,8 @@ TEST_P(RecentPace, TellsTheOutlookFromTheCurrentWindow) {
     row.usedPercent = row.history.back().usedPercent;
     row.resetsAt = c.resetsAt;
     EXPECT_EQ(LimitPace::text(row, kNow, PercentMode::remaining), c.text);
-    EXPECT_EQ(LimitPace::text(row, kNow, PercentMode::used), c.textWhenUsed ? c.textWhenUsed : c.text);
+    EXPECT_EQ(LimitPace::text(row, kNow, PercentMode::used),
+              c.textWhenUsed ? c.textWhenUsed : c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,9 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "al ritmo actual llegas al reinicio con 36 % restante",
                    "al ritmo actual llegas al reinicio con 64 % usado"},
         // 5 % every 5 minutes up to 80 %: the last 20 % take 20 minutes.
-        SeriesCase{"rising_fast_runs_out_first",
-                   series(13, 5 * kMinute, 20, 5, kNow + 2 * kHour), kNow + 2 * kHour, 13,
-                   "al ritmo actual se agota en 20m, antes del reinicio", std::nullopt},
+        SeriesCase{"rising_fast_runs_out_first", series(13, 5 * kMinute, 20, 5, kNow + 2 * kHour),
+                   kNow + 2 * kHour, 13, "al ritmo actual se agota en 20m, antes del reinicio",
+                   std::nullopt},
         // Not rising: no outlook, and no fall back to the average either.
         SeriesCase{"falling_within_a_window_starts_a_new_one",
                    series(5, 5 * kMinute, 60, -2, kNow + 2 * kHour), kNow + 2 * kHour, 1,
@@ -79,12 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
                    kNow + 5 * kHour, 2, std::nullopt, std::nullopt},
         SeriesCase{"too_few", series(2, 10 * kMinute, 40, 10, kNow + 2 * kHour), kNow + 2 * kHour,
                    2, std::nullopt, std::nullopt},
-        SeriesCase{"too_short", series(5, 2 * kMinute, 40, 10, kNow + 2 * kHour),
-                   kNow + 2 * kHour, 5, std::nullopt, std::nullopt},
+        SeriesCase{"too_short", series(5, 2 * kMinute, 40, 10, kNow + 2 * kHour), kNow + 2 * kHour,
+                   5, std::nullopt, std::nullopt},
         // Samples older than the last hour do not count: only two are recent.
-        SeriesCase{"only_old_samples_rose",
-                   series(3, 45 * kMinute, 10, 20, kNow + 2 * kHour), kNow + 2 * kHour, 3,
-                   std::nullopt, std::nullopt}),
+        SeriesCase{"only_old_samples_rose", series(3, 45 * kMinute, 10, 20, kNow + 2 * kHour),
+                   kNow + 2 * kHour, 3, std::nullopt, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecentPaceFallback, WithoutEnoughHistoryTheAverageSinceTheWindowBeganSpeaks) {
@@ -101,10 +101,9 @@ TEST(RecentPaceFallback, WithoutEnoughHistoryTheAverageSinceTheWindowBeganSpeaks
 }
 
 TEST(CurrentWindow, KeepsResetTimesThatMoveByAFewSeconds) {
-    std::vector<WindowSample> samples = {
-        {kNow - 20 * kMinute, 10, kNow + kHour - 100},
-        {kNow - 10 * kMinute, 11, kNow + kHour + 10},
-        {kNow, 12, kNow + kHour}};
+    std::vector<WindowSample> samples = {{kNow - 20 * kMinute, 10, kNow + kHour - 100},
+                                         {kNow - 10 * kMinute, 11, kNow + kHour + 10},
+                                         {kNow, 12, kNow + kHour}};
     EXPECT_EQ(Projection::currentWindow(samples).size(), 3U);
     samples.front().resetsAt = kNow + kHour - 200;
     EXPECT_EQ(Projection::currentWindow(samples).size(), 2U);
