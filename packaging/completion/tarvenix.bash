@@ -12,9 +12,14 @@ _tarvenix() {
         COMPREPLY=($(compgen -o plusdirs -f -X '!*.[pP][nN][gG]' -- "$cur"))
         return
     fi
+    case $prev in
+        --since) COMPREPLY=($(compgen -W '24h 7d 30d' -- "$cur")); return ;;
+        --service) COMPREPLY=($(compgen -W 'claude codex' -- "$cur")); return ;;
+        --format) COMPREPLY=($(compgen -W 'csv json' -- "$cur")); return ;;
+    esac
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--check --json --waybar --status --snapshot --verbose --help
-            --version -v -h' -- "$cur"))
+        COMPREPLY=($(compgen -W '--check --json --waybar --status --snapshot --history --since
+            --service --format --verbose --help --version -v -h' -- "$cur"))
     fi
 }
 

@@ -14,12 +14,17 @@ std::string helpText(const std::filesystem::path& settingsFile) {
            "  --waybar           imprime una línea JSON para un módulo de waybar y termina\n"
            "  --status           imprime el resumen de la bandeja en una línea y termina\n"
            "  --snapshot RUTA    dibuja el panel en un archivo PNG y termina\n"
+           "  --history          imprime el historial de uso guardado (CSV) y termina\n"
+           "    --since CUÁNDO   desde 7d, 24h, 90m o una fecha (2026-12-01); sin ella, todo\n"
+           "    --service S      solo claude o solo codex\n"
+           "    --format F       csv (por omisión) o json\n"
            "  -v, --verbose      cuenta en la salida de errores lo que va haciendo\n"
            "  -h, --help         muestra esta ayuda y termina\n"
            "  --version          muestra la versión y termina\n"
            "\n"
            "--json, --waybar y --status usan los datos del programa de la bandeja si está "
            "abierto.\n"
+           "--history lee el archivo del historial y no consulta los servicios.\n"
            "TARVENIX_DEBUG=1 en el entorno equivale a --verbose.\n"
            "Ajustes: " +
            settingsFile.string() + "\n";

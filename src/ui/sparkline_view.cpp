@@ -9,7 +9,6 @@
 
 #include "model/format_util.h"
 #include "notify/limit_pace.h"
-#include "ui/theme.h"
 
 namespace tarvenix::ui {
 namespace {
@@ -93,10 +92,6 @@ void SparklineView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const std::vector<QPointF> placed = linePoints();
-
-    // A faint baseline, so a quiet window still shows where 0 % lies.
-    painter.setPen(QPen(Theme::primaryAt(palette(), 0.12), 1));
-    painter.drawLine(QPointF(0, height() - kInset), QPointF(width(), height() - kInset));
 
     QPainterPath line(placed.front());
     for (std::size_t i = 1; i < placed.size(); ++i) line.lineTo(placed[i]);

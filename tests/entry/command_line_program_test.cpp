@@ -88,6 +88,7 @@ TEST(HelpText, ListsEveryOptionAndTheSettingsFile) {
     const ProgramResult result =
         runProgram({TARVENIX_BINARY, "--help"}, testing::isolatedEnvironment(home));
     for (const char* option : {"--check", "--json", "--waybar", "--status", "--snapshot RUTA",
+                               "--history", "--since CUÁNDO", "--service S", "--format F",
                                "-v, --verbose", "-h, --help", "--version", "TARVENIX_DEBUG=1"})
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     EXPECT_NE(result.out.find("Ajustes: " + home.settingsPath().string() + "\n"),

@@ -1,6 +1,8 @@
 // Writes the pictures of the panel shown in the documentation, from the sample usage answers, in
 // a light and a dark palette. Runs only when TARVENIX_WRITE_DOCS names the folder to write to.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -65,11 +67,28 @@ void fillFromSamples(StoreRig& rig) {
     rig.codexAnswer.updatedAt = kNow - 42;
 }
 
+// A window's worth of samples every 5 minutes, rising faster towards now to each row's figure.
+void addHistory(ServiceUsage& usage) {
+    for (LimitRow& row : usage.rows) {
+        if (!row.resetsAt || !row.windowSeconds) continue;
+        const Instant start = std::max(*row.resetsAt - *row.windowSeconds, kNow - 3 * 86'400.0);
+        for (Instant at = start; at < kNow; at += 300) {
+            const double share = (at - start) / (kNow - start);
+            row.history.push_back({at, row.usedPercent * std::pow(share, 1.4)});
+        }
+        row.history.push_back({kNow, row.usedPercent});
+    }
+}
+
 void writePicture(const QPalette& palette, bool withUpdate, const std::filesystem::path& file,
-                  qreal fontPoints = 0) {
+                  qreal fontPoints = 0, bool withHistory = false) {
     StoreRig rig;
     rig.clock.set(kNow);
     fillFromSamples(rig);
+    if (withHistory) {
+        addHistory(rig.claudeAnswer);
+        addHistory(rig.codexAnswer);
+    }
     if (withUpdate)
         rig.update = UpdateInfo{"1.4.0", "https://example.com/tarvenix-1.4.0.tar.gz", {}};
     rig.makeStore();
@@ -96,8 +115,9 @@ TEST(PanelPictures, WritesTheDocumentationPictures) {
         GTEST_SKIP() << "set TARVENIX_WRITE_DOCS to the docs folder to write the pictures";
     }
     ensureQtApplication();
-    writePicture(QApplication::palette(), false, std::filesystem::path(folder) / "panel.png");
-    writePicture(darkPalette(), true, std::filesystem::path(folder) / "panel-dark.png");
+    writePicture(QApplication::palette(), false, std::filesystem::path(folder) / "panel.png", 0,
+                 true);
+    writePicture(darkPalette(), true, std::filesystem::path(folder) / "panel-dark.png", 0, true);
     writePicture(QApplication::palette(), false, std::filesystem::path(folder) / "panel-16pt.png",
                  16);
     // The tray's gauge as usual and while a limit asks for attention, at 48 pixels.
