@@ -158,8 +158,11 @@ Attempt attemptOpen(const fs::path& file, UsageHistory::Options options) {
         sqlite3_busy_timeout(reader->get(), static_cast<int>(options.busyTimeout.count()));
         return {Found::newer, std::move(reader), inspection.version};
     }
-    // Readers never wait for the writer, and two writers wait their turn.
-    if (const int rc = Sqlite::exec(db->get(), "PRAGMA journal_mode = WAL"); rc != SQLITE_OK)
+    // Readers never wait for the writer, and two writers wait their turn. In WAL mode a crash
+    // can lose the last sample but never harm the file, so a commit need not wait for the disk.
+    if (const int rc =
+            Sqlite::exec(db->get(), "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL");
+        rc != SQLITE_OK)
         return {isCorrupt(rc) ? Found::bad : Found::unavailable};
     if (inspection.found == Found::fresh || inspection.version < UsageHistory::kSchemaVersion) {
         const int rc = migrate(db->get());
