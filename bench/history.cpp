@@ -3,6 +3,7 @@
 // the painting of a row with and without its window. Prints figures; passes or fails nothing.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <QPainter>
 
 #include "history/history_recorder.h"
+#include "history/projection.h"
 #include "history/usage_history.h"
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
@@ -24,7 +26,8 @@ namespace {
 
 using namespace tarvenix;
 
-constexpr Instant kNow = 1'800'000'000;
+// Now, so that `tarvenix --history --since 7d` on the file reads the last seven days of it.
+const Instant kNow = static_cast<double>(std::time(nullptr));
 constexpr double kStep = 300;
 constexpr int kDays = 90;
 constexpr int kRuns = 51;
@@ -138,17 +141,23 @@ int main(int argc, char** argv) {
             double start = cpuMilliseconds();
             recorder.take(service, usage);
             recordTimes.push_back(cpuMilliseconds() - start);
+            // A process's first read of the windows, as a one-shot mode makes it.
+            HistoryRecorder fresh(file, settings, clock, Diagnostics::none());
             ServiceUsage again = usage;
             start = cpuMilliseconds();
-            recorder.attach(service, again);
+            fresh.attach(service, again);
             attachTimes.push_back(cpuMilliseconds() - start);
             for (const LimitRow& row : again.rows) points = std::max(points, row.history.size());
         }
     }
-    std::printf("recording one service's fetch (3 rows, with its windows): %.3f ms CPU (median)\n",
-                median(recordTimes));
-    std::printf("reading one service's windows alone (3 rows, up to %zu points): %.3f ms CPU\n",
-                points, median(attachTimes));
+    std::printf(
+        "recording one service's fetch in the tray (3 rows, with their windows): %.3f ms "
+        "CPU (median)\n",
+        median(recordTimes));
+    std::printf(
+        "a process's first read of one service's windows (3 rows, up to %zu points): "
+        "%.3f ms CPU\n",
+        points, median(attachTimes));
 
     std::vector<double> exportTimes;
     for (int i = 0; i < kRuns; ++i) {
@@ -172,11 +181,8 @@ int main(int argc, char** argv) {
     LimitRow week = rowAt(kRows[1], clock.at);
     LimitRow withHistory = week;
     auto history = UsageHistory::openForReading(file);
-    std::vector<Projection::WindowSample> samples;
-    for (const auto& s :
-         history->rowSamples("claude", "", week.id, *week.resetsAt - *week.windowSeconds))
-        samples.push_back({s.fetchedAt, s.usedPercent, s.resetsAt});
-    withHistory.history = Projection::currentWindow(samples);
+    withHistory.history = Projection::currentWindow(
+        history->windowSamples("claude", "", week.id, *week.resetsAt - *week.windowSeconds));
     const double without = paintMilliseconds(week);
     const double with = paintMilliseconds(withHistory);
     std::printf("painting a weekly row: %.3f ms without, %.3f ms with its %zu-point window\n",

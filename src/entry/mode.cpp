@@ -149,7 +149,7 @@ Invocation parseArguments(const std::vector<std::string>& arguments) {
         invocation.mode =
             UsageError{"--history y " + found.outputs.front() + " no se pueden usar juntas"};
     } else if (found.history) {
-        std::visit([&](auto&& chosen) { invocation.mode = std::move(chosen); }, historyMode(found));
+        std::visit([&](const auto& chosen) { invocation.mode = chosen; }, historyMode(found));
     } else if (found.historyOption) {
         invocation.mode = UsageError{*found.historyOption + " solo vale con --history"};
     } else if (std::find(found.outputs.begin(), found.outputs.end(), "--check") !=

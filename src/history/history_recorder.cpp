@@ -1,5 +1,6 @@
 #include "history/history_recorder.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,10 @@ namespace {
 
 // How far back a row without a known window is looked for: longer than any window a service has.
 constexpr double kLongestLookBack = 8 * 86'400;
+
+// A sample another process committed late can lie a little before the last one read; this much
+// before it is read again.
+constexpr double kRereadSeconds = 600;
 
 // The account is empty until a service can have more than one signed in.
 const std::string kAccount;
@@ -87,6 +92,7 @@ void HistoryRecorder::take(std::string_view service, ServiceUsage& usage) {
         if (outcome == UsageHistory::Outcome::corrupt) {
             // Gone bad since it was opened: set aside and started again, once.
             history_.reset();
+            windows_.clear();
             open = history(usage);
             if (!open) return;
             outcome = open->record(samples, now, days);
@@ -107,14 +113,20 @@ void HistoryRecorder::attach(std::string_view service, ServiceUsage& usage) {
 void HistoryRecorder::attachLocked(UsageHistory& history, std::string_view service,
                                    ServiceUsage& usage, Instant now, bool withCurrent) {
     for (LimitRow& row : usage.rows) {
-        std::vector<Projection::WindowSample> samples;
-        for (const HistorySample& sample :
-             history.rowSamples(std::string(service), kAccount, row.id, windowLookBack(row, now))) {
-            // This fetch's own sample is added below, whether or not it could be written.
-            if (withCurrent && sample.fetchedAt >= now) continue;
-            samples.push_back({sample.fetchedAt, sample.usedPercent, sample.resetsAt});
+        const Instant lookBack = windowLookBack(row, now);
+        auto& known = windows_[std::string(service) + '\n' + row.id];
+        const Instant from =
+            known.empty() ? lookBack : std::max(lookBack, known.back().at - kRereadSeconds);
+        std::erase_if(
+            known, [&](const auto& sample) { return sample.at < lookBack || sample.at >= from; });
+        auto fresh = history.windowSamples(std::string(service), kAccount, row.id, from);
+        known.insert(known.end(), fresh.begin(), fresh.end());
+        auto samples = known;
+        if (withCurrent) {
+            // This fetch's own sample goes last, whether or not it could be written.
+            std::erase_if(samples, [now](const auto& sample) { return sample.at >= now; });
+            if (!usage.error) samples.push_back({now, row.usedPercent, row.resetsAt});
         }
-        if (withCurrent && !usage.error) samples.push_back({now, row.usedPercent, row.resetsAt});
         row.history = Projection::currentWindow(samples);
     }
 }

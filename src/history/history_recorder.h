@@ -2,10 +2,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "history/projection.h"
 #include "history/usage_history.h"
 #include "model/service_usage.h"
 
@@ -47,6 +51,9 @@ class HistoryRecorder {
     UsageHistory::Options options_;
     std::mutex mutex_;
     std::unique_ptr<UsageHistory> history_;
+    // Each row's samples read so far, by service and row id: a later fetch reads only what came
+    // since, not a whole week again.
+    std::map<std::string, std::vector<Projection::WindowSample>> windows_;
 };
 
 }  // namespace tarvenix

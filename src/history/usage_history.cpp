@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 
 constexpr double kDay = 86'400;
 
+// Each row's samples lie together in time order: a window is one short range of the file.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS series (
     id INTEGER PRIMARY KEY,
@@ -30,15 +31,15 @@ CREATE TABLE IF NOT EXISTS samples (
     fetchedAt REAL NOT NULL,
     usedPercent REAL NOT NULL,
     resetsAt REAL,
-    windowSeconds REAL);
-CREATE INDEX IF NOT EXISTS samples_by_series ON samples (series, fetchedAt);
+    windowSeconds REAL,
+    PRIMARY KEY (series, fetchedAt)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value) WITHOUT ROWID;
 )sql";
 
 constexpr std::string_view kSelectColumns =
     "SELECT series.service, series.account, series.rowId, series.title, samples.usedPercent, "
     "samples.resetsAt, samples.windowSeconds, samples.fetchedAt "
-    "FROM series JOIN samples ON samples.series = series.id ";
+    "FROM series CROSS JOIN samples ON samples.series = series.id ";
 
 int primary(int rc) { return rc & 0xff; }
 
@@ -248,9 +249,10 @@ UsageHistory::Outcome UsageHistory::record(const std::vector<HistorySample>& sam
                              "INSERT INTO series (service, account, rowId, title) "
                              "VALUES (?1, ?2, ?3, ?4) ON CONFLICT DO UPDATE SET title = "
                              "excluded.title RETURNING id");
-    Sqlite::Statement insert(db,
-                             "INSERT INTO samples (series, fetchedAt, usedPercent, resetsAt, "
-                             "windowSeconds) VALUES (?1, ?2, ?3, ?4, ?5)");
+    Sqlite::Statement insert(
+        db,
+        "INSERT OR REPLACE INTO samples (series, fetchedAt, usedPercent, resetsAt, "
+        "windowSeconds) VALUES (?1, ?2, ?3, ?4, ?5)");
     if (!series.ok() || !insert.ok()) return fail(sqlite3_extended_errcode(db));
     for (const HistorySample& sample : samples) {
         series.bind(1, sample.service);
@@ -306,6 +308,26 @@ std::vector<HistorySample> UsageHistory::rowSamples(const std::string& service,
     statement.bind(3, rowId);
     statement.bind(4, since);
     return collect(statement);
+}
+
+std::vector<Projection::WindowSample> UsageHistory::windowSamples(const std::string& service,
+                                                                  const std::string& account,
+                                                                  const std::string& rowId,
+                                                                  Instant since) const {
+    Sqlite::Statement statement(
+        db_.get(),
+        "SELECT samples.fetchedAt, samples.usedPercent, samples.resetsAt "
+        "FROM series CROSS JOIN samples ON samples.series = series.id "
+        "WHERE series.service = ?1 AND series.account = ?2 AND series.rowId = ?3 "
+        "AND samples.fetchedAt >= ?4 ORDER BY samples.fetchedAt");
+    statement.bind(1, service);
+    statement.bind(2, account);
+    statement.bind(3, rowId);
+    statement.bind(4, since);
+    std::vector<Projection::WindowSample> found;
+    while (statement.step() == SQLITE_ROW)
+        found.push_back({statement.real(0), statement.real(1), statement.optionalReal(2)});
+    return found;
 }
 
 std::vector<HistorySample> UsageHistory::samples(Instant since,

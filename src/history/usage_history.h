@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "history/projection.h"
 #include "history/sqlite.h"
 #include "model/instant.h"
 
@@ -65,6 +66,11 @@ class UsageHistory {
     // One row's samples fetched at or after `since`, oldest first.
     std::vector<HistorySample> rowSamples(const std::string& service, const std::string& account,
                                           const std::string& rowId, Instant since) const;
+    // The same, only what a window is made of; the cheaper read every fetch makes.
+    std::vector<Projection::WindowSample> windowSamples(const std::string& service,
+                                                        const std::string& account,
+                                                        const std::string& rowId,
+                                                        Instant since) const;
     // Every sample fetched at or after `since`, of one service or of all, oldest first.
     std::vector<HistorySample> samples(Instant since,
                                        const std::optional<std::string>& service) const;

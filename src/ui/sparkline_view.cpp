@@ -73,9 +73,16 @@ QPointF SparklineView::place(Instant at, double usedPercent) const {
 }
 
 std::vector<QPointF> SparklineView::linePoints() const {
+    // A week of 5-minute samples is some 2000 points on 300 pixels: one per half pixel is all
+    // the eye can tell apart, and the last is always kept.
     std::vector<QPointF> placed;
-    placed.reserve(points_.size());
-    for (const UsagePoint& point : points_) placed.push_back(place(point.at, point.usedPercent));
+    for (const UsagePoint& point : points_) {
+        const QPointF next = place(point.at, point.usedPercent);
+        if (placed.size() >= 2 && next.x() - placed[placed.size() - 2].x() < 0.5)
+            placed.back() = next;
+        else
+            placed.push_back(next);
+    }
     return placed;
 }
 
