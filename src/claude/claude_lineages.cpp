@@ -8,11 +8,12 @@
 
 namespace tarvenix::ClaudeProvider {
 
-std::vector<Lineage> loadLineages(const Platform& platform) {
+std::vector<Lineage> loadLineages(const Platform& platform, bool* sawLocked) {
     std::vector<Lineage> lineages;
     // A source that is missing, unreadable or not a usable document is skipped without a word.
     for (auto& [source, store] : ClaudeStores::sessionStores(platform)) {
         const SessionStore::Content content = store->read();
+        if (sawLocked && content.kind == SessionStore::Content::Kind::locked) *sawLocked = true;
         if (content.kind != SessionStore::Content::Kind::bytes) continue;
         std::optional<Json::OrderedJson> creds = Json::parseOrderedObject(content.bytes);
         if (!creds) continue;

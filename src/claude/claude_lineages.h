@@ -19,7 +19,7 @@ struct Lineage {
 };
 
 // Every usable stored copy, the one that expires last first. Never fails: an unusable source is
-// left out.
-std::vector<Lineage> loadLineages(const Platform& platform);
+// left out. `sawLocked`, when given, tells whether a source sat in a locked keyring.
+std::vector<Lineage> loadLineages(const Platform& platform, bool* sawLocked = nullptr);
 
 }  // namespace tarvenix::ClaudeProvider

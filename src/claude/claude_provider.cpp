@@ -26,6 +26,8 @@ constexpr const char* kMissingCredentials =
 constexpr const char* kMissingCredentialsIn = "Sin credenciales de Claude Code en ";
 constexpr const char* kMissingCredentialsInAdvice =
     ". Abre `claude` en una terminal e inicia sesión (/login).";
+constexpr const char* kKeyringLocked =
+    "El llavero está bloqueado: desbloquéalo para que Tarvenix lea la sesión de Claude Code.";
 constexpr const char* kSessionExpired =
     "Sesión de Claude Code expirada. Abre `claude` en una terminal, ejecuta /login y luego pulsa "
     "↻ aquí.";
@@ -69,8 +71,9 @@ std::optional<HttpResponse> callUsage(const std::string& accessToken, const Plat
 }
 
 // The stored copies, with a session kept from an earlier fetch among them.
-std::vector<Lineage> lineagesWith(const std::optional<Lineage>& pending, const Platform& platform) {
-    std::vector<Lineage> lineages = loadLineages(platform);
+std::vector<Lineage> lineagesWith(const std::optional<Lineage>& pending, const Platform& platform,
+                                  bool* sawLocked = nullptr) {
+    std::vector<Lineage> lineages = loadLineages(platform, sawLocked);
     if (pending) {
         // Ahead of equal expiries: it is the copy that is known to be live.
         lineages.insert(lineages.begin(), *pending);
@@ -104,9 +107,11 @@ void takeAnswer(const std::optional<HttpResponse>& response, const Platform& pla
 ServiceUsage fetchWith(const Platform& platform, Renewal& renewal) {
     ServiceUsage usage;
     const std::optional<Lineage> pending = renewal.retryPending();
-    std::vector<Lineage> lineages = lineagesWith(pending, platform);
+    bool locked = false;
+    std::vector<Lineage> lineages = lineagesWith(pending, platform, &locked);
     if (lineages.empty()) {
-        usage.error = missingCredentials(platform);
+        // The session exists; only the keyring it sits in keeps it from us.
+        usage.error = locked ? kKeyringLocked : missingCredentials(platform);
         return usage;
     }
     // The badge belongs to the session that expires last and stays whatever happens next.

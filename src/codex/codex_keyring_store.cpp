@@ -151,26 +151,38 @@ bool CodexKeyringStore::present(Keyring& keyring, const std::string& key) {
 SessionStore::Content CodexKeyringStore::read() {
     layout_ = Layout::none;
     scalars_.clear();
+    // One look-up per item; a locked one is said to be locked, so it is not taken for missing.
+    bool locked = false;
     for (const char* attribute : kUserAttributes) {
-        const KeyringAttributes manifest = attributesFor(attribute, manifestAccount(key_));
-        if (std::optional<std::string> bytes = keyring_.findMatching(manifest)) {
+        KeyringLookup manifest =
+            keyring_.lookupMatching(attributesFor(attribute, manifestAccount(key_)));
+        if (manifest.state == KeyringLookup::State::found) {
             userAttribute_ = attribute;
-            return readSplit(*bytes, attribute);
+            return readSplit(manifest.item.data, attribute);
         }
-        // A manifest that is there but locked: the older single item is not read in its stead.
-        if (keyring_.containsMatching(manifest)) return Content{Content::Kind::unreadable, {}};
+        // A manifest that is there but unreadable: the older single item is not read in its stead.
+        if (manifest.state == KeyringLookup::State::locked)
+            return Content{Content::Kind::locked, {}};
+        if (manifest.state == KeyringLookup::State::unreadable) {
+            return Content{Content::Kind::unreadable, {}};
+        }
     }
     for (const char* attribute : kUserAttributes) {
-        if (std::optional<std::string> bytes =
-                keyring_.findMatching(attributesFor(attribute, key_))) {
-            if (bytes->size() > kMaxSessionBytes) return Content{Content::Kind::unreadable, {}};
+        KeyringLookup whole = keyring_.lookupMatching(attributesFor(attribute, key_));
+        if (whole.state == KeyringLookup::State::found) {
+            if (whole.item.data.size() > kMaxSessionBytes) {
+                return Content{Content::Kind::unreadable, {}};
+            }
             layout_ = Layout::whole;
             userAttribute_ = attribute;
-            return Content{Content::Kind::bytes, std::move(*bytes)};
+            return Content{Content::Kind::bytes, std::move(whole.item.data)};
         }
+        if (whole.state == KeyringLookup::State::unreadable) {
+            return Content{Content::Kind::unreadable, {}};
+        }
+        locked = locked || whole.state == KeyringLookup::State::locked;
     }
-    if (present(keyring_, key_)) return Content{Content::Kind::unreadable, {}};
-    return Content{};
+    return Content{locked ? Content::Kind::locked : Content::Kind::missing, {}};
 }
 
 SessionStore::Content CodexKeyringStore::readSplit(const std::string& manifest,

@@ -23,6 +23,8 @@ constexpr std::string_view kNoCredentials =
     "No encontré credenciales de Codex. Ejecuta `codex login` en una terminal.";
 constexpr std::string_view kNoCredentialsIn = "No encontré credenciales de Codex en ";
 constexpr std::string_view kNoCredentialsInAdvice = ". Ejecuta `codex login` en una terminal.";
+constexpr std::string_view kKeyringLocked =
+    "El llavero está bloqueado: desbloquéalo para que Tarvenix lea la sesión de Codex.";
 
 std::optional<HttpResponse> callUsage(const Platform& platform, const CodexCredentials& session) {
     HttpRequest request;
@@ -82,11 +84,12 @@ std::optional<CodexCredentials> newerInStore(const Platform& platform,
 }
 
 ServiceUsage fetchWith(const Platform& platform, std::optional<CodexCredentials> credentials,
-                       const std::optional<std::string>& fileHolds,
+                       const std::optional<std::string>& fileHolds, bool sawLocked,
                        std::vector<std::string>& warnings) {
     if (!credentials) {
         ServiceUsage usage;
-        usage.error = noCredentials(platform);
+        // The session exists; only the keyring it sits in keeps it from us.
+        usage.error = sawLocked ? std::string(kKeyringLocked) : noCredentials(platform);
         return usage;
     }
 
@@ -151,13 +154,15 @@ ServiceUsage fetch(const Platform& outer) {
     std::vector<std::string> warnings;
     std::optional<CodexCredentials> credentials;
     std::optional<std::string> fileHolds;
+    bool sawLocked = false;
     if (auto kept = retryPendingWrite(platform, warnings)) {
         credentials = std::move(kept->credentials);
         fileHolds = std::move(kept->fileHolds);
     } else {
-        credentials = loadCredentials(platform);
+        credentials = loadCredentials(platform, &sawLocked);
     }
-    ServiceUsage usage = fetchWith(platform, std::move(credentials), fileHolds, warnings);
+    ServiceUsage usage =
+        fetchWith(platform, std::move(credentials), fileHolds, sawLocked, warnings);
     usage.warnings = std::move(warnings);
     return usage;
 }
