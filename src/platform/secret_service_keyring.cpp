@@ -427,15 +427,33 @@ bool SecretServiceKeyring::unlock(Link& link, const std::vector<std::string>& pa
     promptedIn_ = window_;
 
     std::vector<const gchar*> list;
+    list.reserve(paths.size() + 1);
     for (const std::string& path : paths) list.push_back(path.c_str());
     list.push_back(nullptr);
     GObjectPtr<GCancellable> cancellable(g_cancellable_new());
     Deadline deadline(cancellable.get(), options_.promptTimeout);
+    // Run here rather than through the blocking call, whose own context is dropped unrun with
+    // the prompt's clean-up still queued on it: this one is run dry afterwards.
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    GAsyncResult* result = nullptr;
+    secret_service_unlock_dbus_paths(
+        link.service(), list.data(), cancellable.get(),
+        [](GObject*, GAsyncResult* done, gpointer out) {
+            *static_cast<GAsyncResult**>(out) = G_ASYNC_RESULT(g_object_ref(done));
+        },
+        &result);
+    while (!result) g_main_context_iteration(context, TRUE);
     gchar** unlocked = nullptr;
     Error error;
-    const gint count = secret_service_unlock_dbus_paths_sync(
-        link.service(), list.data(), cancellable.get(), &unlocked, error.out());
+    const gint count =
+        secret_service_unlock_dbus_paths_finish(link.service(), result, &unlocked, error.out());
     g_strfreev(unlocked);
+    g_object_unref(result);
+    while (g_main_context_iteration(context, FALSE)) {
+    }
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
     return count == static_cast<gint>(paths.size());
 }
 
