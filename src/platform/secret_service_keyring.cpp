@@ -577,6 +577,21 @@ bool SecretServiceKeyring::contains(const std::string& service) {
     return !search({{"service", service}}, true).items.empty();
 }
 
+bool SecretServiceKeyring::remove(const std::string& service, const std::string& account) {
+    if (!validUtf8(service) || !validUtf8(account)) return false;
+    const Search found = search({{"service", service}, {"account", account}}, true);
+    if (!found.link) return false;
+    bool removed = true;
+    for (const Search::Item& item : found.items) {
+        Error error;
+        removed = !item.locked &&
+                  secret_service_delete_item_dbus_path_sync(
+                      found.link->service(), item.path.c_str(), nullptr, error.out()) &&
+                  removed;
+    }
+    return removed;
+}
+
 std::optional<std::string> SecretServiceKeyring::findMatching(const KeyringAttributes& wanted) {
     KeyringLookup found = lookupMatching(wanted);
     if (found.state != KeyringLookup::State::found) return std::nullopt;

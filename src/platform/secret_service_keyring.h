@@ -70,6 +70,10 @@ class SecretServiceKeyring final : public Keyring {
              const std::string& data) override;
     bool contains(const std::string& service) override;
     KeyringLookup lookup(const std::string& service) override;
+    // A locked item is left as it is: deleting it would need an unlock.
+    bool remove(const std::string& service, const std::string& account) override;
+    // Whether a session bus was found; the keyring daemon itself is met at the first call.
+    bool present() const override { return !options_.busAddress.empty(); }
 
     // Matched on exactly the attributes given, whatever schema the items were stored with; an
     // empty set matches nothing.

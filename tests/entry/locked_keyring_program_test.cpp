@@ -40,7 +40,11 @@ void PrintTo(const HeadlessMode& mode, std::ostream* out) { *out << mode.name; }
 // status bar started by the desktop has one, and the bus watched.
 class LockedKeyringHome {
   protected:
-    LockedKeyringHome() { testing::writeLoopbackSettings(home, server); }
+    LockedKeyringHome() {
+        testing::writeLoopbackSettings(home, server);
+        // The Codex tool keeps its session in the keyring when it can, else in its file.
+        home.write(".codex/config.toml", "cli_auth_credentials_store = \"auto\"\n");
+    }
 
     bool ready() const {
         return service.ready() && claude.ready() && codex.ready() && monitor.watching();

@@ -199,6 +199,11 @@ TEST_F(SecretServiceKeyringTest, AddFindUpdateContains) {
     ASSERT_EQ(paths.size(), 1u);
     EXPECT_EQ(paths[0].rfind(bus.defaultCollection() + "/", 0), 0u) << paths[0];
     EXPECT_EQ(bus.labelOf(paths[0]), service);
+
+    EXPECT_TRUE(keyring.remove(service, "someone")) << "nothing of that account is left";
+    EXPECT_TRUE(keyring.contains(service));
+    EXPECT_TRUE(keyring.remove(service, "oauth"));
+    EXPECT_FALSE(keyring.contains(service));
 }
 
 TEST_F(SecretServiceKeyringTest, UsesOnlyTheBusItWasGiven) {
@@ -320,6 +325,7 @@ TEST_F(SecretServiceKeyringTest, ALockedItemIsSeenButNeitherReadNorWritten) {
         EXPECT_FALSE(lockedKeyring.find(service));
         EXPECT_FALSE(lockedKeyring.update(service, "me", "new"));
         EXPECT_FALSE(lockedKeyring.add(service, "me", "new")) << "would be a second item";
+        EXPECT_FALSE(lockedKeyring.remove(service, "me"));
     }
     EXPECT_EQ(bus.itemsOf(service).size(), 1u);
 }
