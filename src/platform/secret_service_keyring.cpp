@@ -210,8 +210,9 @@ bool comesFirst(const ItemOrder& a, const ItemOrder& b) {
 }  // namespace
 
 // The connection to the session bus and the Secret Service proxy on it, made once and shared.
-// The proxy loads no properties and follows no signals, so nothing is ever queued for a main
-// context nobody runs; every call it makes carries the call timeout.
+// The proxy loads no properties and follows none of the service's signals: all it queues on the
+// context it was made in, which nobody runs, is word of a new owner of the service's name, and
+// that goes with the link. Every call it makes carries the call timeout.
 class SecretServiceKeyring::Link {
   public:
     static std::shared_ptr<Link> open(const Options& options) {
