@@ -111,14 +111,16 @@ ServiceUsage fetchWith(const Platform& platform, Renewal& renewal) {
         if (stored.own) removeOwnCopy(platform);
         renewal.forgetPending();
         usage.error = missingCredentials(platform);
+        usage.errorKind = ErrorKind::signedOut;
         return usage;
     }
     const std::vector<Lineage> lineages = usableLineages(stored, kept);
     if (lineages.empty()) {
-        // A session there but locked away is not a missing one.
+        // A session there but locked away is not a missing one, and the last numbers still hold.
         usage.error = stored.toolHoldsDead ? kSessionExpired
                       : stored.locked      ? kKeyringLocked
                                            : missingCredentials(platform);
+        if (stored.toolHoldsDead || !stored.locked) usage.errorKind = ErrorKind::signedOut;
         return usage;
     }
     reconcile(stored, lineages.front(), platform, renewal);
@@ -133,6 +135,7 @@ ServiceUsage fetchWith(const Platform& platform, Renewal& renewal) {
         Renewal::Result renewed = renewal.renew();
         if (!renewed.accessToken) {
             usage.error = renewed.error.value_or(kSessionExpired);
+            if (!renewed.error) usage.errorKind = ErrorKind::signedOut;
             return usage;
         }
         token = renewed.accessToken;
@@ -145,6 +148,7 @@ ServiceUsage fetchWith(const Platform& platform, Renewal& renewal) {
         Renewal::Result renewed = renewal.renew(*token);
         if (!renewed.accessToken) {
             usage.error = renewed.error.value_or(statusError(401));
+            if (!renewed.error) usage.errorKind = ErrorKind::signedOut;
             return usage;
         }
         answer = callUsage(*renewed.accessToken, platform);

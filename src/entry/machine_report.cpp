@@ -82,6 +82,7 @@ std::string jsonReport(const UsageRecords& records, Instant now) {
                         {"planBadge", optionalText(service.usage.planBadge)},
                         {"error", optionalText(service.usage.error)},
                         {"updatedAt", instantText(service.usage.updatedAt)},
+                        {"stale", service.usage.stale},
                         {"rows", std::move(rows)}});
     }
     const Document document = {{"schemaVersion", kJsonSchemaVersion},
@@ -91,8 +92,10 @@ std::string jsonReport(const UsageRecords& records, Instant now) {
     return dump(document, 2) + "\n";
 }
 
-int jsonExitStatus(const UsageRecords& records) {
-    return records.claude.error || records.codex.error ? 1 : 0;
+int jsonExitStatus(const UsageRecords& records, const Settings& settings) {
+    for (const NamedService& service : services(records, &settings))
+        if (service.shown && service.usage.error) return 1;
+    return 0;
 }
 
 std::string tooltipText(const UsageRecords& records, const Settings& settings, Instant now) {
@@ -104,6 +107,9 @@ std::string tooltipText(const UsageRecords& records, const Settings& settings, I
             lines.push_back(std::string(service.name) + " · " + *service.usage.error);
         for (const LimitRow& row : service.usage.rows)
             lines.push_back(rowTooltip(service.name, row, mode, now));
+        if (service.usage.stale && service.usage.updatedAt && !service.usage.rows.empty())
+            lines.push_back(std::string(service.name) + " · Actualizado " +
+                            FormatUtil::ago(*service.usage.updatedAt, now));
     }
     std::string joined;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -116,29 +122,33 @@ std::string tooltipText(const UsageRecords& records, const Settings& settings, I
 std::string waybarLine(const UsageRecords& records, const Settings& settings, Instant now) {
     std::optional<double> worst;
     bool anyError = false;
+    bool anyStale = false;
     for (const NamedService& service : services(records, &settings)) {
         if (!service.shown) continue;
         anyError = anyError || service.usage.error.has_value();
-        if (auto left = MenuBarText::worstLeft(service.usage))
+        anyStale = anyStale || service.usage.stale;
+        if (auto left = MenuBarText::worstLeft(service.usage, now, settings))
             worst = worst ? std::min(*worst, *left) : *left;
     }
     std::string className = "normal";
-    if (worst && *worst <= 10)
+    if (worst && *worst <= MenuBarText::kCriticalLeft)
         className = "critical";
-    else if (worst && *worst <= 25)
+    else if (worst && *worst <= MenuBarText::kWarningLeft)
         className = "warning";
     else if (anyError)
         className = "error";
 
-    Document line = {{"text", statusLine(records, settings)},
+    Document line = {{"text", statusLine(records, settings, now)},
                      {"tooltip", tooltipText(records, settings, now)},
                      {"class", className}};
+    // A second class rather than another one: a style for the level still applies.
+    if (anyStale) line["class"] = Document::array({className, "stale"});
     if (worst) line["percentage"] = std::lround(*worst);
     return dump(line, -1) + "\n";
 }
 
-std::string statusLine(const UsageRecords& records, const Settings& settings) {
-    return MenuBarText::text(records.claude, records.codex, settings);
+std::string statusLine(const UsageRecords& records, const Settings& settings, Instant now) {
+    return MenuBarText::text(records.claude, records.codex, settings, now);
 }
 
 std::string warningLines(const UsageRecords& records) {

@@ -11,7 +11,8 @@ namespace {
 using testing::ClaudeTestEnv;
 
 // The session sits in a keyring that is locked and may not be unlocked: the fetch says so, asks
-// the servers nothing, and our own copy stays, as the tool has not logged out.
+// the servers nothing, and our own copy stays, as the tool has not logged out; the last good
+// numbers, if any, still hold.
 TEST(ClaudeLockedKeyring, IsNamedAndOurCopyStays) {
     ClaudeTestEnv env;
     const std::string session = ClaudeTestEnv::compact(
@@ -25,6 +26,7 @@ TEST(ClaudeLockedKeyring, IsNamedAndOurCopyStays) {
     EXPECT_EQ(usage.error,
               "El llavero está bloqueado: desbloquéalo para que Tarvenix lea la "
               "sesión de Claude Code.");
+    EXPECT_EQ(usage.errorKind, ErrorKind::passing) << "the tool has not signed out";
     EXPECT_TRUE(usage.rows.empty());
     EXPECT_TRUE(env.server.requests().empty());
     EXPECT_EQ(env.keyring.items().size(), 2u);
