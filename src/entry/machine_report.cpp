@@ -81,6 +81,7 @@ std::string jsonReport(const UsageRecords& records, Instant now) {
                         {"name", service.name},
                         {"planBadge", optionalText(service.usage.planBadge)},
                         {"error", optionalText(service.usage.error)},
+                        {"warnings", service.usage.warnings},
                         {"updatedAt", instantText(service.usage.updatedAt)},
                         {"stale", service.usage.stale},
                         {"rows", std::move(rows)}});
@@ -110,6 +111,8 @@ std::string tooltipText(const UsageRecords& records, const Settings& settings, I
         if (service.usage.stale && service.usage.updatedAt && !service.usage.rows.empty())
             lines.push_back(std::string(service.name) + " · Actualizado " +
                             FormatUtil::ago(*service.usage.updatedAt, now));
+        for (const std::string& warning : service.usage.warnings)
+            lines.push_back(std::string(service.name) + " · Aviso: " + warning);
     }
     std::string joined;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -123,9 +126,11 @@ std::string waybarLine(const UsageRecords& records, const Settings& settings, In
     std::optional<double> worst;
     bool anyError = false;
     bool anyStale = false;
+    bool anyWarning = false;
     for (const NamedService& service : services(records, &settings)) {
         if (!service.shown) continue;
         anyError = anyError || service.usage.error.has_value();
+        anyWarning = anyWarning || !service.usage.warnings.empty();
         anyStale = anyStale || service.usage.stale;
         if (auto left = MenuBarText::worstLeft(service.usage, now, settings))
             worst = worst ? std::min(*worst, *left) : *left;
@@ -133,7 +138,7 @@ std::string waybarLine(const UsageRecords& records, const Settings& settings, In
     std::string className = "normal";
     if (worst && *worst <= MenuBarText::kCriticalLeft)
         className = "critical";
-    else if (worst && *worst <= MenuBarText::kWarningLeft)
+    else if ((worst && *worst <= MenuBarText::kWarningLeft) || anyWarning)
         className = "warning";
     else if (anyError)
         className = "error";
@@ -148,7 +153,12 @@ std::string waybarLine(const UsageRecords& records, const Settings& settings, In
 }
 
 std::string statusLine(const UsageRecords& records, const Settings& settings, Instant now) {
-    return MenuBarText::text(records.claude, records.codex, settings, now);
+    std::string line = MenuBarText::text(records.claude, records.codex, settings, now);
+    // A renewed session that could not be saved: the one-line bars have no tooltip to tell it.
+    for (const NamedService& service : services(records, &settings)) {
+        if (service.shown && !service.usage.warnings.empty()) return line + " ⚠";
+    }
+    return line;
 }
 
 std::string warningLines(const UsageRecords& records) {

@@ -194,6 +194,26 @@ TEST_F(MachineReportTest, WarningsAreOneAvisoLineEach) {
               "Aviso: dos\n");
 }
 
+// A renewed session that could be lost is no stderr-only matter: status bars show it too, even
+// while the limits themselves are fine.
+TEST_F(MachineReportTest, AWarningReachesEveryMachineOutput) {
+    ServiceUsage claude = withRows({row("claude-session", "Sesión de 5 h", 10)});
+    claude.warnings = {"no pude guardar la sesión renovada en /x: disco lleno"};
+    const UsageRecords records{claude, withRows({row("codex-a", "A", 10)}), false};
+
+    const json document = json::parse(jsonReport(records, kNow));
+    EXPECT_EQ(document["services"][0]["warnings"],
+              json::array({"no pude guardar la sesión renovada en /x: disco lleno"}));
+    EXPECT_EQ(document["services"][1]["warnings"], json::array());
+
+    const json line = json::parse(waybarLine(records, settings, kNow));
+    EXPECT_EQ(line["class"], "warning");
+    EXPECT_NE(line["tooltip"].get<std::string>().find(
+                  "Claude Code · Aviso: no pude guardar la sesión renovada en /x: disco lleno"),
+              std::string::npos);
+    EXPECT_EQ(statusLine(records, settings, kNow), "C 90% \u00b7 X 90% \u26a0");
+}
+
 TEST(RecordsExchange, CarriesEveryFieldAndRefusesWhatItDidNotMake) {
     ServiceUsage claude =
         withRows({row("claude-session", "Sesión de 5 h", 12.25, kNow + 0.5, "detalle")});
