@@ -14,6 +14,7 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QProcess>
 #include <QStandardPaths>
@@ -224,8 +225,13 @@ TEST_F(TrayOnBus, ShowsWhatAHostNeedsToDrawTheItem) {
     EXPECT_EQ(tip.title, "Tarvenix");
     EXPECT_EQ(tip.description,
               "Claude Code · Sesión: 63 % restante · se reinicia en 1h 0m\nCodex: Cargando…");
-    EXPECT_EQ(property("AttentionIconName").toString(), "tarvenix-attention");
+    // The attention picture is the one of the moment, for hosts that keep showing it.
+    EXPECT_EQ(property("AttentionIconName").toString(), "tarvenix-symbolic");
     EXPECT_TRUE(QFile::exists(themePath + "/tarvenix-attention.svg"));
+
+    // The folder goes with the program.
+    rig_.reset();
+    EXPECT_FALSE(QFileInfo::exists(themePath));
 }
 
 struct LabelCase {
@@ -304,32 +310,47 @@ TEST_F(TrayOnBus, TheLabelFollowsTheStoreAndKeepsItsValuesDuringARefresh) {
     EXPECT_EQ(recorder.labels, QStringList({"C 10% · X 0%"}));
 }
 
+// Whether the largest picture of a pixmap property has red in it.
+bool redIn(const QVariant& pixmapProperty) {
+    ui::SniIconPixmapList pixmaps;
+    pixmapProperty.value<QDBusArgument>() >> pixmaps;
+    if (pixmaps.isEmpty()) return false;
+    const ui::SniIconPixmap& largest = pixmaps.last();
+    for (qsizetype i = 0; i + 3 < largest.argb.size(); i += 4) {
+        const auto alpha = static_cast<uchar>(largest.argb[i]);
+        const auto r = static_cast<uchar>(largest.argb[i + 1]);
+        const auto g = static_cast<uchar>(largest.argb[i + 2]);
+        if (alpha == 255 && r > 200 && g < 100) return true;
+    }
+    return false;
+}
+
 TEST_F(TrayOnBus, AsksForAttentionWhileALimitHasATenthLeft) {
     startWatcher();
     TrayAppRig& rig = startApp();
     EXPECT_EQ(property("Status").toString(), "Active");
+    SignalRecorder recorder;
+    connectRecorder(recorder);
 
     rig.setAnswers(usageUsing("claude-session", 90, rig.clock.now()), ServiceUsage{});
     rig.app->store().refresh();
     rig.settle();
     EXPECT_EQ(property("Status").toString(), "NeedsAttention");
-    // The attention picture is the gauge in red.
-    ui::SniIconPixmapList pixmaps;
-    property("AttentionIconPixmap").value<QDBusArgument>() >> pixmaps;
-    ASSERT_FALSE(pixmaps.isEmpty());
-    const ui::SniIconPixmap& largest = pixmaps.last();
-    bool red = false;
-    for (qsizetype i = 0; i + 3 < largest.argb.size(); i += 4) {
-        const auto alpha = static_cast<uchar>(largest.argb[i]);
-        const auto r = static_cast<uchar>(largest.argb[i + 1]);
-        const auto g = static_cast<uchar>(largest.argb[i + 2]);
-        if (alpha == 255 && r > 200 && g < 100) red = true;
-    }
-    EXPECT_TRUE(red);
+    // The main picture itself turns into the red gauge, and the attention picture is the same.
+    for (const char* name : {"IconPixmap", "AttentionIconPixmap"})
+        EXPECT_TRUE(redIn(property(QString::fromLatin1(name)))) << name;
+    EXPECT_EQ(property("IconName").toString(), "tarvenix-attention");
+    EXPECT_EQ(property("AttentionIconName").toString(), "tarvenix-attention");
 
-    // Hiding the service that asked ends it at once.
+    // Hiding the service that asked ends it at once, and hosts hear of the new main picture.
+    const int icons = recorder.icons;
     AppSettings::setShowClaude(rig.settings, false);
     EXPECT_TRUE(spinUntil([&] { return property("Status").toString() == "Active"; }));
+    EXPECT_TRUE(spinUntil([&] { return recorder.icons > icons; }));
+    for (const char* name : {"IconPixmap", "AttentionIconPixmap"})
+        EXPECT_FALSE(redIn(property(QString::fromLatin1(name)))) << name;
+    EXPECT_EQ(property("IconName").toString(), "tarvenix-symbolic");
+    EXPECT_EQ(property("AttentionIconName").toString(), "tarvenix-symbolic");
 }
 
 TEST_F(TrayOnBus, ActivateTogglesThePanelUnderThePoint) {
