@@ -113,26 +113,30 @@ std::string tooltipText(const UsageRecords& records, const Settings& settings, I
     return joined;
 }
 
-std::string waybarLine(const UsageRecords& records, const Settings& settings, Instant now) {
+std::optional<double> worstShownLeft(const UsageRecords& records, const Settings& settings) {
     std::optional<double> worst;
-    bool anyError = false;
     for (const NamedService& service : services(records, &settings)) {
         if (!service.shown) continue;
-        anyError = anyError || service.usage.error.has_value();
         if (auto left = MenuBarText::worstLeft(service.usage))
             worst = worst ? std::min(*worst, *left) : *left;
     }
-    std::string className = "normal";
-    if (worst && *worst <= 10)
-        className = "critical";
-    else if (worst && *worst <= 25)
-        className = "warning";
-    else if (anyError)
-        className = "error";
+    return worst;
+}
 
+std::string statusClass(const UsageRecords& records, const Settings& settings) {
+    const std::optional<double> worst = worstShownLeft(records, settings);
+    if (worst && *worst <= 10) return "critical";
+    if (worst && *worst <= 25) return "warning";
+    for (const NamedService& service : services(records, &settings))
+        if (service.shown && service.usage.error) return "error";
+    return "normal";
+}
+
+std::string waybarLine(const UsageRecords& records, const Settings& settings, Instant now) {
+    const std::optional<double> worst = worstShownLeft(records, settings);
     Document line = {{"text", statusLine(records, settings)},
                      {"tooltip", tooltipText(records, settings, now)},
-                     {"class", className}};
+                     {"class", statusClass(records, settings)}};
     if (worst) line["percentage"] = std::lround(*worst);
     return dump(line, -1) + "\n";
 }

@@ -62,8 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
         ShortAnswerCase{"help", {"--help"}, 0, "Uso: tarvenix [opción…]\n", ""},
         ShortAnswerCase{"short_help_after_a_typo", {"--chek", "-h"}, 0, "Uso: tarvenix", ""},
         ShortAnswerCase{"version", {"--version"}, 0, "tarvenix 0.", ""},
-        ShortAnswerCase{
-            "a_typo", {"--chek"}, 2, "", "tarvenix: opción desconocida: --chek\n" + kHint},
+        ShortAnswerCase{"a_typo",
+                        {"--chek"},
+                        2,
+                        "",
+                        "tarvenix: opción desconocida: --chek\n¿Quisiste decir --check?\n" + kHint},
         ShortAnswerCase{"a_bare_snapshot",
                         {"--snapshot"},
                         2,
@@ -79,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                         1,
                         "",
                         "tarvenix: no encuentro ninguna pantalla gráfica (DISPLAY ni "
-                        "WAYLAND_DISPLAY); sin ella usa --check, --json o --status\n"}),
+                        "WAYLAND_DISPLAY); sin ella usa --check, --json, --waybar o --status\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HelpText, ListsEveryOptionAndTheSettingsFile) {
@@ -102,7 +105,7 @@ TEST(TrayProgram, ADisplayThatDoesNotAnswerEndsWithOneLineInsteadOfAnAbort) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err,
               "tarvenix: no encuentro ninguna pantalla gráfica (DISPLAY ni WAYLAND_DISPLAY); sin "
-              "ella usa --check, --json o --status\n");
+              "ella usa --check, --json, --waybar o --status\n");
 }
 
 // The program in a home of its own, pointed at the loopback server.
