@@ -89,7 +89,8 @@ int runAppMode(int argc, char** argv, const Diagnostics& diagnostics) {
     QApplication application(argumentCount, arguments.data());
     QApplication::setApplicationName(QStringLiteral("tarvenix"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tarvenix"));
-    QApplication::setDesktopFileName(QStringLiteral("tarvenix"));
+    // The desktop entry, named after the AppStream component; Wayland takes it as the app id.
+    QApplication::setDesktopFileName(QStringLiteral("io.github.tarvenix.Tarvenix"));
     // The program lives in the tray: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt's painting borrows the global pool's threads; left to Qt's default they outlive a

@@ -39,7 +39,7 @@ void DesktopNotifications::show(const QString& tag, const QString& summary, cons
     const auto shown = shownIds_.find(tag);
     QVariantMap hints{
         {QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(urgency))},
-        {QStringLiteral("desktop-entry"), QStringLiteral("tarvenix")},
+        {QStringLiteral("desktop-entry"), QStringLiteral("io.github.tarvenix.Tarvenix")},
     };
     call << QStringLiteral("Tarvenix") << (shown == shownIds_.end() ? 0u : shown->second)
          << QStringLiteral("tarvenix") << summary << body

@@ -301,9 +301,22 @@ TEST_P(TextContrast, IsReadableOnTheWindowAndTheCard) {
                 << name << " on " << background.name().toStdString();
 }
 
+// GTK's Adwaita as Qt's GTK theme hands it over: text that is neither black nor white, so the
+// weaker steps have less room.
+QPalette adwaitaPalette(bool dark) {
+    QPalette palette;
+    palette.setColor(QPalette::Window, dark ? QColor(0x35, 0x35, 0x35) : QColor(0xF6, 0xF5, 0xF4));
+    palette.setColor(QPalette::Base, dark ? QColor(0x2D, 0x2D, 0x2D) : Qt::white);
+    for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        palette.setColor(role, dark ? QColor(0xEE, 0xEE, 0xEC) : QColor(0x2E, 0x34, 0x36));
+    return palette;
+}
+
 INSTANTIATE_TEST_SUITE_P(Palettes, TextContrast,
                          ::testing::Values(PaletteCase{"light", lightPalette()},
-                                           PaletteCase{"dark", darkPalette()}),
+                                           PaletteCase{"dark", darkPalette()},
+                                           PaletteCase{"adwaita", adwaitaPalette(false)},
+                                           PaletteCase{"adwaita_dark", adwaitaPalette(true)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextContrast, KeepsTheGivenColourWhereItIsAlreadyReadable) {
