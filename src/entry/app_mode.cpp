@@ -20,6 +20,7 @@
 #include "platform/settings_keys.h"
 #include "platform/x_display.h"
 #include "ui/qt_executor.h"
+#include "ui/qt_translations.h"
 #include "ui/single_instance.h"
 #include "ui/tarvenix_app.h"
 #include "ui/tray_controller.h"
@@ -91,6 +92,7 @@ int runAppMode(int argc, char** argv, const Diagnostics& diagnostics) {
     QApplication::setApplicationDisplayName(QStringLiteral("Tarvenix"));
     // The desktop entry, named after the AppStream component; Wayland takes it as the app id.
     QApplication::setDesktopFileName(QStringLiteral("io.github.tarvenix.Tarvenix"));
+    ui::installQtTranslations(application);
     // The program lives in the tray: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt's painting borrows the global pool's threads; left to Qt's default they outlive a

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "ui/accessibility.h"
 #include "ui/popup_border.h"
 #include "ui/theme.h"
 
@@ -63,6 +64,8 @@ PanelWindow::PanelWindow(UsageStore& store, Settings& settings, ChangeNotifier& 
                          "extensión AppIndicator."),
           Theme::caption(), Theme::secondary(palette()), this)),
       border_(new PopupBorder(this)) {
+    // A window for screen readers also while it is a popup, so that its opening is told.
+    exposeAsWindow(*this);
     setWindowTitle(QStringLiteral("Tarvenix"));
     setAccessibleName(QStringLiteral("Tarvenix"));
     auto* layout = new QVBoxLayout(this);

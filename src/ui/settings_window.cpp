@@ -6,6 +6,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "ui/accessibility.h"
 #include "ui/general_settings_page.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
@@ -21,6 +22,7 @@ SettingsWindow::SettingsWindow(Dependencies dependencies, ChangeNotifier& change
       about_(new AboutSettingsPage(dependencies.executor, std::move(dependencies.about))) {
     initSettingsIconResources();
     setWindowTitle(QStringLiteral("Ajustes"));
+    exposeAsWindow(*this);
     const QColor iconColour = Theme::primary(QApplication::palette());
     tabs_->addTab(general_, QIcon(tintedIcon(IconNames::gear, iconColour, 16, devicePixelRatioF())),
                   QStringLiteral("General"));

@@ -233,7 +233,9 @@ TEST_F(PanelKeyboard, ScreenReadersFindTheWindowTheNamedButtonsAndTheBars) {
     ASSERT_EQ(bars.size(), 1);
     QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(bars[0]);
     EXPECT_EQ(bar->role(), QAccessible::ProgressBar);
-    EXPECT_EQ(bar->text(QAccessible::Name).toStdString(), "Sesión de 5 h: 84 % restante");
+    // Named with its service: both services have a five-hour session.
+    EXPECT_EQ(bar->text(QAccessible::Name).toStdString(),
+              "Claude Code · Sesión de 5 h: 84 % restante");
     ASSERT_NE(bar->valueInterface(), nullptr);
     EXPECT_DOUBLE_EQ(bar->valueInterface()->currentValue().toDouble(), 84);
     EXPECT_DOUBLE_EQ(bar->valueInterface()->maximumValue().toDouble(), 100);
@@ -245,6 +247,35 @@ TEST_F(PanelKeyboard, ScreenReadersFindTheWindowTheNamedButtonsAndTheBars) {
         EXPECT_TRUE(emoji->text(QAccessible::Name).isEmpty());
         EXPECT_TRUE(emoji->state().invisible);
     }
+}
+
+// On X11 the panel is a Qt popup, which Qt leaves out of the application's children: it is
+// listed all the same, as a window named after the program, and its parent is the application.
+TEST_F(PanelKeyboard, ThePopupIsAWindowOfTheApplicationInTheTree) {
+    panel->hide();
+    panel->setWindowFlags(Qt::Popup);
+    panel->popUpAt(QPoint(400, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    ASSERT_EQ(panel->windowType(), Qt::Popup);
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(panel.get());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name).toStdString(), "Tarvenix");
+    EXPECT_EQ(window->parent(), application);
+    const int index = application->indexOfChild(window);
+    ASSERT_GE(index, 0);
+    EXPECT_LT(index, application->childCount());
+    EXPECT_EQ(application->child(index), window);
+    // From a control inside up to the application, through the window.
+    QAccessibleInterface* step = QAccessible::queryAccessibleInterface(
+        const_cast<RoundIconButton*>(panel->view().refreshButton()));
+    while (step && step != window) step = step->parent();
+    EXPECT_EQ(step, window);
+
+    panel->close();
+    for (int i = 0; i < application->childCount(); ++i)
+        EXPECT_NE(application->child(i), window) << "a closed popup is gone from the list";
 }
 
 // Text in the warning and error colours, and the weaker text steps, against the window and the
