@@ -14,6 +14,7 @@
 #include "platform/settings_keys.h"
 #include "settings/app_settings.h"
 #include "store/tray_status.h"
+#include "ui/accessibility.h"
 #include "ui/change_notifier.h"
 #include "ui/desktop_notifications.h"
 #include "ui/panel_window.h"
@@ -57,6 +58,8 @@ TarvenixApp::TarvenixApp(Dependencies dependencies, QObject* parent)
       executor_(std::make_unique<QtExecutor>()),
       store_(std::make_unique<UsageStore>(deps_.storeDependencies(*executor_))),
       changes_(std::make_unique<ChangeNotifier>(deps_.settings, *store_)) {
+    // Before any widget: Qt makes a widget's accessible interface as the widget is built.
+    installAccessibility();
     QApplication::setWindowIcon(applicationIcon());
     // A click on a notification opens the panel, as a second start does.
     notifications_ =

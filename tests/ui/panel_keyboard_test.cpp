@@ -130,6 +130,7 @@ TEST_F(PanelKeyboard, EachKeyPressActsOnceOnTheFocusedControl) {
 // The same presses in a test program of their own, started under an X server with Qt's GTK
 // platform theme (the widgets stay offscreen; the theme reads its settings from GTK).
 TEST(PanelKeyboardGtk, EachKeyPressActsOnceUnderTheGtkTheme) {
+    testing::ensureQtApplication();
     if (qEnvironmentVariableIsSet("TARVENIX_TEST_GTK_THEME")) GTEST_SKIP() << "the inner run";
     const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
     if (xvfbRun.isEmpty()) TARVENIX_SKIP_MISSING_PART("xvfb-run is not installed (xvfb)");

@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "private_bus.h"
@@ -70,6 +71,13 @@ class TrayOnBus : public ::testing::Test {
     void SetUp() override {
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
             TARVENIX_SKIP_MISSING_PART("dbus-daemon is not installed");
+        // A runtime folder of this test's own: the item writes its icons there and removes
+        // them when it goes, which must not touch another test program's.
+        ASSERT_TRUE(runtime_.isValid());
+        QFile::setPermissions(runtime_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner);
+        previousRuntime_ = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
         ensureQtApplication();
         ui::registerStatusNotifierTypes();
         ui::registerDBusMenuTypes();
@@ -91,6 +99,7 @@ class TrayOnBus : public ::testing::Test {
         if (peer_) QDBusConnection::disconnectFromBus(peer_->name());
         if (appBus_) QDBusConnection::disconnectFromBus(appBus_->name());
         bus_.reset();
+        qputenv("XDG_RUNTIME_DIR", previousRuntime_);
     }
 
     void startWatcher() {
@@ -171,6 +180,8 @@ class TrayOnBus : public ::testing::Test {
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     }
 
+    QTemporaryDir runtime_;
+    QByteArray previousRuntime_;
     std::unique_ptr<PrivateBus> bus_;
     std::optional<QDBusConnection> peer_;
     std::optional<QDBusConnection> appBus_;
