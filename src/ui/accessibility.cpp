@@ -33,7 +33,7 @@ class BarAccessible : public QAccessibleWidget, public QAccessibleValueInterface
 
     // "Claude Code · Sesión de 5 h: 84 % restante": both services have a session limit.
     QString text(QAccessible::Text t) const override {
-        const QString own = QAccessibleWidget::text(t);
+        QString own = QAccessibleWidget::text(t);
         if (t != QAccessible::Name) return own;
         for (const QWidget* above = widget()->parentWidget(); above; above = above->parentWidget())
             if (qobject_cast<const ServiceSection*>(above) && !above->accessibleName().isEmpty())
