@@ -173,8 +173,8 @@ void PanelWindow::showAsWindow() {
     fitToContent();
     if (!placed) {
         const QMargins frame = frameAround();
-        const QRect area = availableArea().marginsRemoved(frame);
-        setGeometry(windowPlacement(size(), area));
+        setGeometry(windowPlacement(size(), availableArea().marginsRemoved(frame)));
+        placedAt_ = geometry().topLeft();
         shownAsWindow_.start();
     }
     show();
@@ -221,8 +221,17 @@ void PanelWindow::fitToContent() {
     // panel changes.
     setMinimumSize(wide, std::min(shown, kShortestWindow));
     setMaximumSize(wide, shown);
+    const bool whereWePutIt = placedAt_ && geometry().topLeft() == *placedAt_;
     resize(wide, shown);
-    if (isVisible()) setGeometry(keptInside(geometry(), frame, area));
+    if (!isVisible()) return;
+    // The first answers make it taller after it shows: centred again unless the user moved it,
+    // and inside the area either way.
+    if (whereWePutIt) {
+        setGeometry(windowPlacement(size(), area.marginsRemoved(frame)));
+        placedAt_ = geometry().topLeft();
+    } else {
+        setGeometry(keptInside(geometry(), frame, area));
+    }
 }
 
 void PanelWindow::place() {
@@ -263,8 +272,10 @@ bool PanelWindow::event(QEvent* event) {
     // The desktop framing the window just shown may move it; it stays inside the area.
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && !isPopup() &&
         isVisible() && shownAsWindow_.isValid() && shownAsWindow_.elapsed() <= kFramingMs) {
+        const bool whereWePutIt = placedAt_ && geometry().topLeft() == *placedAt_;
         const QRect kept = keptInside(geometry(), frameAround(), availableArea());
         if (kept != geometry()) setGeometry(kept);
+        if (whereWePutIt) placedAt_ = geometry().topLeft();
     }
     return handled;
 }

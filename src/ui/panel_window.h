@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QElapsedTimer>
 #include <QMargins>
@@ -91,6 +92,9 @@ class PanelWindow : public QWidget {
     // While the desktop is still framing the ordinary window just shown, its moves come from
     // that and the window is kept inside the area; later moves are the user's.
     QElapsedTimer shownAsWindow_;
+    // Where the ordinary window was last put by the program; a window found elsewhere was moved
+    // by the user and stays where it is.
+    std::optional<QPoint> placedAt_;
 };
 
 }  // namespace tarvenix::ui
