@@ -195,7 +195,7 @@ TEST_F(TallPanel, TheTraylessWindowIsPlacedAtItsFinalSizeInsideTheScreen) {
     EXPECT_LE(panel->maximumHeight(), available.height());
 }
 
-TEST(TraylessPanel, APanelThatFitsDoesNotScroll) {
+TEST(TraylessPanel, FitsWithoutScrollingThenGrowsCentredUnlessMoved) {
     testing::StoreRig rig;
     testing::ensureQtApplication();
     rig.claudeAnswer = manyLimits(2, rig.clock.now());
@@ -208,11 +208,27 @@ TEST(TraylessPanel, APanelThatFitsDoesNotScroll) {
     EXPECT_EQ(panel.width(), panel.view().width());
     EXPECT_EQ(panel.scrollArea()->verticalScrollBar()->maximum(), 0);
 
-    // The first answers arrive while it is shown: it grows to hold them, placed again inside.
+    // More answers arrive while it is shown: it grows to hold them, centred again.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const int before = panel.height();
+    rig.claudeAnswer = manyLimits(4, rig.clock.now());
+    rig.store->refresh();
+    rig.settle();
+    EXPECT_GT(panel.height(), before);
+    // Within the room kept for a title bar of the centre.
+    EXPECT_NEAR(panel.geometry().center().y(), available.center().y(), 40);
+
+    // Moved by the user, it stays where it was put as long as it fits; the rest of fifty
+    // limits scrolls, inside the area.
+    panel.move(10, 60);
+    const QPoint moved = panel.geometry().topLeft();
+    rig.claudeAnswer = manyLimits(5, rig.clock.now());
+    rig.store->refresh();
+    rig.settle();
+    EXPECT_EQ(panel.geometry().topLeft(), moved);
     rig.claudeAnswer = manyLimits(50, rig.clock.now());
     rig.store->refresh();
     rig.settle();
-    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(available.contains(panel.geometry())) << panel.height();
     EXPECT_GT(panel.scrollArea()->verticalScrollBar()->maximum(), 0);
 }
