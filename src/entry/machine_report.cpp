@@ -81,7 +81,9 @@ std::string jsonReport(const UsageRecords& records, Instant now) {
                         {"name", service.name},
                         {"planBadge", optionalText(service.usage.planBadge)},
                         {"error", optionalText(service.usage.error)},
+                        {"warnings", service.usage.warnings},
                         {"updatedAt", instantText(service.usage.updatedAt)},
+                        {"stale", service.usage.stale},
                         {"rows", std::move(rows)}});
     }
     const Document document = {{"schemaVersion", kJsonSchemaVersion},
@@ -91,8 +93,10 @@ std::string jsonReport(const UsageRecords& records, Instant now) {
     return dump(document, 2) + "\n";
 }
 
-int jsonExitStatus(const UsageRecords& records) {
-    return records.claude.error || records.codex.error ? 1 : 0;
+int jsonExitStatus(const UsageRecords& records, const Settings& settings) {
+    for (const NamedService& service : services(records, &settings))
+        if (service.shown && service.usage.error) return 1;
+    return 0;
 }
 
 std::string tooltipText(const UsageRecords& records, const Settings& settings, Instant now) {
@@ -104,6 +108,11 @@ std::string tooltipText(const UsageRecords& records, const Settings& settings, I
             lines.push_back(std::string(service.name) + " · " + *service.usage.error);
         for (const LimitRow& row : service.usage.rows)
             lines.push_back(rowTooltip(service.name, row, mode, now));
+        if (service.usage.stale && service.usage.updatedAt && !service.usage.rows.empty())
+            lines.push_back(std::string(service.name) + " · Actualizado " +
+                            FormatUtil::ago(*service.usage.updatedAt, now));
+        for (const std::string& warning : service.usage.warnings)
+            lines.push_back(std::string(service.name) + " · Aviso: " + warning);
     }
     std::string joined;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -113,36 +122,53 @@ std::string tooltipText(const UsageRecords& records, const Settings& settings, I
     return joined;
 }
 
-std::optional<double> worstShownLeft(const UsageRecords& records, const Settings& settings) {
+std::optional<double> worstShownLeft(const UsageRecords& records, const Settings& settings,
+                                     Instant now) {
     std::optional<double> worst;
     for (const NamedService& service : services(records, &settings)) {
         if (!service.shown) continue;
-        if (auto left = MenuBarText::worstLeft(service.usage))
+        if (auto left = MenuBarText::worstLeft(service.usage, now, settings))
             worst = worst ? std::min(*worst, *left) : *left;
     }
     return worst;
 }
 
-std::string statusClass(const UsageRecords& records, const Settings& settings) {
-    const std::optional<double> worst = worstShownLeft(records, settings);
-    if (worst && *worst <= 10) return "critical";
-    if (worst && *worst <= 25) return "warning";
-    for (const NamedService& service : services(records, &settings))
-        if (service.shown && service.usage.error) return "error";
-    return "normal";
+std::string statusClass(const UsageRecords& records, const Settings& settings, Instant now) {
+    const std::optional<double> worst = worstShownLeft(records, settings, now);
+    if (worst && *worst <= MenuBarText::kCriticalLeft) return "critical";
+    bool anyError = false;
+    bool anyWarning = false;
+    for (const NamedService& service : services(records, &settings)) {
+        if (!service.shown) continue;
+        anyError = anyError || service.usage.error.has_value();
+        anyWarning = anyWarning || !service.usage.warnings.empty();
+    }
+    if ((worst && *worst <= MenuBarText::kWarningLeft) || anyWarning) return "warning";
+    return anyError ? "error" : "normal";
 }
 
 std::string waybarLine(const UsageRecords& records, const Settings& settings, Instant now) {
-    const std::optional<double> worst = worstShownLeft(records, settings);
-    Document line = {{"text", statusLine(records, settings)},
+    const std::optional<double> worst = worstShownLeft(records, settings, now);
+    const std::string className = statusClass(records, settings, now);
+    bool anyStale = false;
+    for (const NamedService& service : services(records, &settings))
+        anyStale = anyStale || (service.shown && service.usage.stale);
+    Document line = {{"text", statusLine(records, settings, now)},
                      {"tooltip", tooltipText(records, settings, now)},
-                     {"class", statusClass(records, settings)}};
+                     {"class", className}};
+    // A second class rather than another one: a style for the level still applies.
+    if (anyStale) line["class"] = Document::array({className, "stale"});
     if (worst) line["percentage"] = std::lround(*worst);
     return dump(line, -1) + "\n";
 }
 
-std::string statusLine(const UsageRecords& records, const Settings& settings) {
-    return MenuBarText::text(records.claude, records.codex, settings);
+std::string statusLine(const UsageRecords& records, const Settings& settings, Instant now) {
+    std::string line = MenuBarText::text(records.claude, records.codex, settings, now);
+    // A renewed session that could not be saved: the one-line bars have no tooltip to tell it.
+    for (const NamedService& service : services(records, &settings)) {
+        if (service.shown && !service.usage.warnings.empty()) return line + " ⚠";
+    }
+    return line;
 }
 
 std::string warningLines(const UsageRecords& records) {

@@ -11,17 +11,17 @@ namespace tarvenix::Entry {
 namespace {
 
 // The colour of the level the thresholds of --waybar give; empty when it needs none.
-std::string_view colourOf(const UsageRecords& records, const Settings& settings) {
-    const std::string level = statusClass(records, settings);
+std::string_view colourOf(const UsageRecords& records, const Settings& settings, Instant now) {
+    const std::string level = statusClass(records, settings, now);
     if (level == "critical") return kCriticalColour;
     if (level == "warning") return kWarningColour;
     return {};
 }
 
 // "17%" in the settings' percentage mode; the whole summary when no limit is known.
-std::string shortText(const UsageRecords& records, const Settings& settings,
+std::string shortText(const UsageRecords& records, const Settings& settings, Instant now,
                       const std::string& summary) {
-    const std::optional<double> worst = worstShownLeft(records, settings);
+    const std::optional<double> worst = worstShownLeft(records, settings, now);
     if (!worst) return summary;
     char digits[24];
     const auto result = std::to_chars(
@@ -32,15 +32,15 @@ std::string shortText(const UsageRecords& records, const Settings& settings,
 
 }  // namespace
 
-std::string i3blocksLines(const UsageRecords& records, const Settings& settings) {
-    const std::string summary = statusLine(records, settings);
-    return summary + "\n" + shortText(records, settings, summary) + "\n" +
-           std::string(colourOf(records, settings)) + "\n";
+std::string i3blocksLines(const UsageRecords& records, const Settings& settings, Instant now) {
+    const std::string summary = statusLine(records, settings, now);
+    return summary + "\n" + shortText(records, settings, now, summary) + "\n" +
+           std::string(colourOf(records, settings, now)) + "\n";
 }
 
-std::string polybarLine(const UsageRecords& records, const Settings& settings) {
-    const std::string summary = statusLine(records, settings);
-    const std::string_view colour = colourOf(records, settings);
+std::string polybarLine(const UsageRecords& records, const Settings& settings, Instant now) {
+    const std::string summary = statusLine(records, settings, now);
+    const std::string_view colour = colourOf(records, settings, now);
     if (colour.empty() || summary.empty()) return summary + "\n";
     return "%{F" + std::string(colour) + "}" + summary + "%{F-}\n";
 }
