@@ -13,8 +13,8 @@ _tarvenix() {
         return
     fi
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--check --json --waybar --status --snapshot --verbose --help
-            --version -v -h' -- "$cur"))
+        COMPREPLY=($(compgen -W '--check --json --waybar --status --i3blocks --polybar --snapshot
+            --verbose --help --version -v -h' -- "$cur"))
     fi
 }
 

@@ -20,6 +20,7 @@
 #include "platform/settings_keys.h"
 #include "platform/x_display.h"
 #include "ui/qt_executor.h"
+#include "ui/qt_translations.h"
 #include "ui/single_instance.h"
 #include "ui/tarvenix_app.h"
 #include "ui/tray_controller.h"
@@ -89,7 +90,9 @@ int runAppMode(int argc, char** argv, const Diagnostics& diagnostics) {
     QApplication application(argumentCount, arguments.data());
     QApplication::setApplicationName(QStringLiteral("tarvenix"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tarvenix"));
-    QApplication::setDesktopFileName(QStringLiteral("tarvenix"));
+    // The desktop entry, named after the AppStream component; Wayland takes it as the app id.
+    QApplication::setDesktopFileName(QStringLiteral("io.github.tarvenix.Tarvenix"));
+    ui::installQtTranslations(application);
     // The program lives in the tray: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt's painting borrows the global pool's threads; left to Qt's default they outlive a

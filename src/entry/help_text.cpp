@@ -13,13 +13,15 @@ std::string helpText(const std::filesystem::path& settingsFile) {
            "  --json             imprime los dos servicios como un documento JSON y termina\n"
            "  --waybar           imprime una línea JSON para un módulo de waybar y termina\n"
            "  --status           imprime el resumen de la bandeja en una línea y termina\n"
+           "  --i3blocks         imprime el resumen y su color para i3blocks y termina\n"
+           "  --polybar          imprime el resumen y su color para polybar y termina\n"
            "  --snapshot RUTA    dibuja el panel en un archivo PNG y termina\n"
            "  -v, --verbose      cuenta en la salida de errores lo que va haciendo\n"
            "  -h, --help         muestra esta ayuda y termina\n"
            "  --version          muestra la versión y termina\n"
            "\n"
-           "--json, --waybar y --status usan los datos del programa de la bandeja si está "
-           "abierto.\n"
+           "--json, --waybar, --status, --i3blocks y --polybar usan los datos del programa de la "
+           "bandeja si está abierto.\n"
            "TARVENIX_DEBUG=1 en el entorno equivale a --verbose.\n"
            "Ajustes: " +
            settingsFile.string() + "\n";
@@ -30,8 +32,10 @@ std::string versionLine(const char* buildVersion) {
     return std::string("tarvenix ") + (known ? buildVersion : "dev") + "\n";
 }
 
-std::string usageErrorText(const std::string& reason) {
-    return "tarvenix: " + reason + "\nPrueba «tarvenix --help» para ver las opciones.\n";
+std::string usageErrorText(const std::string& reason, const std::string& suggestion) {
+    std::string text = "tarvenix: " + reason + "\n";
+    if (!suggestion.empty()) text += "¿Quisiste decir " + suggestion + "?\n";
+    return text + "Prueba «tarvenix --help» para ver las opciones.\n";
 }
 
 }  // namespace tarvenix::Entry

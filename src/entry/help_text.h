@@ -11,7 +11,8 @@ std::string helpText(const std::filesystem::path& settingsFile);
 // "tarvenix <version>", with "dev" for a build without one.
 std::string versionLine(const char* buildVersion);
 
-// The two lines of a command line the program cannot take.
-std::string usageErrorText(const std::string& reason);
+// The lines of a command line the program cannot take: the reason, the option that was likely
+// meant when there is one, and the hint to --help.
+std::string usageErrorText(const std::string& reason, const std::string& suggestion = {});
 
 }  // namespace tarvenix::Entry

@@ -6,6 +6,7 @@
 #include "entry/output.h"
 #include "entry/program_context.h"
 #include "entry/records_source.h"
+#include "entry/status_bar_lines.h"
 
 namespace tarvenix::Entry {
 
@@ -21,6 +22,10 @@ int runMachineMode(const Mode& mode, const Diagnostics& diagnostics) {
         status = jsonExitStatus(records, context.settings());
     } else if (std::holds_alternative<WaybarMode>(mode)) {
         text = waybarLine(records, context.settings(), now);
+    } else if (std::holds_alternative<I3blocksMode>(mode)) {
+        text = i3blocksLines(records, context.settings(), now);
+    } else if (std::holds_alternative<PolybarMode>(mode)) {
+        text = polybarLine(records, context.settings(), now);
     } else {
         text = statusLine(records, context.settings(), now) + "\n";
     }

@@ -122,27 +122,37 @@ std::string tooltipText(const UsageRecords& records, const Settings& settings, I
     return joined;
 }
 
-std::string waybarLine(const UsageRecords& records, const Settings& settings, Instant now) {
+std::optional<double> worstShownLeft(const UsageRecords& records, const Settings& settings,
+                                     Instant now) {
     std::optional<double> worst;
+    for (const NamedService& service : services(records, &settings)) {
+        if (!service.shown) continue;
+        if (auto left = MenuBarText::worstLeft(service.usage, now, settings))
+            worst = worst ? std::min(*worst, *left) : *left;
+    }
+    return worst;
+}
+
+std::string statusClass(const UsageRecords& records, const Settings& settings, Instant now) {
+    const std::optional<double> worst = worstShownLeft(records, settings, now);
+    if (worst && *worst <= MenuBarText::kCriticalLeft) return "critical";
     bool anyError = false;
-    bool anyStale = false;
     bool anyWarning = false;
     for (const NamedService& service : services(records, &settings)) {
         if (!service.shown) continue;
         anyError = anyError || service.usage.error.has_value();
         anyWarning = anyWarning || !service.usage.warnings.empty();
-        anyStale = anyStale || service.usage.stale;
-        if (auto left = MenuBarText::worstLeft(service.usage, now, settings))
-            worst = worst ? std::min(*worst, *left) : *left;
     }
-    std::string className = "normal";
-    if (worst && *worst <= MenuBarText::kCriticalLeft)
-        className = "critical";
-    else if ((worst && *worst <= MenuBarText::kWarningLeft) || anyWarning)
-        className = "warning";
-    else if (anyError)
-        className = "error";
+    if ((worst && *worst <= MenuBarText::kWarningLeft) || anyWarning) return "warning";
+    return anyError ? "error" : "normal";
+}
 
+std::string waybarLine(const UsageRecords& records, const Settings& settings, Instant now) {
+    const std::optional<double> worst = worstShownLeft(records, settings, now);
+    const std::string className = statusClass(records, settings, now);
+    bool anyStale = false;
+    for (const NamedService& service : services(records, &settings))
+        anyStale = anyStale || (service.shown && service.usage.stale);
     Document line = {{"text", statusLine(records, settings, now)},
                      {"tooltip", tooltipText(records, settings, now)},
                      {"class", className}};

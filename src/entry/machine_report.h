@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,14 @@ inline constexpr int kJsonSchemaVersion = 1;
 std::string jsonReport(const UsageRecords& records, Instant now);
 // 0 when no service the settings show has an error, 1 otherwise.
 int jsonExitStatus(const UsageRecords& records, const Settings& settings);
+
+// How the shown services stand, for the status bars: "critical" when a limit with a reset time
+// has at most 10 % left, "warning" at most 25 % or when a service has a warning, "error" when a
+// service has an error, else "normal".
+std::string statusClass(const UsageRecords& records, const Settings& settings, Instant now);
+// The smallest left percentage among the shown services' limits with a reset time.
+std::optional<double> worstShownLeft(const UsageRecords& records, const Settings& settings,
+                                     Instant now);
 
 // `--waybar`: one line of JSON for a custom module with return-type json. Only the services the
 // settings show take part; values kept through an error add the class "stale".

@@ -46,12 +46,13 @@ int main(int argc, char** argv) {
             } else if constexpr (std::is_same_v<M, VersionMode>) {
                 return writeAll(stdout, versionLine(tarvenix::Build::kVersion)) ? 0 : 1;
             } else if constexpr (std::is_same_v<M, UsageError>) {
-                writeAll(stderr, usageErrorText(mode.reason));
+                writeAll(stderr, usageErrorText(mode.reason, mode.suggestion));
                 return 2;
             } else if constexpr (std::is_same_v<M, CheckMode>) {
                 return runCheckMode(diagnostics);
             } else if constexpr (std::is_same_v<M, JsonMode> || std::is_same_v<M, WaybarMode> ||
-                                 std::is_same_v<M, StatusMode>) {
+                                 std::is_same_v<M, StatusMode> || std::is_same_v<M, I3blocksMode> ||
+                                 std::is_same_v<M, PolybarMode>) {
                 return runMachineMode(invocation.mode, diagnostics);
             } else if constexpr (std::is_same_v<M, SnapshotMode>) {
                 return runSnapshotMode(argc, argv, mode.path, diagnostics);

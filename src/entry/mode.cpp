@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tarvenix::Entry {
 
@@ -22,6 +24,14 @@ constexpr std::array<std::string_view, 15> kQtOptionsWithValue = {
     "stylesheet"};
 constexpr std::array<std::string_view, 6> kQtFlags = {"reverse", "widgetcount", "nograb",
                                                       "dograb",  "sync",        "testability"};
+
+// The outputs that print and end; any two different ones cannot be combined.
+constexpr std::array<std::string_view, 6> kOutputs = {"--check",  "--json",     "--waybar",
+                                                      "--status", "--i3blocks", "--polybar"};
+// Every option of ours, for the suggestion after an unknown one.
+constexpr std::array<std::string_view, 10> kOwnOptions = {
+    "--check",   "--json",     "--waybar",  "--status", "--i3blocks",
+    "--polybar", "--snapshot", "--verbose", "--help",   "--version"};
 
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& names, std::string_view name) {
@@ -48,7 +58,7 @@ struct Scan {
     bool verbose = false;
     std::optional<std::string> firstUnknown;
     std::optional<std::string> missingValue;
-    std::vector<std::string> outputs;  // --check, --json, --waybar, --status as they came
+    std::vector<std::string> outputs;  // --check, --json, --waybar… as they came
     bool snapshotSeen = false;
     std::optional<std::string> snapshotPath;
 };
@@ -67,8 +77,7 @@ Scan scan(const std::vector<std::string>& arguments) {
             found.version = true;
         } else if (argument == "-v" || argument == "--verbose") {
             found.verbose = true;
-        } else if (argument == "--check" || argument == "--json" || argument == "--waybar" ||
-                   argument == "--status") {
+        } else if (contains(kOutputs, argument)) {
             found.outputs.push_back(argument);
         } else if (argument == "--snapshot") {
             // The path is taken verbatim, dashes and all; only the first --snapshot counts. A
@@ -98,6 +107,40 @@ Scan scan(const std::vector<std::string>& arguments) {
     return found;
 }
 
+// Edits (a letter added, dropped, changed, or two swapped) from `a` to `b`.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The option of ours an unknown one is two edits or fewer away from, the nearest first; empty
+// when none is that near.
+std::string nearestOption(std::string_view unknown) {
+    constexpr std::size_t kMostEdits = 2;
+    std::string_view best;
+    std::size_t bestDistance = kMostEdits + 1;
+    for (std::string_view option : kOwnOptions) {
+        const std::size_t distance = editDistance(unknown, option);
+        if (distance < bestDistance) {
+            best = option;
+            bestDistance = distance;
+        }
+    }
+    return std::string(best);
+}
+
+UsageError usageError(std::string reason) { return UsageError{std::move(reason), {}}; }
+
 }  // namespace
 
 Invocation parseArguments(const std::vector<std::string>& arguments) {
@@ -108,9 +151,10 @@ Invocation parseArguments(const std::vector<std::string>& arguments) {
     } else if (found.version) {
         invocation.mode = VersionMode{};
     } else if (found.firstUnknown) {
-        invocation.mode = UsageError{"opción desconocida: " + *found.firstUnknown};
+        invocation.mode = UsageError{"opción desconocida: " + *found.firstUnknown,
+                                     nearestOption(*found.firstUnknown)};
     } else if (found.missingValue) {
-        invocation.mode = UsageError{"falta el valor de " + *found.missingValue};
+        invocation.mode = usageError("falta el valor de " + *found.missingValue);
     } else if (std::find(found.outputs.begin(), found.outputs.end(), "--check") !=
                found.outputs.end()) {
         // The report wins over everything else that prints, as it always has.
@@ -120,11 +164,15 @@ Invocation parseArguments(const std::vector<std::string>& arguments) {
         auto other = std::find_if(found.outputs.begin(), found.outputs.end(),
                                   [&](const std::string& output) { return output != first; });
         if (other != found.outputs.end()) {
-            invocation.mode = UsageError{first + " y " + *other + " no se pueden usar juntas"};
+            invocation.mode = usageError(first + " y " + *other + " no se pueden usar juntas");
         } else if (first == "--json") {
             invocation.mode = JsonMode{};
         } else if (first == "--waybar") {
             invocation.mode = WaybarMode{};
+        } else if (first == "--i3blocks") {
+            invocation.mode = I3blocksMode{};
+        } else if (first == "--polybar") {
+            invocation.mode = PolybarMode{};
         } else {
             invocation.mode = StatusMode{};
         }
@@ -132,7 +180,7 @@ Invocation parseArguments(const std::vector<std::string>& arguments) {
         if (found.snapshotPath)
             invocation.mode = SnapshotMode{*found.snapshotPath};
         else
-            invocation.mode = UsageError{"falta la ruta del archivo después de --snapshot"};
+            invocation.mode = usageError("falta la ruta del archivo después de --snapshot");
     }
     return invocation;
 }

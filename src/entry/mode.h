@@ -8,20 +8,24 @@ namespace tarvenix::Entry {
 
 struct HelpMode {};
 struct VersionMode {};
-// A command line the program cannot take: `reason` is one line, without the program's name.
+// A command line the program cannot take: `reason` is one line, without the program's name;
+// `suggestion` the option an unknown one was most likely meant to be, or empty.
 struct UsageError {
     std::string reason;
+    std::string suggestion;
 };
 struct CheckMode {};
 struct JsonMode {};
 struct WaybarMode {};
 struct StatusMode {};
+struct I3blocksMode {};
+struct PolybarMode {};
 struct SnapshotMode {
     std::string path;
 };
 struct AppMode {};
 using Mode = std::variant<HelpMode, VersionMode, UsageError, CheckMode, JsonMode, WaybarMode,
-                          StatusMode, SnapshotMode, AppMode>;
+                          StatusMode, I3blocksMode, PolybarMode, SnapshotMode, AppMode>;
 
 // What the command line asks for: the run, and whether it says what it does on standard error.
 struct Invocation {

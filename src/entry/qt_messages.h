@@ -14,6 +14,6 @@ void routeQtMessages(const Diagnostics& diagnostics);
 // The line for a desktop program that finds no display to show itself on.
 inline constexpr const char* kNoDisplayLine =
     "tarvenix: no encuentro ninguna pantalla gráfica (DISPLAY ni WAYLAND_DISPLAY); sin ella usa "
-    "--check, --json o --status";
+    "--check, --json, --waybar o --status";
 
 }  // namespace tarvenix::Entry

@@ -6,6 +6,7 @@
 #include "entry/program_context.h"
 #include "entry/records_exchange.h"
 #include "entry/running_program.h"
+#include "entry/terminal_texts.h"
 #include "platform/runtime_folder.h"
 
 namespace tarvenix::Entry {
@@ -23,6 +24,7 @@ UsageRecords fetchBoth(ProgramContext& context) {
         std::jthread claudeFetch([&] { records.claude = context.fetchClaude(); });
         std::jthread codexFetch([&] { records.codex = context.fetchCodex(); });
     }
+    useTerminalTexts(records);
     return records;
 }
 
@@ -32,7 +34,9 @@ UsageRecords currentRecords(ProgramContext& context) {
         if (auto decoded = decodeRecords(*answer)) {
             context.diagnostics().debug("datos del programa de la bandeja (" + socket.string() +
                                         ")");
-            return UsageRecords{std::move(decoded->claude), std::move(decoded->codex), true};
+            UsageRecords records{std::move(decoded->claude), std::move(decoded->codex), true};
+            useTerminalTexts(records);
+            return records;
         }
         context.diagnostics().warning(
             "el programa de la bandeja dio una respuesta que no entiendo");

@@ -93,9 +93,9 @@ AboutSettingsPage::AboutSettingsPage(Executor& executor, Actions actions, QWidge
 
     auto* about = Theme::plainLabel(
         QStringLiteral(
-            "Monitorea los límites de uso de Claude Code y Codex leyendo las sesiones que "
-            "ya tienes iniciadas en sus CLIs. Tus credenciales nunca salen de tu equipo: solo "
-            "se usan para consultar los endpoints oficiales de uso."),
+            "Muestra los límites de uso de Claude Code y Codex leyendo las sesiones que ya "
+            "tienes iniciadas en las herramientas de línea de órdenes. Tus credenciales nunca "
+            "salen de tu equipo: solo se usan para consultar los endpoints oficiales de uso."),
         Theme::callout(), Theme::secondary(palette));
     about->setWordWrap(true);
     about->setAlignment(Qt::AlignHCenter);

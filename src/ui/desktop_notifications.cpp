@@ -8,8 +8,28 @@
 
 namespace tarvenix::ui {
 
-DesktopNotifications::DesktopNotifications(QDBusConnection bus, QObject* parent)
-    : QObject(parent), bus_(std::move(bus)) {}
+namespace {
+// The action a click on the notification's body invokes.
+const QString kDefaultAction = QStringLiteral("default");
+}  // namespace
+
+DesktopNotifications::DesktopNotifications(QDBusConnection bus, std::function<void()> opened,
+                                           QObject* parent)
+    : QObject(parent), bus_(std::move(bus)), opened_(std::move(opened)) {
+    if (bus_.isConnected())
+        bus_.connect(kService, kPath, kService, QStringLiteral("ActionInvoked"), this,
+                     SLOT(actionInvoked(uint, QString)));
+}
+
+void DesktopNotifications::actionInvoked(uint id, const QString& action) {
+    // The signal reaches every client of the service: only ours count.
+    if (action != kDefaultAction || !opened_) return;
+    for (const auto& [tag, shown] : shownIds_)
+        if (shown == id) {
+            opened_();
+            return;
+        }
+}
 
 void DesktopNotifications::show(const QString& tag, const QString& summary, const QString& body,
                                 Urgency urgency) {
@@ -19,10 +39,11 @@ void DesktopNotifications::show(const QString& tag, const QString& summary, cons
     const auto shown = shownIds_.find(tag);
     QVariantMap hints{
         {QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(urgency))},
-        {QStringLiteral("desktop-entry"), QStringLiteral("tarvenix")},
+        {QStringLiteral("desktop-entry"), QStringLiteral("io.github.tarvenix.Tarvenix")},
     };
     call << QStringLiteral("Tarvenix") << (shown == shownIds_.end() ? 0u : shown->second)
-         << QStringLiteral("tarvenix") << summary << body << QStringList() << hints << int(-1);
+         << QStringLiteral("tarvenix") << summary << body
+         << QStringList{kDefaultAction, QStringLiteral("Abrir Tarvenix")} << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, tag](QDBusPendingCallWatcher* finished) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 
 #include <QDBusConnection>
@@ -9,7 +10,8 @@
 namespace tarvenix::ui {
 
 // Hands notifications to the desktop's notification service (org.freedesktop.Notifications).
-// Calls are not awaited, and with no service on the bus they come to nothing.
+// Calls are not awaited, and with no service on the bus they come to nothing. A click on one of
+// them (its default action) runs `opened`.
 class DesktopNotifications : public QObject {
     Q_OBJECT
 
@@ -17,15 +19,20 @@ class DesktopNotifications : public QObject {
     static inline const QString kService = QStringLiteral("org.freedesktop.Notifications");
     static inline const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 
-    enum class Urgency : uchar { low = 0, normal = 1 };
+    enum class Urgency : uchar { low = 0, normal = 1, critical = 2 };
 
-    explicit DesktopNotifications(QDBusConnection bus, QObject* parent = nullptr);
+    DesktopNotifications(QDBusConnection bus, std::function<void()> opened,
+                         QObject* parent = nullptr);
 
     // A later notification under the same `tag` takes the place of the earlier one.
     void show(const QString& tag, const QString& summary, const QString& body, Urgency urgency);
 
+  private Q_SLOTS:
+    void actionInvoked(uint id, const QString& action);
+
   private:
     QDBusConnection bus_;
+    std::function<void()> opened_;
     std::map<QString, uint> shownIds_;
 };
 

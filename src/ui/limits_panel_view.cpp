@@ -1,14 +1,18 @@
 #include "ui/limits_panel_view.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <string_view>
 #include <utility>
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -51,6 +55,13 @@ QString LimitsPanelView::intervalText(long long minutes) {
     return QStringLiteral("Se actualiza cada ") +
            QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer)) +
            QStringLiteral(" min");
+}
+
+int LimitsPanelView::panelWidth() {
+    const int scaled = static_cast<int>(std::lround(kWidth * Theme::fontScale()));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || screen->availableGeometry().isEmpty()) return scaled;
+    return std::max(kWidth, std::min(scaled, screen->availableGeometry().width()));
 }
 
 LimitsPanelView::LimitsPanelView(UsageStore& store, Settings& settings, ChangeNotifier& changes,
@@ -222,9 +233,10 @@ void LimitsPanelView::fitHeight() {
         inside[i]->updateGeometry();
     }
     column_->invalidate();
-    const int height = column_->hasHeightForWidth() ? column_->totalHeightForWidth(kWidth)
+    const int width = panelWidth();
+    const int height = column_->hasHeightForWidth() ? column_->totalHeightForWidth(width)
                                                     : column_->totalSizeHint().height();
-    setFixedSize(kWidth, height);
+    setFixedSize(width, height);
 }
 
 void LimitsPanelView::changeEvent(QEvent* event) {

@@ -33,11 +33,14 @@ struct PanelActions {
 
 // The program's main screen: header, update banner, one card per shown service, footer. It keeps
 // no state of its own and shows the store and the settings again whenever either changes.
-// Always 360 wide; its height follows the content.
+// 360 wide at the default desktop font, wider with a larger one; its height follows the content.
 class LimitsPanelView : public QWidget {
     Q_OBJECT
   public:
     static constexpr int kWidth = 360;
+    // kWidth grown with the desktop's font, so a larger font wraps no more than the default
+    // does; never wider than the primary screen's free area.
+    static int panelWidth();
 
     LimitsPanelView(UsageStore& store, Settings& settings, ChangeNotifier& changes,
                     PanelActions actions, QWidget* parent = nullptr);

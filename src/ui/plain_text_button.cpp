@@ -1,6 +1,5 @@
 #include "ui/plain_text_button.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 
 #include "ui/theme.h"
@@ -13,7 +12,7 @@ constexpr int kRingRoom = 3;
 
 PlainTextButton::PlainTextButton(const QString& text, const QFont& font, const QColor& colour,
                                  QWidget* parent)
-    : QAbstractButton(parent), colour_(colour) {
+    : PanelButton(parent), colour_(colour) {
     setText(text);
     setFont(font);
     setCursor(Qt::PointingHandCursor);
@@ -41,15 +40,6 @@ void PlainTextButton::paintEvent(QPaintEvent*) {
     painter.setPen(colour);
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
     if (hasFocus()) Theme::paintFocusRing(painter, QRectF(rect()), 3, palette());
-}
-
-void PlainTextButton::keyPressEvent(QKeyEvent* event) {
-    // Space is the button's own; Enter acts the same, as it does on a focused dialog button.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        animateClick();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace tarvenix::ui

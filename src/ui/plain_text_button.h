@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QColor>
 #include <QFont>
+
+#include "ui/panel_button.h"
 
 namespace tarvenix::ui {
 
 // A button that is only its text: no bezel, no frame; the whole text is clickable.
-class PlainTextButton : public QAbstractButton {
+class PlainTextButton : public PanelButton {
     Q_OBJECT
   public:
     PlainTextButton(const QString& text, const QFont& font, const QColor& colour,
@@ -18,7 +19,6 @@ class PlainTextButton : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QColor colour_;

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include <QKeyEvent>
 #include <QPainter>
 
 #include "ui/busy_indicator.h"
@@ -16,7 +15,7 @@ constexpr int kSpinnerSize = 14;
 }  // namespace
 
 RoundIconButton::RoundIconButton(QString iconName, const QString& toolTip, QWidget* parent)
-    : QAbstractButton(parent),
+    : PanelButton(parent),
       iconName_(std::move(iconName)),
       spinner_(new BusyIndicator(kSpinnerSize, this)) {
     setFixedSize(kSize, kSize);
@@ -49,15 +48,6 @@ void RoundIconButton::paintEvent(QPaintEvent*) {
     }
     if (hasFocus())
         Theme::paintFocusRing(painter, QRectF(0, 0, kSize, kSize), kSize / 2.0, palette());
-}
-
-void RoundIconButton::keyPressEvent(QKeyEvent* event) {
-    // Space is the button's own; Enter acts the same, as it does on a focused dialog button.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        animateClick();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace tarvenix::ui

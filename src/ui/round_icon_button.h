@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QString>
+
+#include "ui/panel_button.h"
 
 namespace tarvenix::ui {
 
@@ -9,7 +10,7 @@ class BusyIndicator;
 
 // A plain 28 × 28 button: a faint filled circle with an icon centred on it, or, while busy, a
 // small spinner in the icon's place. It stays clickable while busy.
-class RoundIconButton : public QAbstractButton {
+class RoundIconButton : public PanelButton {
     Q_OBJECT
   public:
     static constexpr int kSize = 28;
@@ -24,7 +25,6 @@ class RoundIconButton : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QString iconName_;

@@ -34,6 +34,8 @@ ServiceSection::CardState ServiceSection::cardStateFor(const ServiceUsage& usage
 ServiceSection::ServiceSection(const QString& name, const QString& emoji, const ServiceUsage& usage,
                                Instant now, PercentMode mode, QWidget* parent)
     : QWidget(parent) {
+    // Readers name the card's bars after it: both services have a five-hour session.
+    setAccessibleName(name);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "settings/app_settings.h"
+#include "ui/accessibility.h"
 #include "ui/change_notifier.h"
 #include "ui/general_settings_page.h"
 #include "ui/icons.h"
@@ -28,6 +29,7 @@ SettingsWindow::SettingsWindow(Dependencies dependencies, ChangeNotifier& change
       about_(new AboutSettingsPage(dependencies.executor, std::move(dependencies.about))) {
     initSettingsIconResources();
     setWindowTitle(QStringLiteral("Ajustes"));
+    exposeAsWindow(*this);
     const QColor iconColour = Theme::primary(QApplication::palette());
     tabs_->addTab(general_, QIcon(tintedIcon(IconNames::gear, iconColour, 16, devicePixelRatioF())),
                   QStringLiteral("General"));

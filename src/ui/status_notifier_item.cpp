@@ -23,11 +23,19 @@ namespace {
 
 // Hosts look the icon name up in this folder first, so the item shows its gauge before (or
 // without) an installation into the icon theme.
-QString writeIconFolder() {
+std::filesystem::path iconFolder() {
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty()) return {};
-    const std::filesystem::path folder =
-        std::filesystem::path(runtime.toStdString()) / "tarvenix-icons";
+    return std::filesystem::path(runtime.toStdString()) / "tarvenix-icons";
+}
+
+std::filesystem::path iconFile(const std::filesystem::path& folder, const QString& name) {
+    return folder / (name.toStdString() + ".svg");
+}
+
+QString writeIconFolder() {
+    const std::filesystem::path folder = iconFolder();
+    if (folder.empty()) return {};
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) return {};
@@ -36,11 +44,22 @@ QString writeIconFolder() {
         {StatusNotifierItem::kAttentionIconName, trayGaugeSvg(Theme::systemRed)},
     };
     for (const auto& [name, svg] : icons) {
-        const std::filesystem::path file = folder / (name.toStdString() + ".svg");
-        if (!Files::replaceAtomicallyOwnerOnly(file, std::string_view(svg.constData(), svg.size())))
+        if (!Files::replaceAtomicallyOwnerOnly(iconFile(folder, name),
+                                               std::string_view(svg.constData(), svg.size())))
             return {};
     }
     return QString::fromStdString(folder.string());
+}
+
+// What writeIconFolder made, and the folder once it is empty; anything else in it stays.
+void removeIconFolder() {
+    const std::filesystem::path folder = iconFolder();
+    if (folder.empty()) return;
+    std::error_code ignored;
+    for (const QString& name :
+         {StatusNotifierItem::kIconName, StatusNotifierItem::kAttentionIconName})
+        std::filesystem::remove(iconFile(folder, name), ignored);
+    std::filesystem::remove(folder, ignored);
 }
 
 }  // namespace
@@ -71,6 +90,7 @@ StatusNotifierItem::~StatusNotifierItem() {
     bus_.unregisterObject(kItemPath);
     bus_.unregisterObject(kMenuPath);
     bus_.unregisterService(serviceName_);
+    if (!iconThemePath_.isEmpty()) removeIconFolder();
 }
 
 bool StatusNotifierItem::watcherPresent(const QDBusConnection& bus) {
@@ -127,6 +147,14 @@ void StatusNotifierItem::setDetails(const QString& toolTip, bool attention) {
         attention_ = attention;
         adaptor_->announceStatus();
     }
+}
+
+const QString& StatusNotifierItem::iconName() const {
+    return attention_ ? kAttentionIconName : kIconName;
+}
+
+const SniIconPixmapList& StatusNotifierItem::iconPixmaps() const {
+    return attention_ ? attentionPixmaps_ : pixmaps_;
 }
 
 QString StatusNotifierItem::status() const {

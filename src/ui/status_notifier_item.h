@@ -40,9 +40,10 @@ class StatusNotifierItem : public QObject {
 
     static bool watcherPresent(const QDBusConnection& bus);
 
-    // Takes the bus name, exports the item and its menu, and registers with the watcher, again
-    // each time a watcher appears (a restarted panel comes back with a new one). False when the
-    // name or an object path cannot be had.
+    // Takes the bus name, exports the item and its menu, writes the icon folder and registers
+    // with the watcher, again each time a watcher appears (a restarted panel comes back with a
+    // new one). False when the name or an object path cannot be had. The item removes the
+    // folder when it goes.
     bool publish();
 
     // org.kde.StatusNotifierItem-<pid>-1
@@ -59,10 +60,13 @@ class StatusNotifierItem : public QObject {
 
     const QString& label() const { return label_; }
     QString status() const;
-    const SniIconPixmapList& attentionPixmaps() const { return attentionPixmaps_; }
+    // The picture of the moment, the red gauge while a limit asks for attention. Hosts that
+    // never go back from the attention picture after the status does (XFCE's tray) are given
+    // the same one as the attention picture, so every host shows the state.
+    const QString& iconName() const;
+    const SniIconPixmapList& iconPixmaps() const;
     const QString& labelGuide() const { return guide_; }
     const QString& iconThemePath() const { return iconThemePath_; }
-    const SniIconPixmapList& iconPixmaps() const { return pixmaps_; }
     SniToolTip toolTip() const;
 
     void activate(QPoint at);

@@ -8,13 +8,11 @@ StatusNotifierItemAdaptor::StatusNotifierItemAdaptor(StatusNotifierItem* item)
     : QDBusAbstractAdaptor(item), item_(item) {}
 
 QString StatusNotifierItemAdaptor::status() const { return item_->status(); }
-QString StatusNotifierItemAdaptor::attentionIconName() const {
-    return StatusNotifierItem::kAttentionIconName;
-}
+QString StatusNotifierItemAdaptor::attentionIconName() const { return item_->iconName(); }
 SniIconPixmapList StatusNotifierItemAdaptor::attentionIconPixmap() const {
-    return item_->attentionPixmaps();
+    return item_->iconPixmaps();
 }
-QString StatusNotifierItemAdaptor::iconName() const { return StatusNotifierItem::kIconName; }
+QString StatusNotifierItemAdaptor::iconName() const { return item_->iconName(); }
 QString StatusNotifierItemAdaptor::iconThemePath() const { return item_->iconThemePath(); }
 SniIconPixmapList StatusNotifierItemAdaptor::iconPixmap() const { return item_->iconPixmaps(); }
 SniToolTip StatusNotifierItemAdaptor::toolTip() const { return item_->toolTip(); }
@@ -34,11 +32,16 @@ void StatusNotifierItemAdaptor::announceText() {
 void StatusNotifierItemAdaptor::announceToolTip() { emit NewToolTip(); }
 
 void StatusNotifierItemAdaptor::announceStatus() {
+    // The main picture shows the state too.
+    emit NewIcon();
     emit NewAttentionIcon();
     emit NewStatus(item_->status());
 }
 
-void StatusNotifierItemAdaptor::announceIcon() { emit NewIcon(); }
+void StatusNotifierItemAdaptor::announceIcon() {
+    emit NewIcon();
+    emit NewAttentionIcon();
+}
 
 void StatusNotifierItemAdaptor::Activate(int x, int y) { item_->activate(QPoint(x, y)); }
 // A middle click: hosts that keep the primary click for the menu send this one instead.

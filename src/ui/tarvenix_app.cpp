@@ -14,6 +14,7 @@
 #include "platform/settings_keys.h"
 #include "settings/app_settings.h"
 #include "store/tray_status.h"
+#include "ui/accessibility.h"
 #include "ui/change_notifier.h"
 #include "ui/desktop_notifications.h"
 #include "ui/panel_window.h"
@@ -36,6 +37,13 @@ bool shapesSummary(std::string_view key) {
 const char* const kClaudeName = "Claude Code";
 const char* const kCodexName = "Codex";
 
+// The highest threshold is the one that must not be missed; a reset is good news.
+DesktopNotifications::Urgency urgencyOf(const LimitAlerts::Alert& alert) {
+    if (alert.kind == LimitAlerts::Alert::Kind::reset) return DesktopNotifications::Urgency::low;
+    return alert.highest ? DesktopNotifications::Urgency::critical
+                         : DesktopNotifications::Urgency::normal;
+}
+
 void bringForward(QWidget& window) {
     window.show();
     window.raise();
@@ -50,18 +58,19 @@ TarvenixApp::TarvenixApp(Dependencies dependencies, QObject* parent)
       executor_(std::make_unique<QtExecutor>()),
       store_(std::make_unique<UsageStore>(deps_.storeDependencies(*executor_))),
       changes_(std::make_unique<ChangeNotifier>(deps_.settings, *store_)) {
+    // Before any widget: Qt makes a widget's accessible interface as the widget is built.
+    installAccessibility();
     QApplication::setWindowIcon(applicationIcon());
-    notifications_ = std::make_unique<DesktopNotifications>(deps_.bus);
+    // A click on a notification opens the panel, as a second start does.
+    notifications_ =
+        std::make_unique<DesktopNotifications>(deps_.bus, [this] { openPanelOnRequest(); });
     notifier_ = std::make_unique<LimitNotifier>(
         deps_.alertStateFile.empty() ? AlertStateFile::defaultPath(deps_.home)
                                      : deps_.alertStateFile,
         [this](const LimitAlerts::Alert& alert) {
             notifications_->show(QString::fromStdString(alert.rowId),
                                  QString::fromStdString(alert.summary),
-                                 QString::fromStdString(alert.body),
-                                 alert.kind == LimitAlerts::Alert::Kind::reset
-                                     ? DesktopNotifications::Urgency::low
-                                     : DesktopNotifications::Urgency::normal);
+                                 QString::fromStdString(alert.body), urgencyOf(alert));
         });
     PanelActions panelActions{
         .openSettings = [this] { openSettings(); },

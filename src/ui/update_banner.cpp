@@ -3,7 +3,6 @@
 #include <utility>
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPen>
@@ -20,7 +19,7 @@ constexpr qreal kRadius = 10;
 
 UpdateBanner::UpdateBanner(const UpdateInfo& update, std::function<void(const std::string&)> open,
                            QWidget* parent)
-    : QAbstractButton(parent), open_(std::move(open)) {
+    : PanelButton(parent), open_(std::move(open)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -81,15 +80,6 @@ void UpdateBanner::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(Qt::white, 2));
         painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), kRadius - 2, kRadius - 2);
     }
-}
-
-void UpdateBanner::keyPressEvent(QKeyEvent* event) {
-    // Space is the button's own; Enter acts the same, as it does on a focused dialog button.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        animateClick();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace tarvenix::ui

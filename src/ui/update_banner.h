@@ -3,8 +3,7 @@
 #include <functional>
 #include <string>
 
-#include <QAbstractButton>
-
+#include "ui/panel_button.h"
 #include "update/update_info.h"
 
 class QLabel;
@@ -13,7 +12,7 @@ namespace tarvenix::ui {
 
 // The announcement of a newer version: white text on a blue rounded box, clickable as a whole;
 // a click hands the download address to `open`.
-class UpdateBanner : public QAbstractButton {
+class UpdateBanner : public PanelButton {
     Q_OBJECT
   public:
     UpdateBanner(const UpdateInfo& update, std::function<void(const std::string&)> open,
@@ -30,7 +29,6 @@ class UpdateBanner : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     std::function<void(const std::string&)> open_;

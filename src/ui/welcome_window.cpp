@@ -13,6 +13,7 @@
 #include "codex/codex_credentials.h"
 #include "codex/codex_stores.h"
 #include "platform/keyring.h"
+#include "ui/accessibility.h"
 #include "ui/icon_view.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
@@ -85,6 +86,7 @@ WelcomeWindow::WelcomeWindow(DetectedServices detected, QWidget* parent)
     : QDialog(parent), detected_(detected) {
     initWindowIconResources();
     setWindowTitle(QStringLiteral("Bienvenida"));
+    exposeAsWindow(*this);
     const QPalette palette = QApplication::palette();
 
     auto* column = new QVBoxLayout(this);

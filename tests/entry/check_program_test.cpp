@@ -2,6 +2,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "support/program_home.h"
 #include "support/program_run.h"
@@ -80,6 +81,24 @@ TEST_F(CheckProgram, ReportsFailuresInsideTheReportAndStillExitsZero) {
         "  ERROR: No encontré credenciales de Codex. Ejecuta `codex login` en una terminal.\n");
     EXPECT_EQ(result.out.find("PLACEHOLDER"), std::string::npos);
     EXPECT_EQ(result.err.find("PLACEHOLDER"), std::string::npos);
+}
+
+// In a terminal there is no ↻ to press: the advice ends after logging in again. The machine
+// outputs take their records from the same place.
+TEST_F(CheckProgram, AnExpiredSessionSaysOnlyToLogInAgain) {
+    auto claude = nlohmann::json::parse(testing::fixture("claude-credentials-full.json"));
+    claude["claudeAiOauth"]["expiresAt"] = 1000;
+    home.write(".claude/.credentials.json", claude.dump());
+    server.script("POST", "/v1/oauth/token",
+                  {ScriptedResponse::json(400, R"({"error":"invalid_grant"})")});
+    server.script("GET", "/backend-api/wham/usage",
+                  {ScriptedResponse::json(200, testing::fixture("codex-usage.json"))});
+    const std::string expired =
+        "Sesión de Claude Code expirada. Abre `claude` en una terminal, ejecuta /login.";
+
+    auto result = run();
+    EXPECT_EQ(result.out.substr(0, result.out.find("== Codex")),
+              "== Claude Code [Max] ==\n  ERROR: " + expired + "\n");
 }
 
 #endif

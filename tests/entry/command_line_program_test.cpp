@@ -1,4 +1,5 @@
 #include <chrono>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,8 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
         ShortAnswerCase{"help", {"--help"}, 0, "Uso: tarvenix [opción…]\n", ""},
         ShortAnswerCase{"short_help_after_a_typo", {"--chek", "-h"}, 0, "Uso: tarvenix", ""},
         ShortAnswerCase{"version", {"--version"}, 0, "tarvenix 0.", ""},
-        ShortAnswerCase{
-            "a_typo", {"--chek"}, 2, "", "tarvenix: opción desconocida: --chek\n" + kHint},
+        ShortAnswerCase{"a_typo",
+                        {"--chek"},
+                        2,
+                        "",
+                        "tarvenix: opción desconocida: --chek\n¿Quisiste decir --check?\n" + kHint},
         ShortAnswerCase{"a_bare_snapshot",
                         {"--snapshot"},
                         2,
@@ -79,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                         1,
                         "",
                         "tarvenix: no encuentro ninguna pantalla gráfica (DISPLAY ni "
-                        "WAYLAND_DISPLAY); sin ella usa --check, --json o --status\n"}),
+                        "WAYLAND_DISPLAY); sin ella usa --check, --json, --waybar o --status\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HelpText, ListsEveryOptionAndTheSettingsFile) {
@@ -102,7 +106,7 @@ TEST(TrayProgram, ADisplayThatDoesNotAnswerEndsWithOneLineInsteadOfAnAbort) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err,
               "tarvenix: no encuentro ninguna pantalla gráfica (DISPLAY ni WAYLAND_DISPLAY); sin "
-              "ella usa --check, --json o --status\n");
+              "ella usa --check, --json, --waybar o --status\n");
 }
 
 // The program in a home of its own, pointed at the loopback server.
@@ -276,7 +280,10 @@ TEST(QtModule, AVerboseRunSaysWhichFileFailedToLoadAndWhy) {
             line + beside.size(), result.err.find('\n', line) - line - beside.size());
         EXPECT_NE(reason.find(brokenModule ? "tarvenix-qt.so" : "No such file"), std::string::npos)
             << reason;
-        EXPECT_NE(result.err.find("lib/tarvenix/tarvenix-qt.so: "), std::string::npos)
+        // The installed place, under the multiarch library folder where the build has one.
+        EXPECT_TRUE(std::regex_search(
+            result.err,
+            std::regex(R"(/bin/\.\./lib/([a-z0-9_]+-[a-z0-9_-]+/)?tarvenix/tarvenix-qt\.so: )")))
             << result.err;
     }
 }

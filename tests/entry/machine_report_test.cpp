@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "entry/records_exchange.h"
+#include "entry/status_bar_lines.h"
 #include "platform/settings.h"
 #include "support/temp_home.h"
 
@@ -100,6 +101,36 @@ INSTANTIATE_TEST_SUITE_P(
                           "a_hidden_service_error_does_not_count", {20}, true, false, "normal", 80},
                       ClassCase{"no_rows_at_all", {}, false, true, "normal", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// i3blocks and polybar colour the summary at the levels of waybar's class.
+TEST_P(WaybarClass, TheColouredLinesFollowTheSameLevels) {
+    const ClassCase& c = GetParam();
+    std::vector<LimitRow> rows;
+    for (double used : c.claudeUsed) rows.push_back(row("claude-x", "X", used));
+    UsageRecords records{withRows(rows), c.codexFails ? failed("caído") : ServiceUsage{}};
+    settings.write("showCodex", c.codexShown);
+    std::string colour;
+    if (c.className == "warning") colour = "#e5a50a";
+    if (c.className == "critical") colour = "#e01b24";
+    const std::string summary = statusLine(records, settings, kNow);
+    const std::string shortText = c.percentage ? std::to_string(*c.percentage) + "%" : summary;
+    EXPECT_EQ(i3blocksLines(records, settings, kNow),
+              summary + "\n" + shortText + "\n" + colour + "\n");
+    EXPECT_EQ(polybarLine(records, settings, kNow),
+              colour.empty() ? summary + "\n" : "%{F" + colour + "}" + summary + "%{F-}\n");
+}
+
+TEST_F(MachineReportTest, TheColouredLinesAsTheBarsRead) {
+    UsageRecords records{withRows({row("claude-session", "Sesión de 5 h", 80)}), ServiceUsage{}};
+    EXPECT_EQ(i3blocksLines(records, settings, kNow), "C 20% · X –\n20%\n#e5a50a\n");
+    EXPECT_EQ(polybarLine(records, settings, kNow), "%{F#e5a50a}C 20% · X –%{F-}\n");
+    // In the used mode the short text is the used share, as the summary is.
+    settings.write("percentMode", "used");
+    EXPECT_EQ(i3blocksLines(records, settings, kNow), "C 80% · X –\n80%\n#e5a50a\n");
+    // The icon-only style has no summary: nothing to colour.
+    settings.write("menuBarStyle", "iconOnly");
+    EXPECT_EQ(polybarLine(records, settings, kNow), "\n");
+}
 
 TEST_F(MachineReportTest, TheJsonDocumentKeepsTheRawNumbersAndMarksWhatIsMissing) {
     ServiceUsage claude =

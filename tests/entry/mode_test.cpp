@@ -18,11 +18,14 @@ std::string describe(const Mode& mode) {
             using M = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<M, HelpMode>) return "help";
             if constexpr (std::is_same_v<M, VersionMode>) return "version";
-            if constexpr (std::is_same_v<M, UsageError>) return "error:" + m.reason;
+            if constexpr (std::is_same_v<M, UsageError>)
+                return "error:" + m.reason + (m.suggestion.empty() ? "" : " → " + m.suggestion);
             if constexpr (std::is_same_v<M, CheckMode>) return "check";
             if constexpr (std::is_same_v<M, JsonMode>) return "json";
             if constexpr (std::is_same_v<M, WaybarMode>) return "waybar";
             if constexpr (std::is_same_v<M, StatusMode>) return "status";
+            if constexpr (std::is_same_v<M, I3blocksMode>) return "i3blocks";
+            if constexpr (std::is_same_v<M, PolybarMode>) return "polybar";
             if constexpr (std::is_same_v<M, SnapshotMode>) return "snapshot:" + m.path;
             return "app";
         },
@@ -72,11 +75,20 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"version", {"--version"}, "version"},
         ModeCase{"help_wins_over_version", {"--version", "--help"}, "help"},
         ModeCase{"version_wins_over_a_typo", {"--chek", "--version"}, "version"},
-        ModeCase{"a_typo", {"--chek"}, kUnknown + "--chek"},
-        ModeCase{"a_typo_beside_check", {"--check", "--chek"}, kUnknown + "--chek"},
+        ModeCase{"a_typo", {"--chek"}, kUnknown + "--chek → --check"},
+        ModeCase{"a_typo_beside_check", {"--check", "--chek"}, kUnknown + "--chek → --check"},
+        ModeCase{"two_letters_swapped", {"--stauts"}, kUnknown + "--stauts → --status"},
+        ModeCase{"one_dash_short", {"-json"}, kUnknown + "-json → --json"},
+        ModeCase{"too_far_for_a_suggestion", {"--colour"}, kUnknown + "--colour"},
+        ModeCase{"i3blocks", {"--i3blocks"}, "i3blocks"},
+        ModeCase{"polybar", {"--polybar", "-v"}, "polybar", true},
+        ModeCase{"i3blocks_and_polybar_cannot_be_combined",
+                 {"--i3blocks", "--polybar"},
+                 "error:--i3blocks y --polybar no se pueden usar juntas"},
+        ModeCase{"check_wins_over_i3blocks", {"--i3blocks", "--check"}, "check"},
         ModeCase{"the_first_unknown_is_named", {"-x", "--yes"}, kUnknown + "-x"},
         ModeCase{"check_must_match_exactly", {"--CHECK"}, kUnknown + "--CHECK"},
-        ModeCase{"no_value_after_check", {"--check=1"}, kUnknown + "--check=1"},
+        ModeCase{"no_value_after_check", {"--check=1"}, kUnknown + "--check=1 → --check"},
         ModeCase{"a_lone_dash", {"-"}, kUnknown + "-"},
         ModeCase{"verbose", {"--verbose"}, "app", true},
         ModeCase{"short_verbose_with_check", {"--check", "-v"}, "check", true},

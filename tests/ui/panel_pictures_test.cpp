@@ -1,6 +1,8 @@
 // Writes the pictures of the panel shown in the documentation, from the sample usage answers, in
 // a light and a dark palette. Runs only when TARVENIX_WRITE_DOCS names the folder to write to.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -86,7 +88,8 @@ void writePicture(const QPalette& palette, bool withUpdate, const std::filesyste
     QApplication::setFont(previousFont);
     QApplication::setPalette(previous);
     ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.width(), 720);
+    // 360 wide at two pixels each, wider in step with a larger font.
+    EXPECT_EQ(image.width(), std::lround(720 * std::max(1.0, fontPoints / 10)));
     EXPECT_TRUE(image.save(QString::fromStdString(file.string()), "PNG")) << file;
 }
 

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDBusConnection>
@@ -152,6 +154,27 @@ TEST_F(SettingsWindowTest, EveryGroupHasATitleAndEveryLabelItsControl) {
         // Texts that only explain (the help line, the login message) stand alone.
         if (label->wordWrap()) continue;
         EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+    }
+}
+
+// A reader hears "Mostrar, cuadro combinado, Icono y porcentajes", and the window is a window.
+TEST_F(SettingsWindowTest, ReadersFindAWindowAndPickersNamedByTheirLabels) {
+    SettingsWindow& w = open();
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&w);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name).toStdString(), "Ajustes");
+    const std::pair<const char*, const char*> pickers[] = {{"Bandeja del sistema", "Mostrar"},
+                                                           {"Actualización", "Actualizar cada"}};
+    for (const auto& [section, name] : pickers) {
+        QComboBox* picker = pickerIn(w, QString::fromUtf8(section));
+        ASSERT_NE(picker, nullptr) << section;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(picker);
+        EXPECT_EQ(face->role(), QAccessible::ComboBox) << name;
+        EXPECT_EQ(face->text(QAccessible::Name).toStdString(), name);
+        EXPECT_EQ(face->text(QAccessible::Value), picker->currentText()) << name;
+        ASSERT_EQ(face->childCount(), 1) << "the list of choices";
+        EXPECT_EQ(face->child(0)->object(), picker->view());
     }
 }
 
