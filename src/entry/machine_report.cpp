@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/format_util.h"
+#include "model/printable_text.h"
 #include "settings/app_settings.h"
 #include "store/menu_bar_text.h"
 
@@ -28,6 +29,12 @@ std::vector<NamedService> services(const UsageRecords& records, const Settings* 
     return {
         {"claude", "Claude Code", records.claude, !settings || AppSettings::showClaude(*settings)},
         {"codex", "Codex", records.codex, !settings || AppSettings::showCodex(*settings)}};
+}
+
+// What every output below is made from: the vendors' texts with their control characters gone.
+UsageRecords printable(const UsageRecords& records) {
+    return {PrintableText::clean(records.claude), PrintableText::clean(records.codex),
+            records.fromTray};
 }
 
 // Texts reach us from the vendors; a byte that is not UTF-8 must not stop the output.
@@ -72,7 +79,8 @@ std::string rowTooltip(std::string_view name, const LimitRow& row, PercentMode m
 
 }  // namespace
 
-std::string jsonReport(const UsageRecords& records, Instant now) {
+std::string jsonReport(const UsageRecords& shown, Instant now) {
+    const UsageRecords records = printable(shown);
     Document list = Document::array();
     for (const NamedService& service : services(records, nullptr)) {
         Document rows = Document::array();
@@ -95,7 +103,8 @@ int jsonExitStatus(const UsageRecords& records) {
     return records.claude.error || records.codex.error ? 1 : 0;
 }
 
-std::string tooltipText(const UsageRecords& records, const Settings& settings, Instant now) {
+std::string tooltipText(const UsageRecords& shown, const Settings& settings, Instant now) {
+    const UsageRecords records = printable(shown);
     const PercentMode mode = AppSettings::percentMode(settings);
     std::vector<std::string> lines;
     for (const NamedService& service : services(records, &settings)) {
@@ -130,18 +139,20 @@ std::string waybarLine(const UsageRecords& records, const Settings& settings, In
     else if (anyError)
         className = "error";
 
-    Document line = {{"text", statusLine(records, settings)},
-                     {"tooltip", tooltipText(records, settings, now)},
+    // waybar reads both as Pango markup.
+    Document line = {{"text", PrintableText::escapeMarkup(statusLine(records, settings))},
+                     {"tooltip", PrintableText::escapeMarkup(tooltipText(records, settings, now))},
                      {"class", className}};
     if (worst) line["percentage"] = std::lround(*worst);
     return dump(line, -1) + "\n";
 }
 
 std::string statusLine(const UsageRecords& records, const Settings& settings) {
-    return MenuBarText::text(records.claude, records.codex, settings);
+    return PrintableText::clean(MenuBarText::text(records.claude, records.codex, settings));
 }
 
-std::string warningLines(const UsageRecords& records) {
+std::string warningLines(const UsageRecords& shown) {
+    const UsageRecords records = printable(shown);
     std::string lines;
     for (const ServiceUsage* usage : {&records.claude, &records.codex})
         for (const std::string& warning : usage->warnings) lines += "Aviso: " + warning + "\n";

@@ -14,7 +14,10 @@ using OrderedJson = nlohmann::ordered_json;  // keeps a document's own member or
 
 inline constexpr std::size_t kMaxDepth = 64;
 
-// Parses outside input: nothing when it is not JSON or nests deeper than kMaxDepth.
+// Parses outside input: nothing when it is not JSON or nests deeper than kMaxDepth. An escaped
+// UTF-16 surrogate without its pair (`\ud800`) reads as U+FFFD in `parse`, so that one bad title
+// does not cost a whole answer; `parseOrdered`, for documents that are edited and written back,
+// refuses it instead, so that nothing in somebody else's file is changed unasked.
 std::optional<Json> parse(std::string_view bytes);
 std::optional<OrderedJson> parseOrdered(std::string_view bytes);
 
