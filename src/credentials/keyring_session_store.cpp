@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "credentials/write_failure.h"
+#include "platform/files.h"
 #include "platform/keyring.h"
 
 namespace tarvenix {
@@ -36,7 +37,7 @@ std::string KeyringSessionStore::place() const { return "el llavero (" + service
 std::filesystem::path keyringLockFile(const std::filesystem::path& folder,
                                       const std::string& name) {
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    Files::createFolders(folder);
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
     return folder / fileNameFor(name);
 }

@@ -135,6 +135,7 @@ int runAppMode(int argc, char** argv, const Diagnostics& diagnostics) {
             },
         .bus = QDBusConnection::sessionBus(),
         .folders = context.platform().folders,
+        .diagnostics = diagnostics,
     });
     QObject::connect(&instance, &ui::SingleInstance::openPanelRequested, &app,
                      &ui::TarvenixApp::openPanelOnRequest);

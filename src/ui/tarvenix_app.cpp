@@ -65,7 +65,8 @@ TarvenixApp::TarvenixApp(Dependencies dependencies, QObject* parent)
                                  alert.kind == LimitAlerts::Alert::Kind::reset
                                      ? DesktopNotifications::Urgency::low
                                      : DesktopNotifications::Urgency::normal);
-        });
+        },
+        deps_.diagnostics);
     PanelActions panelActions{
         .openSettings = [this] { openSettings(); },
         .quit = [this] { deps_.quit ? deps_.quit() : QApplication::quit(); },
