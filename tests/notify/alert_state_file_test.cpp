@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct StateFileCase {
     const char* name;
     std::function<void(const fs::path& file)> prepare;
-    bool saved;                               // the save writes a regular file of ours there
+    bool saved;  // the save writes a regular file of ours there
     std::function<void(const fs::path& file)> check = {};  // what else must hold afterwards
 };
 void PrintTo(const StateFileCase& c, std::ostream* out) { *out << c.name; }
@@ -98,15 +98,15 @@ INSTANTIATE_TEST_SUITE_P(
         StateFileCase{"larger_than_a_mebibyte",
                       [](const fs::path& f) {
                           // Valid JSON, so only the size keeps it from being read.
-                          std::ofstream(f) << "{\"claude-5h\":{\"told\":80}," << "\"pad\":\""
+                          std::ofstream(f) << "{\"claude-5h\":{\"told\":80},"
+                                           << "\"pad\":\""
                                            << std::string(AlertStateFile::kMaxBytes, 'x') << "\"}";
                       },
                       true},
         StateFileCase{"a_named_pipe",
                       [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, true},
         StateFileCase{"a_folder", [](const fs::path& f) { fs::create_directories(f / "inside"); },
-                      false,
-                      [](const fs::path& f) { EXPECT_TRUE(fs::exists(f / "inside")); }},
+                      false, [](const fs::path& f) { EXPECT_TRUE(fs::exists(f / "inside")); }},
         StateFileCase{"a_link_to_somebody_elses_file",
                       [](const fs::path& f) {
                           const fs::path target = f.parent_path().parent_path() / kLinkTarget;
@@ -130,7 +130,8 @@ TEST(AlertStateFile, AFolderInItsPlaceIsSaidOnceAndTheAlertsGoOn) {
     std::vector<std::string> lines;
     const Diagnostics diagnostics(true, [&](std::string_view line) { lines.emplace_back(line); });
     int sent = 0;
-    LimitNotifier notifier(file, [&](const LimitAlerts::Alert&) { ++sent; }, diagnostics);
+    LimitNotifier notifier(
+        file, [&](const LimitAlerts::Alert&) { ++sent; }, diagnostics);
     for (double used : {60.0, 85.0, 96.0}) {
         ServiceUsage usage;
         usage.rows = {LimitRow{.id = "claude-5h",

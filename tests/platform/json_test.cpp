@@ -65,15 +65,17 @@ TEST_P(JsonSurrogates, AnUnpairedHalfReadsAsTheReplacementCharacter) {
 INSTANTIATE_TEST_SUITE_P(
     Escapes, JsonSurrogates,
     ::testing::Values(
-        SurrogateCase{"a_lone_high_half", R"({"t":"a\ud800b","n":1})", "a\xEF\xBF\xBD" "b"},
+        SurrogateCase{"a_lone_high_half", R"({"t":"a\ud800b","n":1})",
+                      "a\xEF\xBF\xBD"
+                      "b"},
         SurrogateCase{"a_lone_low_half", R"({"t":"\uDC00","n":1})", "\xEF\xBF\xBD"},
         SurrogateCase{"a_high_half_before_a_plain_escape", R"({"t":"\ud83d\u0041","n":1})",
-                      "\xEF\xBF\xBD" "A"},
+                      "\xEF\xBF\xBD"
+                      "A"},
         SurrogateCase{"a_high_half_at_the_end", R"({"n":1,"t":"x\ud83d"})", "x\xEF\xBF\xBD"},
         SurrogateCase{"a_pair_is_one_character", R"({"t":"\ud83d\ude00","n":1})",
                       "\xF0\x9F\x98\x80"},
-        SurrogateCase{"an_escaped_backslash_is_no_escape", R"({"t":"\\ud800","n":1})",
-                      "\\ud800"},
+        SurrogateCase{"an_escaped_backslash_is_no_escape", R"({"t":"\\ud800","n":1})", "\\ud800"},
         SurrogateCase{"a_half_in_a_member_name", R"({"\ud800":0,"t":"ok","n":1})", "ok"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -82,30 +82,31 @@ TEST_P(RuntimeFallback, IsUsedOnlyWhenItIsAPrivateFolderOfOurOwn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, RuntimeFallback,
-    ::testing::Values(
-        FallbackCase{"missing_and_made_now", {}, ""},
-        FallbackCase{"ours_and_private", [](const fs::path& f) { ::mkdir(f.c_str(), 0700); }, ""},
-        FallbackCase{"ours_but_readable_by_all",
-                     [](const fs::path& f) {
-                         ::mkdir(f.c_str(), 0700);
-                         ::chmod(f.c_str(), 0755);
-                     },
-                     "no es privada (modo 0755)"},
-        FallbackCase{"made_first_by_somebody_else",
-                     [](const fs::path& f) {
-                         ::mkdir(f.c_str(), 0700);
-                         ASSERT_EQ(::chown(f.c_str(), kSomebodyElse, kSomebodyElse), 0);
-                     },
-                     "es de otro usuario", true},
-        FallbackCase{"a_link_to_a_private_folder",
-                     [](const fs::path& f) {
-                         const fs::path real = f.parent_path() / "elsewhere";
-                         ::mkdir(real.c_str(), 0700);
-                         fs::create_directory_symlink(real, f);
-                     },
-                     "es un enlace simbólico"},
-        FallbackCase{"a_file", [](const fs::path& f) { std::ofstream(f) << "x"; },
-                     "no es una carpeta"}),
+    ::testing::Values(FallbackCase{"missing_and_made_now", {}, ""},
+                      FallbackCase{"ours_and_private",
+                                   [](const fs::path& f) { ::mkdir(f.c_str(), 0700); }, ""},
+                      FallbackCase{"ours_but_readable_by_all",
+                                   [](const fs::path& f) {
+                                       ::mkdir(f.c_str(), 0700);
+                                       ::chmod(f.c_str(), 0755);
+                                   },
+                                   "no es privada (modo 0755)"},
+                      FallbackCase{"made_first_by_somebody_else",
+                                   [](const fs::path& f) {
+                                       ::mkdir(f.c_str(), 0700);
+                                       ASSERT_EQ(::chown(f.c_str(), kSomebodyElse, kSomebodyElse),
+                                                 0);
+                                   },
+                                   "es de otro usuario", true},
+                      FallbackCase{"a_link_to_a_private_folder",
+                                   [](const fs::path& f) {
+                                       const fs::path real = f.parent_path() / "elsewhere";
+                                       ::mkdir(real.c_str(), 0700);
+                                       fs::create_directory_symlink(real, f);
+                                   },
+                                   "es un enlace simbólico"},
+                      FallbackCase{"a_file", [](const fs::path& f) { std::ofstream(f) << "x"; },
+                                   "no es una carpeta"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RuntimeFolderTest, TheSessionsRuntimeFolderIsUsedAsItIs) {
