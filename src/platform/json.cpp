@@ -23,10 +23,12 @@ int hexQuad(std::string_view text, std::size_t at) {
     return value;
 }
 
-// The parser refuses a whole document for one `\ud800` without its pair, a fault of one title
-// that would cost every other member: such an escape is made `\ufffd`, of the same length.
-// Nothing when the text holds none.
-std::optional<std::string> withLoneSurrogatesReplaced(std::string_view bytes) {
+}  // namespace
+
+// The library refuses a whole document for one unpaired half, a fault of one title that would
+// cost every other member. Escapes are followed through strings only, so that `"\\ud800"` (an
+// escaped backslash) is left alone.
+std::optional<std::string> replaceLoneSurrogates(std::string_view bytes) {
     std::optional<std::string> repaired;
     bool inString = false;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -60,6 +62,8 @@ std::optional<std::string> withLoneSurrogatesReplaced(std::string_view bytes) {
     return repaired;
 }
 
+namespace {
+
 // The parser itself keeps its own stack, but copying, dumping or comparing a tree recurses once
 // per level, so a document nested too deep is refused as a whole while it is read. A callback
 // that returns false only drops the one value, hence the flag that fails the parse.
@@ -77,7 +81,7 @@ std::optional<J> parseLimited(std::string_view bytes, bool repairSurrogates) {
         return !tooDeep;
     };
     const std::optional<std::string> repaired =
-        repairSurrogates ? withLoneSurrogatesReplaced(bytes) : std::nullopt;
+        repairSurrogates ? replaceLoneSurrogates(bytes) : std::nullopt;
     if (repaired) bytes = *repaired;
     J value = J::parse(bytes.begin(), bytes.end(), limitDepth, /*allow_exceptions=*/false);
     if (tooDeep || value.is_discarded()) return std::nullopt;

@@ -21,6 +21,10 @@ inline constexpr std::size_t kMaxDepth = 64;
 std::optional<Json> parse(std::string_view bytes);
 std::optional<OrderedJson> parseOrdered(std::string_view bytes);
 
+// `bytes` with every escaped UTF-16 surrogate that lacks its pair made `\ufffd`, of the same
+// length, or nothing when it holds none; a document the library reads never needs it.
+std::optional<std::string> replaceLoneSurrogates(std::string_view bytes);
+
 // Parses and requires an object at the top.
 std::optional<Json> parseObject(std::string_view bytes);
 std::optional<OrderedJson> parseOrderedObject(std::string_view bytes);
