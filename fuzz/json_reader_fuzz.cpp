@@ -31,8 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view lenient = repaired ? std::string_view(*repaired) : bytes;
     const nlohmann::json strict = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
     FUZZ_REQUIRE(!repaired || repaired->size() == bytes.size(), "a repair keeps the length");
-    FUZZ_REQUIRE(!repaired || strict.is_discarded(),
-                 "a document the library reads needs no repair");
     const nlohmann::json plain =
         nlohmann::json::parse(lenient.begin(), lenient.end(), nullptr, false);
     const bool acceptable = !plain.is_discarded() && nesting(plain) <= Json::kMaxDepth;

@@ -24,6 +24,12 @@ class PlainKeyring final : public Keyring {
     bool add(const std::string& service, const std::string& account,
              const std::string& data) override;
     bool contains(const std::string& service) override;
+    bool remove(const std::string& service, const std::string& account) override {
+        std::erase_if(items_, [&](const Item& item) {
+            return item.service == service && item.account == account;
+        });
+        return true;
+    }
     // No item here is addressed by attributes of another program's choosing.
     std::optional<std::string> findMatching(const KeyringAttributes&) override {
         return std::nullopt;

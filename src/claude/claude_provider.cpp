@@ -1,16 +1,17 @@
 #include "claude/claude_provider.h"
 
-#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <optional>
 #include <string>
 
 #include "claude/claude_lineages.h"
+#include "claude/claude_persist.h"
 #include "claude/claude_renewal.h"
 #include "claude/claude_rows.h"
 #include "claude/claude_stores.h"
 #include "credentials/budgeted_keyring.h"
+#include "credentials/service_faults.h"
 #include "credentials/tool_folders.h"
 #include "model/text_case.h"
 #include "platform/clock.h"
@@ -40,12 +41,6 @@ std::string statusError(long status) {
     return "No pude consultar el uso de Claude (HTTP " + decimal(status) + ").";
 }
 
-// Logging in again cannot help while the token endpoint is unreachable or overloaded.
-std::string renewalUnavailable(long status) {
-    return "No pude renovar la sesión de Claude Code (HTTP " + decimal(status) +
-           "). Lo intento de nuevo en la próxima actualización.";
-}
-
 // Names the folder searched when it is not the one everybody would look in first.
 std::string missingCredentials(const Platform& platform) {
     const std::filesystem::path folder = platform.claudeFolder();
@@ -53,63 +48,76 @@ std::string missingCredentials(const Platform& platform) {
     return kMissingCredentialsIn + folder.string() + kMissingCredentialsInAdvice;
 }
 
-std::optional<HttpResponse> callUsage(const std::string& accessToken, const Platform& platform) {
+struct UsageAnswer {
+    std::optional<HttpResponse> response;
+    HttpFailure failure = HttpFailure::other;
+};
+
+UsageAnswer callUsage(const std::string& accessToken, const Platform& platform) {
     HttpRequest request;
     request.method = "GET";
     request.url = Endpoints::claudeUsageURL(platform.settings);
     request.headers = {{"Authorization", "Bearer " + accessToken},
                        {"anthropic-beta", "oauth-2025-04-20"}};
     request.timeout = std::chrono::seconds(60);
-    HttpFailure failure = HttpFailure::other;
-    std::optional<HttpResponse> response = platform.http.send(request, &failure);
-    if (!response) {
-        platform.diagnostics.debug("claude: consulta de uso: " + exchangeStatusText(0, failure));
+    UsageAnswer answer;
+    answer.response = platform.http.send(request, &answer.failure);
+    if (!answer.response) {
+        platform.diagnostics.debug("claude: consulta de uso: " +
+                                   exchangeStatusText(0, answer.failure));
     }
-    return response;
-}
-
-// The stored copies, with a session kept from an earlier fetch among them.
-std::vector<Lineage> lineagesWith(const std::optional<Lineage>& pending, const Platform& platform) {
-    std::vector<Lineage> lineages = loadLineages(platform);
-    if (pending) {
-        // Ahead of equal expiries: it is the copy that is known to be live.
-        lineages.insert(lineages.begin(), *pending);
-        std::stable_sort(lineages.begin(), lineages.end(), [](const Lineage& a, const Lineage& b) {
-            return ClaudeStores::expiresAtMillis(a.oauth) > ClaudeStores::expiresAtMillis(b.oauth);
-        });
-    }
-    return lineages;
+    return answer;
 }
 
 // Fills the record from a usage answer that is final: no further re-authorisation follows.
-void takeAnswer(const std::optional<HttpResponse>& response, const Platform& platform,
-                ServiceUsage& usage) {
-    if (!response) {
-        usage.error = statusError(0);
+void takeAnswer(const UsageAnswer& answer, const Platform& platform, ServiceUsage& usage) {
+    if (!answer.response) {
+        usage.error = ServiceFaults::usageUnanswered("Claude", answer.failure);
         return;
     }
-    if (response->status != 200) {
-        usage.error = statusError(response->status);
+    if (answer.response->status != 200) {
+        usage.error = statusError(answer.response->status);
         return;
     }
-    std::optional<Json::Json> answer = Json::parseObject(response->body);
-    if (!answer) {
+    std::optional<Json::Json> parsed = Json::parseObject(answer.response->body);
+    if (!parsed) {
         usage.error = statusError(200);
         return;
     }
-    usage.rows = parseRows(*answer);
+    usage.rows = parseRows(*parsed);
     usage.updatedAt = platform.clock.now();
+}
+
+// Brings the stores in line with the session about to be used: a session of ours that succeeds
+// what a tool store holds, or that outlived the tool's dead mark, is written into the tool's
+// stores; our own copy follows a session the tool holds.
+void reconcile(const StoredSessions& stored, const Lineage& chosen, const Platform& platform,
+               Renewal& renewal) {
+    if (chosen.source == Source::ownKeyring) {
+        renewal.addWarnings(repair(chosen, platform).warnings);
+    } else if (chosen.source != Source::pending && stored.own) {
+        followTool(chosen, platform);
+    }
 }
 
 ServiceUsage fetchWith(const Platform& platform, Renewal& renewal) {
     ServiceUsage usage;
-    const std::optional<Lineage> pending = renewal.retryPending();
-    std::vector<Lineage> lineages = lineagesWith(pending, platform);
-    if (lineages.empty()) {
+    const std::optional<Lineage> kept = renewal.retryPending();
+    const StoredSessions stored = readSessions(platform);
+    if (!stored.toolHoldsAny) {
+        // The tool logged out (or never logged in): our copy does not outlive its session.
+        if (stored.own) removeOwnCopy(platform);
+        renewal.forgetPending();
         usage.error = missingCredentials(platform);
         return usage;
     }
-    // The badge belongs to the session that expires last and stays whatever happens next.
+    const std::vector<Lineage> lineages = usableLineages(stored, kept);
+    if (lineages.empty()) {
+        usage.error = stored.toolHoldsDead ? kSessionExpired : missingCredentials(platform);
+        return usage;
+    }
+    reconcile(stored, lineages.front(), platform, renewal);
+    // The badge belongs to the session in use and stays whatever happens next.
     if (auto plan = Json::stringMember(lineages.front().oauth, "subscriptionType");
         plan && !plan->empty()) {
         usage.planBadge = capitalizeFirstCharacter(*plan);
@@ -117,39 +125,26 @@ ServiceUsage fetchWith(const Platform& platform, Renewal& renewal) {
 
     std::optional<std::string> token = freshAccessToken(lineages, platform);
     if (!token) {
-        Renewal::Result renewed = renewal.renew(lineages);
+        Renewal::Result renewed = renewal.renew();
         if (!renewed.accessToken) {
-            usage.error = renewed.unavailableStatus ? renewalUnavailable(*renewed.unavailableStatus)
-                                                    : kSessionExpired;
+            usage.error = renewed.error.value_or(kSessionExpired);
             return usage;
         }
         token = renewed.accessToken;
     }
 
-    std::optional<HttpResponse> response = callUsage(*token, platform);
-    if (response && response->status == 401) {
-        // Once per fetch: read the stores afresh. A token the tool or a sibling put there
-        // meanwhile is tried first; otherwise every lineage is renewed, whatever its expiry.
-        renewal.rejected(*token);
-        lineages = lineagesWith(pending, platform);
-        if (lineages.empty()) {
-            usage.error = statusError(401);
+    UsageAnswer answer = callUsage(*token, platform);
+    if (answer.response && answer.response->status == 401) {
+        // Once per fetch: a token the tool or a sibling stored meanwhile is tried first;
+        // otherwise the session is renewed, whatever its expiry.
+        Renewal::Result renewed = renewal.renew(*token);
+        if (!renewed.accessToken) {
+            usage.error = renewed.error.value_or(statusError(401));
             return usage;
         }
-        std::optional<std::string> next = freshAccessToken(lineages, platform, *token);
-        if (!next) {
-            Renewal::Result renewed = renewal.renew(lineages);
-            if (!renewed.accessToken) {
-                usage.error = renewed.unavailableStatus
-                                  ? renewalUnavailable(*renewed.unavailableStatus)
-                                  : statusError(401);
-                return usage;
-            }
-            next = renewed.accessToken;
-        }
-        response = callUsage(*next, platform);
+        answer = callUsage(*renewed.accessToken, platform);
     }
-    takeAnswer(response, platform, usage);
+    takeAnswer(answer, platform, usage);
     return usage;
 }
 

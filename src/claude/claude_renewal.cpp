@@ -2,19 +2,36 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 #include "claude/claude_persist.h"
 #include "claude/claude_stores.h"
-#include "credentials/token_exchange.h"
+#include "claude/claude_tool_lock.h"
+#include "credentials/digest.h"
+#include "credentials/service_faults.h"
 #include "platform/clock.h"
+#include "platform/file_lock.h"
+#include "platform/keyring.h"
 
 namespace tarvenix::ClaudeProvider {
 
 namespace {
 
 constexpr const char* kPendingKey = "claude";
+constexpr std::string_view kService = "Claude Code";
 // A token is used as it is only while it has more than five minutes left.
 constexpr double kFreshnessMarginMillis = 300'000;
+// What a renewed document may grow by over the one it replaces.
+constexpr std::size_t kRoomToGrow = 4096;
+// How long a refused trade waits for a sibling that is renewing the same session.
+constexpr std::chrono::milliseconds kSiblingWait{3000};
+constexpr std::chrono::milliseconds kSiblingPoll{100};
+
+std::chrono::milliseconds remainingUntil(std::chrono::steady_clock::time_point deadline) {
+    const auto left = deadline - std::chrono::steady_clock::now();
+    return std::max(std::chrono::milliseconds(0),
+                    std::chrono::duration_cast<std::chrono::milliseconds>(left));
+}
 
 }  // namespace
 
@@ -30,6 +47,12 @@ std::optional<std::string> freshAccessToken(const std::vector<Lineage>& lineages
     return Json::stringMember(fresh->oauth, "accessToken");
 }
 
+// One pass of trades under the lock, and what the caller needs to know of it afterwards.
+struct Renewal::Attempt {
+    Result result;
+    bool refused = false;
+};
+
 Renewal::Renewal(const Platform& platform) : platform_(platform) {
     if (platform_.pending) pending_ = platform_.pending->get(kPendingKey);
 }
@@ -40,17 +63,14 @@ std::optional<Lineage> Renewal::retryPending() {
     std::optional<Lineage> lineage =
         document ? ClaudeStores::lineageOf(std::move(*document), Source::pending) : std::nullopt;
     if (!lineage) {
-        platform_.pending->drop(kPendingKey);
-        pending_.reset();
+        forgetPending();
         return std::nullopt;
     }
-    Persisted persisted =
-        persist(*lineage, pending_->redeemedRefreshToken, platform_, pending_->stores);
-    warnings_.insert(warnings_.end(), persisted.warnings.begin(), persisted.warnings.end());
+    Persisted persisted = repair(*lineage, platform_, pending_->stores);
+    addWarnings(persisted.warnings);
     if (persisted.failedStores.empty()) {
         // Written, or replaced meanwhile by a login: either way no store waits for it any more.
-        platform_.pending->drop(kPendingKey);
-        pending_.reset();
+        forgetPending();
         return std::nullopt;
     }
     pending_->stores = persisted.failedStores;
@@ -58,67 +78,135 @@ std::optional<Lineage> Renewal::retryPending() {
     return lineage;
 }
 
-std::optional<std::string> Renewal::freshTokenInStores() const {
-    return freshAccessToken(loadLineages(platform_), platform_, rejected_);
+void Renewal::forgetPending() {
+    if (platform_.pending) platform_.pending->drop(kPendingKey);
+    pending_.reset();
 }
 
-std::optional<std::string> Renewal::awaitSiblingRenewal() {
-    // Once per fetch: a sibling that traded one of our tokens has written within this wait.
-    if (siblingAwaited_) return freshTokenInStores();
-    siblingAwaited_ = true;
-    return TokenExchange::awaitSiblingRenewal([this] { return freshTokenInStores(); });
+void Renewal::addWarnings(const std::vector<std::string>& warnings) {
+    warnings_.insert(warnings_.end(), warnings.begin(), warnings.end());
 }
 
-std::string Renewal::accessTokenAfterGrant(const Lineage& renewed, const std::string& redeemed) {
-    // A session kept from an earlier fetch is compared with what the stores held before it.
-    const std::string storesHold =
-        renewed.source == Source::pending && pending_ ? pending_->redeemedRefreshToken : redeemed;
-    Persisted persisted = persist(renewed, storesHold, platform_);
-    warnings_.insert(warnings_.end(), persisted.warnings.begin(), persisted.warnings.end());
+std::optional<std::string> Renewal::declinedFor(const Lineage& lineage,
+                                                const StoredSessions& stored) const {
+    const std::size_t bytes = Json::dumpCompact(lineage.creds).size() + kRoomToGrow;
+    std::optional<std::string> declined;
+    for (auto& [source, store] : ClaudeStores::sessionStores(platform_)) {
+        const bool receives = source == Source::ownKeyring
+                                  ? platform_.keyring.present()
+                                  : std::find(stored.holders.begin(), stored.holders.end(),
+                                              source) != stored.holders.end();
+        if (!receives) continue;
+        std::optional<SessionStore::WriteError> error = store->prepare(bytes);
+        if (!error) return std::nullopt;
+        if (!declined) {
+            declined = ServiceFaults::renewalDeclined(kService, store->place(), error->reason);
+        }
+    }
+    return declined;
+}
+
+std::string Renewal::accessTokenAfterGrant(const Lineage& renewed) {
+    Persisted persisted = persistRenewal(renewed, platform_, Locking::held);
+    addWarnings(persisted.warnings);
     if (platform_.pending) {
         if (persisted.failedStores.empty()) {
-            platform_.pending->drop(kPendingKey);
+            forgetPending();
         } else {
-            platform_.pending->put(kPendingKey, {storesHold, Json::dumpCompact(renewed.creds),
-                                                 persisted.failedStores});
+            pending_ = PendingSessions::Entry{
+                Json::stringMember(renewed.oauth, "refreshToken").value_or(""),
+                Json::dumpCompact(ClaudeStores::ownCopyOf(renewed)), persisted.failedStores};
+            platform_.pending->put(kPendingKey, *pending_);
         }
     }
     const Lineage& used = persisted.newerInStore ? *persisted.newerInStore : renewed;
     return Json::stringMember(used.oauth, "accessToken").value_or("");
 }
 
-Renewal::Result Renewal::renew(const std::vector<Lineage>& lineages) {
-    Result result;
-    bool firstExchange = true;
+Renewal::Attempt Renewal::tradeUnderLock(const std::optional<std::string>& rejected) {
+    const auto deadline = std::chrono::steady_clock::now() + platform_.lockWait;
+    // While the tool trades its refresh token, a trade of ours would spend the same one.
+    const bool toolFree = ClaudeToolLock::awaitFree(platform_, remainingUntil(deadline));
+    const FileLock lock(ClaudeStores::lockFile(platform_), remainingUntil(deadline));
+
+    // Whoever held the lock may have renewed meanwhile.
+    std::optional<Lineage> kept;
+    if (pending_) {
+        if (auto document = Json::parseOrderedObject(pending_->document)) {
+            kept = ClaudeStores::lineageOf(std::move(*document), Source::pending);
+        }
+    }
+    const StoredSessions stored = readSessions(platform_);
+    const std::vector<Lineage> lineages = usableLineages(stored, kept);
+    Attempt attempt;
+    if (auto token = freshAccessToken(lineages, platform_, rejected)) {
+        attempt.result.accessToken = token;
+        return attempt;
+    }
+    if (!toolFree || lock.state() == FileLock::State::busy) {
+        attempt.result.error = ServiceFaults::otherProgramRenewing(kService);
+        return attempt;
+    }
+
     for (const Lineage& lineage : lineages) {
         std::optional<std::string> refreshToken = Json::stringMember(lineage.oauth, "refreshToken");
-        if (!refreshToken || !traded_.insert(*refreshToken).second) continue;
-        if (!firstExchange) {
-            // The last exchange took a while; another process may have renewed meanwhile.
-            if (auto token = freshTokenInStores()) return Result{token, std::nullopt};
+        if (!refreshToken || refreshToken->empty() || !traded_.insert(*refreshToken).second) {
+            continue;
         }
-        firstExchange = false;
-
+        if (auto declined = declinedFor(lineage, stored)) {
+            attempt.result.error = declined;
+            return attempt;
+        }
         Exchange traded = exchange(lineage, platform_);
         platform_.diagnostics.debug("claude: intercambio del token de renovación: " +
                                     exchangeStatusText(traded.status, traded.failure));
         switch (traded.result) {
-            case Exchange::Result::granted:
-                return Result{accessTokenAfterGrant(*traded.renewed, *refreshToken), std::nullopt};
+            case Exchange::Result::granted: {
+                Lineage renewed = std::move(*traded.renewed);
+                renewed.succeeds = {sha256Hex(*refreshToken)};
+                renewed.succeeds.insert(renewed.succeeds.end(), lineage.succeeds.begin(),
+                                        lineage.succeeds.end());
+                attempt.result = Result{accessTokenAfterGrant(renewed), std::nullopt};
+                return attempt;
+            }
             case Exchange::Result::refused:
-                // With rotating refresh tokens a sibling that traded this one first holds the live
-                // session; it is about to write it, if it has not already.
-                if (auto token = awaitSiblingRenewal()) return Result{token, std::nullopt};
+                attempt.refused = true;
                 break;
             case Exchange::Result::unavailable:
-                result.unavailableStatus = traded.status;
+                attempt.result.error =
+                    ServiceFaults::renewalUnavailable(kService, traded.status, traded.failure);
                 break;
             case Exchange::Result::otherAnswer:
             case Exchange::Result::noRefreshToken:
                 break;
         }
     }
-    return result;
+    return attempt;
+}
+
+std::optional<std::string> Renewal::awaitSibling(const std::optional<std::string>& rejected) {
+    // Refused: another process may have traded the token first and be about to store the
+    // session. Wait for it only while one plausibly is: the tool holds its lock, or a sibling of
+    // ours holds the session's lock; otherwise one more look is enough.
+    const auto deadline = std::chrono::steady_clock::now() + kSiblingWait;
+    while (true) {
+        if (auto token = freshAccessToken(loadLineages(platform_), platform_, rejected)) {
+            return token;
+        }
+        const bool siblingRenewing =
+            ClaudeToolLock::held(platform_) ||
+            FileLock(ClaudeStores::lockFile(platform_), std::chrono::milliseconds(0)).state() ==
+                FileLock::State::busy;
+        if (!siblingRenewing || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(kSiblingPoll);
+    }
+}
+
+Renewal::Result Renewal::renew(const std::optional<std::string>& rejected) {
+    Attempt attempt = tradeUnderLock(rejected);
+    if (attempt.result.accessToken || !attempt.refused) return attempt.result;
+    if (auto token = awaitSibling(rejected)) return Result{token, std::nullopt};
+    return attempt.result;
 }
 
 }  // namespace tarvenix::ClaudeProvider

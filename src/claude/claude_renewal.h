@@ -5,14 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "claude/claude_lineages.h"
 #include "claude/claude_refresh.h"
 #include "credentials/pending_sessions.h"
 
 namespace tarvenix::ClaudeProvider {
 
-// The renewals of one fetch. It remembers which refresh tokens were already traded (so a copy of
-// the same session in two stores costs one request), keeps a renewed session that could not be
-// written everywhere in the platform's pending sessions, and gathers the warnings for the record.
+// The renewals of one fetch. A renewal takes the session's lock before it trades a refresh
+// token and holds it until the stores are written, so no two processes of ours spend the same
+// token; it reads the stores again under the lock and trades only when they still hold no fresh
+// token. It remembers which refresh tokens were traded (so a copy of the same session in two
+// stores costs one request), keeps a renewed session that could not be written everywhere in
+// the platform's pending sessions, and gathers the warnings for the record.
 class Renewal {
   public:
     explicit Renewal(const Platform& platform);
@@ -20,33 +24,33 @@ class Renewal {
     // Writes a session kept from an earlier fetch again. Its lineage, while some store still
     // lacks it: it is then the only live copy there is, and the fetch must use it.
     std::optional<Lineage> retryPending();
+    // Forgets the kept session: the tool holds no session any more (a logout).
+    void forgetPending();
 
     struct Result {
         std::optional<std::string> accessToken;
-        // The last status of an exchange that is worth trying again (0: no answer), when no
-        // lineage could be renewed and at least one failure was of that kind.
-        std::optional<long> unavailableStatus;
+        // Why there is none, when it is not that every refresh token was refused.
+        std::optional<std::string> error;
     };
-    // Renews the lineages in order until one succeeds, or finds that another process already
-    // did. Before every further exchange, and after a refused one, the stores are read again.
-    Result renew(const std::vector<Lineage>& lineages);
+    // A fresh access token other than `rejected`: one a store holds by now, or one traded for.
+    Result renew(const std::optional<std::string>& rejected = std::nullopt);
 
-    // A token the usage endpoint refused: never taken for a fresh one again in this fetch.
-    void rejected(const std::string& accessToken) { rejected_ = accessToken; }
-
+    void addWarnings(const std::vector<std::string>& warnings);
     const std::vector<std::string>& warnings() const { return warnings_; }
 
   private:
-    std::optional<std::string> freshTokenInStores() const;
-    std::optional<std::string> awaitSiblingRenewal();
-    std::string accessTokenAfterGrant(const Lineage& renewed, const std::string& redeemed);
+    struct Attempt;
+    Attempt tradeUnderLock(const std::optional<std::string>& rejected);
+    // The refusal text of the first store that cannot take the renewed session, when none can.
+    std::optional<std::string> declinedFor(const Lineage& lineage,
+                                           const StoredSessions& stored) const;
+    std::string accessTokenAfterGrant(const Lineage& renewed);
+    std::optional<std::string> awaitSibling(const std::optional<std::string>& rejected);
 
     const Platform& platform_;
     std::set<std::string> traded_;
     std::optional<PendingSessions::Entry> pending_;
     std::vector<std::string> warnings_;
-    std::optional<std::string> rejected_;
-    bool siblingAwaited_ = false;
 };
 
 // The access token of the first lineage that is good for more than the freshness margin, other

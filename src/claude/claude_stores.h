@@ -30,16 +30,31 @@ double expiresAtMillis(const Json::OrderedJson& oauth);
 // The refresh token of a credentials document, when it is a lineage at all.
 std::optional<std::string> refreshTokenOf(const Json::OrderedJson& creds);
 
+// Whether the document is the Claude Code tool's mark for a session it gave up on: after its
+// token endpoint refused a refresh it writes empty tokens and an expiry of 0. An empty refresh
+// token alone is enough: there is nothing left to trade.
+bool isDead(const Json::OrderedJson& creds);
+
 // A document as a lineage: an object whose `claudeAiOauth` object holds a string `refreshToken`.
+// The refresh tokens our own copy says it succeeds come along in `succeeds`.
 std::optional<ClaudeProvider::Lineage> lineageOf(Json::OrderedJson creds,
                                                  ClaudeProvider::Source source);
+
+// The document our own copy keeps for a renewed session: the session, and the digests of the
+// refresh tokens it was renewed from (never the tokens), newest first.
+Json::OrderedJson ownCopyOf(const ClaudeProvider::Lineage& lineage);
+// The document without what only our own copy records, for the tool's stores.
+Json::OrderedJson withoutOwnMarks(Json::OrderedJson creds);
 
 struct Store {
     ClaudeProvider::Source source;
     std::unique_ptr<SessionStore> store;
 };
-// The three stores in reading order: the tool's keyring item, our own copy, the tool's file.
+// The three stores in writing order: the tool's file, the tool's keyring item, our own copy.
+// The tool keeps its session in its file, so that is written first. All three share one lock
+// of ours, in our state folder.
 std::vector<Store> sessionStores(const Platform& platform);
+std::filesystem::path lockFile(const Platform& platform);
 
 // Whether the tool's keyring item or its file in `folder` is there. Existence only: nothing is
 // read or unlocked.

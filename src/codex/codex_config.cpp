@@ -65,4 +65,8 @@ CredentialsStore credentialsStore(const std::filesystem::path& folder) {
     return CredentialsStore::file;
 }
 
+bool keepsEncryptedSession(const std::filesystem::path& folder) {
+    return Files::exists(folder / "secrets" / "codex_auth.age");
+}
+
 }  // namespace tarvenix::CodexConfig

@@ -21,4 +21,8 @@ std::optional<std::string> topLevelString(std::string_view toml, std::string_vie
 // `cli_auth_credentials_store` of <folder>/config.toml.
 CredentialsStore credentialsStore(const std::filesystem::path& folder);
 
+// Whether the tool keeps its session encrypted in <folder>/secrets/codex_auth.age (its
+// `secret_auth_storage` feature), which we cannot read.
+bool keepsEncryptedSession(const std::filesystem::path& folder);
+
 }  // namespace tarvenix::CodexConfig

@@ -2,9 +2,14 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "build_config.h"
+#include "codex/codex_config.h"
+#include "credentials/file_session_store.h"
+#include "credentials/lock_files.h"
 #include "credentials/pending_sessions.h"
+#include "credentials/service_faults.h"
 #include "credentials/session_store.h"
 #include "credentials/token_exchange.h"
 #include "credentials/write_back.h"
@@ -12,6 +17,7 @@
 #include "model/format_util.h"
 #include "platform/clock.h"
 #include "platform/endpoints.h"
+#include "platform/file_lock.h"
 #include "platform/http_client.h"
 #include "platform/platform.h"
 
@@ -21,6 +27,26 @@ namespace {
 
 constexpr std::chrono::milliseconds kTokenTimeout{60'000};
 constexpr const char* kPendingKey = "codex";
+// What a renewed document may grow by over the one it replaces.
+constexpr std::size_t kRoomToGrow = 4096;
+constexpr std::chrono::milliseconds kSiblingWait{3000};
+constexpr std::chrono::milliseconds kSiblingPoll{100};
+
+constexpr const char* kEncryptedSession =
+    "Codex guarda la sesión cifrada (secret_auth_storage), que Tarvenix aún no sabe leer.";
+
+TokenRefresh outcome(TokenRefresh::Result result) {
+    TokenRefresh refresh;
+    refresh.result = result;
+    return refresh;
+}
+
+// A login with an API key (`codex login --with-api-key`): a key and no ChatGPT tokens.
+bool isApiKeyLogin(const Json::Json& root) {
+    if (Json::stringMember(root, "auth_mode") == "apikey") return true;
+    const std::optional<std::string> key = Json::stringMember(root, "OPENAI_API_KEY");
+    return key && !key->empty() && !Json::objectMember(root, "tokens");
+}
 
 std::string tokenRequestBody(const std::string& refreshToken) {
     Json::Json body = Json::Json::object();
@@ -59,8 +85,10 @@ struct Committed {
     std::optional<CodexCredentials> newerInStore;  // a login found in place of the redeemed one
 };
 
+enum class Locking { held, take };
+
 Committed commitToStore(const CodexCredentials& renewed, const std::string& redeemed,
-                        const Platform& platform) {
+                        const Platform& platform, Locking locking) {
     std::unique_ptr<SessionStore> store = CodexStores::storeFor(renewed.source, platform);
     WriteBack::Rule rule;
     rule.holdsRedeemed = [&](const Json::OrderedJson& current) {
@@ -71,7 +99,8 @@ Committed commitToStore(const CodexCredentials& renewed, const std::string& rede
         return spelled(rewritten(current, renewed), renewed.source);
     };
 
-    WriteBack::Outcome outcome = WriteBack::commit(*store, rule);
+    WriteBack::Outcome outcome = locking == Locking::held ? WriteBack::commitHeld(*store, rule)
+                                                          : WriteBack::commit(*store, rule);
     platform.diagnostics.debug("codex: sesión renovada → " + store->place() + ": " +
                                WriteBack::describe(outcome));
     Committed committed;
@@ -111,6 +140,19 @@ CodexStores::Source sourceAt(const std::string& place, const Platform& platform)
 
 }  // namespace
 
+const char* const kApiKeyLogin =
+    "Codex usa una clave de API: los límites del plan solo se ven con una sesión de ChatGPT "
+    "(`codex login`).";
+
+bool apiKeyLoginInFile(const std::filesystem::path& folder) {
+    const std::filesystem::path path = CodexStores::authFile(folder);
+    FileSessionStore file(path, LockFiles::besideFile(path));
+    const SessionStore::Content content = file.read();
+    if (content.kind != SessionStore::Content::Kind::bytes) return false;
+    const std::optional<Json::Json> root = Json::parseObject(content.bytes);
+    return root && isApiKeyLogin(*root);
+}
+
 std::optional<CodexCredentials> credentialsFrom(Json::Json root) {
     const Json::Json* tokens = Json::objectMember(root, "tokens");
     if (!tokens) return std::nullopt;
@@ -145,10 +187,60 @@ std::optional<CodexCredentials> loadCredentials(const Platform& platform) {
     return std::nullopt;
 }
 
+std::optional<std::string> unusableSession(const Platform& platform) {
+    for (CodexStores::Source source : CodexStores::readingOrder(platform)) {
+        const SessionStore::Content content = CodexStores::storeFor(source, platform)->read();
+        if (content.kind != SessionStore::Content::Kind::bytes) continue;
+        if (auto root = Json::parseObject(content.bytes); root && isApiKeyLogin(*root)) {
+            return kApiKeyLogin;
+        }
+    }
+    if (CodexConfig::keepsEncryptedSession(platform.codexFolder())) return kEncryptedSession;
+    return std::nullopt;
+}
+
+std::optional<CodexCredentials> awaitSiblingSession(const Platform& platform,
+                                                    const std::string& refusedToken) {
+    const auto deadline = std::chrono::steady_clock::now() + kSiblingWait;
+    while (true) {
+        std::optional<CodexCredentials> stored = loadCredentials(platform);
+        if (stored && stored->accessToken != refusedToken) return stored;
+        // The tool and our own processes hold this lock while they write the session.
+        const std::filesystem::path lock =
+            CodexStores::storeFor(CodexStores::Source::file, platform)->lockFile();
+        const bool siblingWriting =
+            FileLock(lock, std::chrono::milliseconds(0)).state() == FileLock::State::busy;
+        if (!siblingWriting || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(kSiblingPoll);
+    }
+}
+
 TokenRefresh refreshToken(CodexCredentials& credentials, const Platform& platform,
                           const std::optional<std::string>& fileHolds) {
+    std::unique_ptr<SessionStore> store = CodexStores::storeFor(credentials.source, platform);
+    const FileLock lock(store->lockFile(), platform.lockWait);
+    // Whoever held the lock may have renewed or logged in meanwhile: their session is used and
+    // nothing is traded. A session kept from an earlier fetch is newer than its store already.
+    if (!fileHolds) {
+        if (std::optional<CodexCredentials> current = credentialsIn(*store);
+            current && current->accessToken != credentials.accessToken) {
+            current->source = credentials.source;
+            credentials = std::move(*current);
+            return outcome(TokenRefresh::Result::foundInStore);
+        }
+    }
+    if (lock.state() == FileLock::State::busy) {
+        return outcome(TokenRefresh::Result::lockBusy);
+    }
     auto refresh = Json::stringMember(credentials.tokens, "refresh_token");
     if (!refresh) return TokenRefresh{};
+    // The refresh token is spent the moment the endpoint answers; it is not spent on a session
+    // nothing could keep.
+    if (auto error = store->prepare(Json::dumpPretty(credentials.root).size() + kRoomToGrow)) {
+        TokenRefresh declined = outcome(TokenRefresh::Result::declined);
+        declined.declined = ServiceFaults::renewalDeclined("Codex", store->place(), error->reason);
+        return declined;
+    }
 
     HttpRequest request;
     request.method = "POST";
@@ -179,7 +271,7 @@ TokenRefresh refreshToken(CodexCredentials& credentials, const Platform& platfor
     renewed.root["last_refresh"] = FormatUtil::iso8601Fractional(platform.clock.now());
 
     const std::string redeemed = fileHolds.value_or(*refresh);
-    Committed committed = commitToStore(renewed, redeemed, platform);
+    Committed committed = commitToStore(renewed, redeemed, platform, Locking::held);
     rememberUnless(!committed.warning, renewed, redeemed, platform);
 
     if (committed.warning) result.warnings.push_back(*committed.warning);
@@ -200,7 +292,8 @@ std::optional<KeptSession> retryPendingWrite(const Platform& platform,
         return std::nullopt;
     }
     kept->source = sourceAt(pending->stores.front(), platform);
-    Committed committed = commitToStore(*kept, pending->redeemedRefreshToken, platform);
+    Committed committed =
+        commitToStore(*kept, pending->redeemedRefreshToken, platform, Locking::take);
     if (!committed.warning) {
         // Written, or replaced meanwhile by a login: the store is the one to read now.
         platform.pending->drop(kPendingKey);

@@ -4,9 +4,10 @@
 #include <chrono>
 #include <optional>
 #include <string_view>
+#include <variant>
 
 #include "credentials/budgeted_keyring.h"
-#include "credentials/token_exchange.h"
+#include "credentials/service_faults.h"
 #include "credentials/tool_folders.h"
 #include "model/text_case.h"
 #include "platform/clock.h"
@@ -24,7 +25,12 @@ constexpr std::string_view kNoCredentials =
 constexpr std::string_view kNoCredentialsIn = "No encontré credenciales de Codex en ";
 constexpr std::string_view kNoCredentialsInAdvice = ". Ejecuta `codex login` en una terminal.";
 
-std::optional<HttpResponse> callUsage(const Platform& platform, const CodexCredentials& session) {
+struct UsageAnswer {
+    std::optional<HttpResponse> response;
+    HttpFailure failure = HttpFailure::other;
+};
+
+UsageAnswer callUsage(const Platform& platform, const CodexCredentials& session) {
     HttpRequest request;
     request.method = "GET";
     request.url = Endpoints::codexUsageURL(platform.settings);
@@ -32,12 +38,13 @@ std::optional<HttpResponse> callUsage(const Platform& platform, const CodexCrede
     if (session.accountId) request.headers.emplace_back("chatgpt-account-id", *session.accountId);
     request.headers.emplace_back("User-Agent", "Tarvenix/1.0");
     request.timeout = kUsageTimeout;
-    HttpFailure failure = HttpFailure::other;
-    std::optional<HttpResponse> response = platform.http.send(request, &failure);
-    if (!response) {
-        platform.diagnostics.debug("codex: consulta de uso: " + exchangeStatusText(0, failure));
+    UsageAnswer answer;
+    answer.response = platform.http.send(request, &answer.failure);
+    if (!answer.response) {
+        platform.diagnostics.debug("codex: consulta de uso: " +
+                                   exchangeStatusText(0, answer.failure));
     }
-    return response;
+    return answer;
 }
 
 std::string decimal(long value) {
@@ -46,23 +53,28 @@ std::string decimal(long value) {
     return std::string(digits, end);
 }
 
-ServiceUsage failure(long status) {
+ServiceUsage failed(std::string text) {
     ServiceUsage usage;
-    usage.error = "No pude consultar el uso de Codex (HTTP " + decimal(status) +
-                  "). Ejecuta `codex login` si persiste.";
+    usage.error = std::move(text);
     return usage;
 }
 
-// Logging in again cannot help while the token endpoint is unreachable or overloaded.
-ServiceUsage renewalUnavailable(long status) {
-    ServiceUsage usage;
-    usage.error = "No pude renovar la sesión de Codex (HTTP " + decimal(status) +
-                  "). Lo intento de nuevo en la próxima actualización.";
-    return usage;
+// Logging in again helps only when the session itself was refused; a busy or failing service
+// is asked again at the next refresh.
+ServiceUsage failure(const UsageAnswer& answer) {
+    if (!answer.response) return failed(ServiceFaults::usageUnanswered("Codex", answer.failure));
+    const long status = answer.response->status;
+    std::string text = "No pude consultar el uso de Codex (HTTP " + decimal(status) + ").";
+    if (status == 401 || status == 403) {
+        text += " Ejecuta `codex login` si persiste.";
+    } else if (status == 429 || (status >= 500 && status <= 599)) {
+        text += " Lo intento de nuevo en la próxima actualización.";
+    }
+    return failed(std::move(text));
 }
 
-bool refused(const std::optional<HttpResponse>& response) {
-    return response && (response->status == 401 || response->status == 403);
+bool refused(const UsageAnswer& answer) {
+    return answer.response && (answer.response->status == 401 || answer.response->status == 403);
 }
 
 // Names the folder searched when it is not the one everybody would look in first.
@@ -81,63 +93,68 @@ std::optional<CodexCredentials> newerInStore(const Platform& platform,
     return stored;
 }
 
+// Renews the refused session. The session to ask with, or the record's error.
+std::variant<CodexCredentials, ServiceUsage> renewed(CodexCredentials credentials,
+                                                     const Platform& platform,
+                                                     const std::optional<std::string>& fileHolds,
+                                                     const UsageAnswer& refusal,
+                                                     std::vector<std::string>& warnings) {
+    const std::string refusedToken = credentials.accessToken;
+    TokenRefresh renewal = refreshToken(credentials, platform, fileHolds);
+    platform.diagnostics.debug("codex: intercambio del token de renovación: " +
+                               exchangeStatusText(renewal.status, renewal.failure));
+    warnings.insert(warnings.end(), renewal.warnings.begin(), renewal.warnings.end());
+    switch (renewal.result) {
+        case TokenRefresh::Result::granted:
+        case TokenRefresh::Result::foundInStore:
+            return credentials;
+        case TokenRefresh::Result::refused:
+            // With rotating refresh tokens a sibling that traded this one first holds the live
+            // session; it is about to write it, if it has not already.
+            if (auto stored = awaitSiblingSession(platform, refusedToken)) return *stored;
+            return failure(refusal);
+        case TokenRefresh::Result::unavailable:
+            return failed(
+                ServiceFaults::renewalUnavailable("Codex", renewal.status, renewal.failure));
+        case TokenRefresh::Result::lockBusy:
+            return failed(ServiceFaults::otherProgramRenewing("Codex"));
+        case TokenRefresh::Result::declined:
+            return failed(renewal.declined);
+        case TokenRefresh::Result::otherAnswer:
+        case TokenRefresh::Result::noRefreshToken:
+            break;
+    }
+    return failure(refusal);
+}
+
 ServiceUsage fetchWith(const Platform& platform, std::optional<CodexCredentials> credentials,
                        const std::optional<std::string>& fileHolds,
                        std::vector<std::string>& warnings) {
-    if (!credentials) {
-        ServiceUsage usage;
-        usage.error = noCredentials(platform);
-        return usage;
-    }
+    if (!credentials) return failed(unusableSession(platform).value_or(noCredentials(platform)));
 
-    auto response = callUsage(platform, *credentials);
-    if (!response) return failure(0);
-    if (refused(response) && !fileHolds) {
+    UsageAnswer answer = callUsage(platform, *credentials);
+    if (refused(answer) && !fileHolds) {
         if (auto stored = newerInStore(platform, credentials->accessToken)) {
             credentials = std::move(stored);
-            response = callUsage(platform, *credentials);
-            if (!response) return failure(0);
+            answer = callUsage(platform, *credentials);
         }
     }
-    if (refused(response)) {
-        const long refusedStatus = response->status;
-        const std::string refusedToken = credentials->accessToken;
-        TokenRefresh renewal = refreshToken(*credentials, platform, fileHolds);
-        platform.diagnostics.debug("codex: intercambio del token de renovación: " +
-                                   exchangeStatusText(renewal.status, renewal.failure));
-        warnings.insert(warnings.end(), renewal.warnings.begin(), renewal.warnings.end());
-        switch (renewal.result) {
-            case TokenRefresh::Result::granted:
-                break;
-            case TokenRefresh::Result::refused:
-                // With rotating refresh tokens a sibling that traded this one first holds the live
-                // session; it is about to write it, if it has not already.
-                if (auto stored = TokenExchange::awaitSiblingRenewal(
-                        [&] { return newerInStore(platform, refusedToken); })) {
-                    credentials = std::move(stored);
-                    break;
-                }
-                return failure(refusedStatus);
-            case TokenRefresh::Result::unavailable:
-                return renewalUnavailable(renewal.status);
-            case TokenRefresh::Result::otherAnswer:
-            case TokenRefresh::Result::noRefreshToken:
-                return failure(refusedStatus);
-        }
-        response = callUsage(platform, *credentials);
-        if (!response) return failure(0);
+    if (refused(answer)) {
+        auto next = renewed(*credentials, platform, fileHolds, answer, warnings);
+        if (auto* error = std::get_if<ServiceUsage>(&next)) return std::move(*error);
+        answer = callUsage(platform, std::get<CodexCredentials>(next));
     }
-    if (response->status != 200) return failure(response->status);
+    if (!answer.response || answer.response->status != 200) return failure(answer);
 
-    auto answer = Json::parseObject(response->body);
-    if (!answer) return failure(200);
+    auto parsed = Json::parseObject(answer.response->body);
+    if (!parsed) return failure(answer);
 
     ServiceUsage usage;
-    if (auto plan = Json::stringMember(*answer, "plan_type"); plan && !plan->empty()) {
+    if (auto plan = Json::stringMember(*parsed, "plan_type"); plan && !plan->empty()) {
         usage.planBadge = capitalizeFirstCharacter(*plan);
     }
     const Instant now = platform.clock.now();
-    usage.rows = parseRows(*answer, now);
+    usage.rows = parseRows(*parsed, now);
     usage.updatedAt = now;
     return usage;
 }

@@ -2,11 +2,11 @@
 
 #include <system_error>
 
-#include <openssl/evp.h>
-
 #include "codex/codex_config.h"
 #include "codex/codex_keyring_store.h"
+#include "credentials/digest.h"
 #include "credentials/file_session_store.h"
+#include "credentials/lock_files.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 
@@ -28,41 +28,42 @@ std::filesystem::path canonicalFolder(const std::filesystem::path& folder) {
 std::filesystem::path authFile(const std::filesystem::path& folder) { return folder / "auth.json"; }
 
 std::string keyringKey(const std::filesystem::path& folder) {
-    const std::string path = canonicalFolder(folder).string();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(path.data(), path.size(), digest, &length, EVP_sha256(), nullptr);
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string key = "cli|";
-    for (unsigned int i = 0; i < 8 && i < length; ++i) {
-        key += kDigits[digest[i] >> 4];
-        key += kDigits[digest[i] & 0xf];
-    }
-    return key;
+    return "cli|" + sha256Hex(canonicalFolder(folder).string()).substr(0, 16);
 }
 
 std::vector<Source> readingOrder(const Platform& platform) {
-    switch (CodexConfig::credentialsStore(platform.codexFolder())) {
+    return readingOrder(platform.codexFolder());
+}
+
+std::vector<Source> readingOrder(const std::filesystem::path& folder) {
+    switch (CodexConfig::credentialsStore(folder)) {
         case CodexConfig::CredentialsStore::keyring:
+            return {Source::keyring};
         case CodexConfig::CredentialsStore::automatic:
             return {Source::keyring, Source::file};
         case CodexConfig::CredentialsStore::file:
             break;
     }
-    return {Source::file, Source::keyring};
+    return {Source::file};
 }
 
 std::unique_ptr<SessionStore> storeFor(Source source, const Platform& platform) {
+    const std::filesystem::path file = authFile(platform.codexFolder());
     if (source == Source::file) {
-        return std::make_unique<FileSessionStore>(authFile(platform.codexFolder()));
+        return std::make_unique<FileSessionStore>(file, LockFiles::besideFile(file));
     }
     return std::make_unique<CodexKeyringStore>(platform.keyring, keyringKey(platform.codexFolder()),
-                                               platform.stateFolder());
+                                               LockFiles::besideFile(file));
 }
 
 bool sessionPresent(Keyring& keyring, const std::filesystem::path& folder) {
-    return Files::exists(authFile(folder)) ||
-           CodexKeyringStore::present(keyring, keyringKey(folder));
+    for (Source source : readingOrder(folder)) {
+        const bool present = source == Source::file
+                                 ? Files::exists(authFile(folder))
+                                 : CodexKeyringStore::present(keyring, keyringKey(folder));
+        if (present) return true;
+    }
+    return false;
 }
 
 }  // namespace tarvenix::CodexStores

@@ -24,15 +24,17 @@ std::filesystem::path authFile(const std::filesystem::path& folder);
 // the first 16 hexadecimal digits of the SHA-256 of the folder's canonical path (links resolved).
 std::string keyringKey(const std::filesystem::path& folder);
 
-// The sources in reading order. The keyring comes first when the folder's config.toml keeps the
-// session there ("keyring" or "auto"); otherwise the file does, and the keyring is read only when
-// the file has nothing.
+// The sources in reading order, as the tool itself reads them by its folder's config.toml
+// (`cli_auth_credentials_store`): "file" (also the default) the file only, "keyring" the keyring
+// item only, "auto" the keyring item and then the file.
 std::vector<Source> readingOrder(const Platform& platform);
+std::vector<Source> readingOrder(const std::filesystem::path& folder);
 
+// Either store's lock is the tool's own `auth.json.lock` beside auth.json (links resolved).
 std::unique_ptr<SessionStore> storeFor(Source source, const Platform& platform);
 
-// Whether the folder has a session file or the keyring an item for it. Existence only: nothing
-// is read or unlocked.
+// Whether a store the tool reads for this folder is there. Existence only: nothing is read or
+// unlocked.
 bool sessionPresent(Keyring& keyring, const std::filesystem::path& folder);
 
 }  // namespace tarvenix::CodexStores

@@ -33,6 +33,10 @@ bool BudgetedKeyring::contains(const std::string& service) {
     return timed([&] { return keyring_.contains(service); });
 }
 
+bool BudgetedKeyring::remove(const std::string& service, const std::string& account) {
+    return timed([&] { return keyring_.remove(service, account); });
+}
+
 std::optional<std::string> BudgetedKeyring::findMatching(const KeyringAttributes& attributes) {
     return timed([&] { return keyring_.findMatching(attributes); });
 }

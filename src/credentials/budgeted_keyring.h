@@ -23,6 +23,8 @@ class BudgetedKeyring final : public Keyring {
     bool add(const std::string& service, const std::string& account,
              const std::string& data) override;
     bool contains(const std::string& service) override;
+    bool remove(const std::string& service, const std::string& account) override;
+    bool present() const override { return keyring_.present(); }
     std::optional<std::string> findMatching(const KeyringAttributes& attributes) override;
     bool updateMatching(const KeyringAttributes& attributes, const std::string& data) override;
     bool containsMatching(const KeyringAttributes& attributes) override;

@@ -1,50 +1,23 @@
 #include "credentials/keyring_session_store.h"
 
-#include <system_error>
 #include <utility>
 
 #include "credentials/write_failure.h"
-#include "platform/files.h"
 #include "platform/keyring.h"
 
 namespace tarvenix {
 
-namespace {
-
-// A file name from a service name: letters, digits, '.', '-' and '_' stay, the rest become '_'.
-std::string fileNameFor(const std::string& service) {
-    std::string name;
-    for (char c : service) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
-        name += plain ? c : '_';
-    }
-    return "keyring-" + name + ".lock";
-}
-
-}  // namespace
-
 KeyringSessionStore::KeyringSessionStore(Keyring& keyring, std::string service, std::string account,
-                                         Ownership ownership, std::filesystem::path lockFolder)
+                                         Ownership ownership, std::filesystem::path lockFile)
     : keyring_(keyring),
       service_(std::move(service)),
       account_(std::move(account)),
       ownership_(ownership),
-      lockFolder_(std::move(lockFolder)) {}
+      lockFile_(std::move(lockFile)) {}
 
 std::string KeyringSessionStore::place() const { return "el llavero (" + service_ + ")"; }
 
-std::filesystem::path keyringLockFile(const std::filesystem::path& folder,
-                                      const std::string& name) {
-    std::error_code ec;
-    Files::createFolders(folder);
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
-    return folder / fileNameFor(name);
-}
-
-std::filesystem::path KeyringSessionStore::lockFile() const {
-    return keyringLockFile(lockFolder_, service_);
-}
+std::filesystem::path KeyringSessionStore::lockFile() const { return lockFile_; }
 
 SessionStore::Content KeyringSessionStore::read() {
     std::optional<KeyringItem> item = KeychainHelper::read(keyring_, service_);
@@ -69,6 +42,11 @@ std::optional<SessionStore::WriteError> KeyringSessionStore::write(const std::st
     if (written) return std::nullopt;
     return WriteError{0, keyring_.responsive() ? WriteFailure::kKeyringRefused
                                                : WriteFailure::kKeyringUnreachable};
+}
+
+std::optional<SessionStore::WriteError> KeyringSessionStore::prepare(std::size_t) {
+    if (keyring_.present() && keyring_.responsive()) return std::nullopt;
+    return WriteError{0, WriteFailure::kKeyringUnreachable};
 }
 
 }  // namespace tarvenix

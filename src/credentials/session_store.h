@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -7,7 +8,9 @@
 namespace tarvenix {
 
 // One place a borrowed session is kept: a credentials file or a keyring item. The write-back
-// protocol (write_back.h) reads and writes it only through this interface.
+// protocol (write_back.h) reads and writes it only through this interface, always in the order
+// read() then write() on the same object, under the lock of lockFile(): a keyring store learns
+// from its read() which item a write() must replace.
 class SessionStore {
   public:
     struct Content {
@@ -29,12 +32,16 @@ class SessionStore {
 
     // Where it is, as the user would look for it: a path, or the keyring item's service.
     virtual std::string place() const = 0;
-    // The sidecar whose lock serialises our own writers of this store.
+    // The lock file that serialises every writer of ours of this store (and, where the tool
+    // takes the same lock, the tool's writers too).
     virtual std::filesystem::path lockFile() const = 0;
     virtual Content read() = 0;
     // Replaces the content; a store that may be created (our own keyring copy) is created when
     // missing.
     virtual std::optional<WriteError> write(const std::string& bytes) = 0;
+    // Whether a document of about `bytes` could be written now, asked before a refresh token is
+    // spent on a session the store is to keep. Nothing when it could.
+    virtual std::optional<WriteError> prepare(std::size_t bytes) = 0;
 };
 
 // Credential documents are small; anything larger is not one and is never read further.

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <chrono>
 #include <optional>
-#include <thread>
 
 #include "platform/http_client.h"
 #include "platform/json.h"
@@ -48,21 +46,6 @@ Result resultOf(Trade::Kind kind) {
             break;
     }
     return Result::otherAnswer;
-}
-
-// After a refresh token was refused: with rotating tokens a sibling process that traded it first
-// holds the live session and is about to store it. Asks `lookInStores` until it finds something
-// or the sibling has had its time.
-template <class Look>
-auto awaitSiblingRenewal(Look lookInStores) -> decltype(lookInStores()) {
-    constexpr std::chrono::milliseconds kWait{3000};
-    constexpr std::chrono::milliseconds kPoll{100};
-    const auto deadline = std::chrono::steady_clock::now() + kWait;
-    while (true) {
-        if (auto found = lookInStores()) return found;
-        if (std::chrono::steady_clock::now() >= deadline) return {};
-        std::this_thread::sleep_for(kPoll);
-    }
 }
 
 }  // namespace tarvenix::TokenExchange

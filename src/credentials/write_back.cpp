@@ -1,6 +1,5 @@
 #include "credentials/write_back.h"
 
-#include "credentials/write_failure.h"
 #include "platform/file_lock.h"
 
 namespace tarvenix::WriteBack {
@@ -15,14 +14,13 @@ Outcome writeOrFail(SessionStore& store, const std::string& bytes) {
 }  // namespace
 
 Outcome commit(SessionStore& store, const Rule& rule) {
-    FileLock lock(store.lockFile(), kLockWait);
-    // A sidecar that cannot be made (a read-only folder) does not stop the write: the compare
-    // below is the real guard, and a folder that refuses the sidecar will say why it refuses the
-    // file too.
-    if (lock.state() == FileLock::State::busy) {
-        return Outcome{Outcome::Kind::failed, {}, WriteFailure::kLockBusy};
-    }
+    // Busy or impossible to make (a read-only folder), the lock only orders our own writers;
+    // a renewed session that is dropped for want of it would be lost for good.
+    const FileLock lock(store.lockFile(), kLockWait);
+    return commitHeld(store, rule);
+}
 
+Outcome commitHeld(SessionStore& store, const Rule& rule) {
     const SessionStore::Content content = store.read();
     std::optional<Json::OrderedJson> current;
     if (content.kind == SessionStore::Content::Kind::bytes) {

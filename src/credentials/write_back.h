@@ -9,11 +9,13 @@
 #include "platform/json.h"
 
 // The one way a renewed session is written into a store, whoever owns the store:
-//   lock    an advisory lock on the store's sidecar, waited for at most kLockWait, held only
-//           around the read and the write below (never across network traffic);
+//   lock    an advisory lock on the store's lock file; a renewal takes it before it trades the
+//           refresh token and holds it until the stores are written (commitHeld), a later retry
+//           of a write that did not land takes it here for at most kLockWait (commit);
 //   re-read the store as it is now;
-//   compare write only while it still holds the session whose refresh token was redeemed;
-//           anything else there is a login or a sibling's renewal, and is left as it is;
+//   compare write only while it still holds the session whose refresh token was redeemed (or a
+//           session its own tool marked dead); anything else there is a login or a sibling's
+//           renewal, and is left as it is;
 //   replace atomically, keeping what the store's owner chose (file mode and owner).
 // A store that is missing stays missing, and one whose content is not a JSON object is never
 // rewritten. Only our own copy is replaced whatever it holds, and created when missing.
@@ -22,7 +24,7 @@ namespace tarvenix::WriteBack {
 inline constexpr std::chrono::milliseconds kLockWait{5000};
 
 struct Rule {
-    // Whether the store's current document still holds the redeemed session.
+    // Whether the store's current document may be replaced: it still holds the redeemed session.
     std::function<bool(const Json::OrderedJson& current)> holdsRedeemed;
     // The bytes to write; `current` is the store's document (nothing when it has none).
     std::function<std::string(const Json::OrderedJson* current)> replacement;
@@ -45,7 +47,11 @@ struct Outcome {
     std::string reason;
 };
 
+// Takes the store's lock, then commits as commitHeld does. A lock another process holds past
+// kLockWait does not stop the write: the compare under it is the guard that counts.
 Outcome commit(SessionStore& store, const Rule& rule);
+// The re-read, compare and replace, for a caller that holds the store's lock already.
+Outcome commitHeld(SessionStore& store, const Rule& rule);
 
 // A few Spanish words for the diagnostics: what happened to the store. Never its content.
 std::string describe(const Outcome& outcome);

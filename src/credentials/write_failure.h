@@ -6,7 +6,6 @@ namespace tarvenix::WriteFailure {
 
 // Why a write failed, in a few Spanish words, for the user's warning line.
 std::string reasonForErrno(int error);
-inline constexpr const char* kLockBusy = "otro proceso la mantiene bloqueada";
 inline constexpr const char* kKeyringRefused = "el llavero no aceptó la escritura";
 inline constexpr const char* kKeyringUnreachable = "el llavero no responde";
 

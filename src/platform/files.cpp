@@ -248,7 +248,9 @@ int createFolders(const fs::path& folder, mode_t mode) {
     if (folder.empty() || fs::is_directory(folder, ec)) return 0;
     const fs::path parent = folder.parent_path();
     if (!parent.empty() && parent != folder) {
-        if (int error = createFolders(parent, mode); error != 0) return error;
+        if (int error = createFolders(parent, S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH);
+            error != 0)
+            return error;
     }
     if (::mkdir(folder.c_str(), mode) != 0) {
         const int error = errno;

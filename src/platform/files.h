@@ -60,8 +60,9 @@ int replaceKeepingOwnerAndMode(const std::filesystem::path& target, std::string_
 // The file open as `fd` at `path`, when it is root's and its folder is not: given the folder's
 // owner and group. False only when that change was due and failed.
 bool adoptFolderOwner(int fd, const std::filesystem::path& path);
-// Makes `folder` and every missing folder above it with `mode`, each new one given the owner of
-// the folder it was made in. 0 when the folder is there at the end, else the errno.
+// Makes `folder` with `mode` and every missing folder above it as mkdir -p would (0755 less the
+// umask), each new one given the owner of the folder it was made in. 0 when the folder is there
+// at the end, else the errno.
 int createFolders(const std::filesystem::path& folder, mode_t mode = 0700);
 
 // The path a chain of symbolic links finally names (the path itself when it is no link); a

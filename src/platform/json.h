@@ -22,7 +22,7 @@ std::optional<Json> parse(std::string_view bytes);
 std::optional<OrderedJson> parseOrdered(std::string_view bytes);
 
 // `bytes` with every escaped UTF-16 surrogate that lacks its pair made `\ufffd`, of the same
-// length, or nothing when it holds none; a document the library reads never needs it.
+// length, or nothing when it holds none.
 std::optional<std::string> replaceLoneSurrogates(std::string_view bytes);
 
 // Parses and requires an object at the top.

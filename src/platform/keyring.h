@@ -29,6 +29,11 @@ class Keyring {
                      const std::string& data) = 0;
     // Whether an item of the service exists, without unlocking anything or reading its secret.
     virtual bool contains(const std::string& service) = 0;
+    // Deletes the items matching service and account; true when none is left.
+    virtual bool remove(const std::string& service, const std::string& account) = 0;
+    // Whether there is a keyring to ask at all; without one every call fails at once, and a
+    // failure says nothing about the items.
+    virtual bool present() const { return true; }
     // False once the backend is known not to answer, so callers can say so.
     virtual bool responsive() const { return true; }
 

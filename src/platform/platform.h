@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 
 #include "credentials/tool_folders.h"
@@ -27,6 +28,8 @@ struct Platform {
     PendingSessions* pending = nullptr;
     // The command-line tools' folders; empty members are their defaults under the home.
     ToolFolders folders = {};
+    // How long a renewal waits for a session's lock that another process holds.
+    std::chrono::milliseconds lockWait{10'000};
 
     // stateDir, or ~/.local/state/tarvenix when it is empty.
     std::filesystem::path stateFolder() const {
@@ -45,7 +48,8 @@ struct Platform {
                         .diagnostics = diagnostics,
                         .stateDir = stateDir,
                         .pending = pending,
-                        .folders = folders};
+                        .folders = folders,
+                        .lockWait = lockWait};
     }
 };
 

@@ -427,6 +427,19 @@ bool SecretServiceKeyring::contains(const std::string& service) {
     return !call.search(query.get()).empty();
 }
 
+bool SecretServiceKeyring::remove(const std::string& service, const std::string& account) {
+    if (options_.busAddress.empty() || !validUtf8(service) || !validUtf8(account)) return false;
+    Call call(options_);
+    if (!call.service()) return false;
+    HashTablePtr query = attributes(service, &account);
+    bool removed = true;
+    for (const GObjectPtr<SecretItem>& item : call.search(query.get())) {
+        Error error;
+        removed = secret_item_delete_sync(item.get(), call.cancellable(), error.out()) && removed;
+    }
+    return removed;
+}
+
 std::optional<std::string> SecretServiceKeyring::findMatching(const KeyringAttributes& wanted) {
     if (options_.busAddress.empty() || !usable(wanted)) return std::nullopt;
     Call call(options_);

@@ -52,6 +52,9 @@ class SecretServiceKeyring final : public Keyring {
     bool add(const std::string& service, const std::string& account,
              const std::string& data) override;
     bool contains(const std::string& service) override;
+    bool remove(const std::string& service, const std::string& account) override;
+    // Whether a session bus was found; the keyring daemon itself is met at the first call.
+    bool present() const override { return !options_.busAddress.empty(); }
 
     // Matched on exactly the attributes given, whatever schema the items were stored with; an
     // empty set matches nothing.

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "claude/claude_stores.h"
+#include "codex/codex_credentials.h"
 #include "codex/codex_stores.h"
 #include "platform/keyring.h"
 #include "ui/icon_view.h"
@@ -44,7 +45,10 @@ QWidget* hintLine(const QString& iconName, const QColor& colour, QLabel* text) {
     return line;
 }
 
-QWidget* serviceRow(const QString& name, bool detected, const QString& hint) {
+// The hint shows under a service that was not found, or under one found in a state that shows
+// nothing (`caveat`).
+QWidget* serviceRow(const QString& name, bool detected, const QString& hint,
+                    const QString& caveat = {}) {
     const QPalette palette = QApplication::palette();
     auto* line = new QWidget;
     auto* row = new QHBoxLayout(line);
@@ -57,8 +61,9 @@ QWidget* serviceRow(const QString& name, bool detected, const QString& hint) {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(Theme::plainLabel(name, Theme::font(13), Theme::primary(palette)));
-    if (!detected) {
-        auto* hintLabel = Theme::plainLabel(hint, Theme::caption(), Theme::secondary(palette));
+    if (!detected || !caveat.isEmpty()) {
+        auto* hintLabel = Theme::plainLabel(detected ? caveat : hint, Theme::caption(),
+                                            Theme::secondary(palette));
         hintLabel->setWordWrap(true);
         texts->addWidget(hintLabel);
     }
@@ -72,6 +77,7 @@ DetectedServices DetectedServices::detect(Keyring& keyring, const ToolFolders& f
     DetectedServices found;
     found.claude = ClaudeStores::sessionPresent(keyring, folders.claude);
     found.codex = CodexStores::sessionPresent(keyring, folders.codex);
+    found.codexApiKey = found.codex && CodexProvider::apiKeyLoginInFile(folders.codex);
     return found;
 }
 
@@ -120,8 +126,10 @@ WelcomeWindow::WelcomeWindow(DetectedServices detected, QWidget* parent)
     services->addWidget(
         serviceRow(QStringLiteral("Claude Code"), detected_.claude,
                    QStringLiteral("Instala Claude Code y ejecuta `claude` para iniciar sesión.")));
-    services->addWidget(serviceRow(QStringLiteral("Codex"), detected_.codex,
-                                   QStringLiteral("Instala Codex y ejecuta `codex login`.")));
+    services->addWidget(serviceRow(
+        QStringLiteral("Codex"), detected_.codex,
+        QStringLiteral("Instala Codex y ejecuta `codex login`."),
+        detected_.codexApiKey ? QString::fromUtf8(CodexProvider::kApiKeyLogin) : QString()));
     if (!detected_.claude && !detected_.codex) {
         auto* missing = Theme::plainLabel(
             QStringLiteral("La app necesita al menos uno de los dos para tener algo que mostrar."),

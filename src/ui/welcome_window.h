@@ -18,6 +18,8 @@ namespace tarvenix::ui {
 struct DetectedServices {
     bool claude = false;
     bool codex = false;
+    // Codex is logged in with an API key, which shows no plan limits.
+    bool codexApiKey = false;
 
     // `folders` with no empty member (ToolFolders::under).
     static DetectedServices detect(Keyring& keyring, const ToolFolders& folders);

@@ -59,8 +59,8 @@ TEST_F(ClaudeFetchUnreachable, TheRenewalExchangeLogsWhyNothingCame) {
     putFileSession("old-access", "old-refresh", env.nowMillis() - kMinute);
     const ServiceUsage usage = fetch();
     EXPECT_EQ(usage.error,
-              "No pude renovar la sesión de Claude Code (HTTP 0). Lo intento de nuevo en la "
-              "próxima actualización.");
+              "No pude renovar la sesión de Claude Code: sin conexión con el servidor. Lo intento "
+              "de nuevo en la próxima actualización.");
     EXPECT_TRUE(logged(
         "claude: intercambio del token de renovación: HTTP 0 (sin conexión con el servidor)"))
         << ::testing::PrintToString(lines);

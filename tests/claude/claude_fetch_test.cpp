@@ -246,6 +246,8 @@ const ReauthorisationCase kReauthorisations[] = {
 INSTANTIATE_TEST_SUITE_P(Usage401, ClaudeReauthorisation, ::testing::ValuesIn(kReauthorisations),
                          [](const auto& info) { return info.param.name; });
 
+// Every session of the tool's stores is tried, latest expiry first. Our own copy holds another
+// session than the tool's: it is not traded (the tool's stores win) but follows the tool's.
 TEST_F(ClaudeFetch, EveryRenewalRefusedIsAnExpiredSession) {
     const std::string tool = ClaudeTestEnv::compact(ClaudeTestEnv::session("a1", "r1", 3));
     const std::string own = ClaudeTestEnv::compact(ClaudeTestEnv::session("a2", "r2", 2));
@@ -260,12 +262,11 @@ TEST_F(ClaudeFetch, EveryRenewalRefusedIsAnExpiredSession) {
     EXPECT_EQ(usage.error, kExpired);
     EXPECT_EQ(usage.planBadge, "Max");
     const auto tokenRequests = env.server.requestsTo(T);
-    ASSERT_EQ(paths(env.server.requests()), (std::vector<std::string>{T, T, T}));
+    ASSERT_EQ(paths(env.server.requests()), (std::vector<std::string>{T, T}));
     EXPECT_NE(tokenRequests[0].body.find("refresh_token=r1&"), std::string::npos);
-    EXPECT_NE(tokenRequests[1].body.find("refresh_token=r2&"), std::string::npos);
-    EXPECT_NE(tokenRequests[2].body.find("refresh_token=r3&"), std::string::npos);
+    EXPECT_NE(tokenRequests[1].body.find("refresh_token=r3&"), std::string::npos);
     EXPECT_EQ(env.toolItem(), tool);
-    EXPECT_EQ(env.ownItem(), own);
+    EXPECT_EQ(env.ownItem(), tool);
     EXPECT_EQ(env.credentialsFile(), file);
 }
 
@@ -273,13 +274,12 @@ TEST_F(ClaudeFetch, EveryRenewalRefusedIsAnExpiredSession) {
 // not send it again, so the fetch stays within two requests per session plus two.
 TEST_F(ClaudeFetch, TradesEachRefreshTokenAtMostOncePerFetch) {
     env.putToolItem(ClaudeTestEnv::compact(ClaudeTestEnv::session("a1", "r1", 3)));
-    env.putOwnItem(ClaudeTestEnv::compact(ClaudeTestEnv::session("a2", "r2", 2)));
     putFileSession("a3", "r3", 1);
-    // The first two sessions are refused; the third is renewed twice over.
+    // The first session is refused; the second is renewed twice over.
     int exchanges = 0;
     env.server.handle("POST", T, [&](const ReceivedRequest&) {
         ++exchanges;
-        return exchanges >= 3 ? ClaudeTestEnv::grant("g" + std::to_string(exchanges),
+        return exchanges >= 2 ? ClaudeTestEnv::grant("g" + std::to_string(exchanges),
                                                      "n" + std::to_string(exchanges))
                               : ScriptedResponse::json(400, "{}");
     });
@@ -289,11 +289,11 @@ TEST_F(ClaudeFetch, TradesEachRefreshTokenAtMostOncePerFetch) {
 
     EXPECT_FALSE(usage.error);
     const auto requests = env.server.requests();
-    EXPECT_EQ(paths(requests), (std::vector<std::string>{T, T, T, U, T, U}));
-    ASSERT_EQ(requests.size(), 6u);
-    EXPECT_NE(requests[4].body.find("refresh_token=n3&"), std::string::npos);
-    EXPECT_EQ(bearerOf(requests[3]), "Bearer g3");
-    EXPECT_EQ(bearerOf(requests[5]), "Bearer g4");
+    EXPECT_EQ(paths(requests), (std::vector<std::string>{T, T, U, T, U}));
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_NE(requests[3].body.find("refresh_token=n2&"), std::string::npos);
+    EXPECT_EQ(bearerOf(requests[2]), "Bearer g2");
+    EXPECT_EQ(bearerOf(requests[4]), "Bearer g3");
 }
 
 struct AnswerCase {
@@ -353,7 +353,7 @@ TEST_F(ClaudeFetch, NoAnswerIsStatusZero) {
 
     const ServiceUsage usage = ClaudeProvider::fetch(env.platform);
 
-    EXPECT_EQ(usage.error, "No pude consultar el uso de Claude (HTTP 0).");
+    EXPECT_EQ(usage.error, "No pude consultar el uso de Claude: sin conexión con el servidor.");
     EXPECT_EQ(usage.planBadge, "Max");
 }
 

@@ -13,6 +13,12 @@ namespace {
 
 using testing::ClaudeTestEnv;
 
+std::string accessTokenIn(const std::string& bytes) {
+    auto document = Json::parseOrderedObject(bytes);
+    if (!document) return {};
+    return Json::stringMember((*document)["claudeAiOauth"], "accessToken").value_or("");
+}
+
 // Counts the calls that reach the keyring behind it.
 class CountingKeyring final : public Keyring {
   public:
@@ -35,6 +41,10 @@ class CountingKeyring final : public Keyring {
         ++calls;
         return inner_.contains(service);
     }
+    bool remove(const std::string& service, const std::string& account) override {
+        ++calls;
+        return inner_.remove(service, account);
+    }
     std::optional<std::string> findMatching(const KeyringAttributes& attributes) override {
         ++calls;
         return inner_.findMatching(attributes);
@@ -54,7 +64,8 @@ class CountingKeyring final : public Keyring {
 };
 
 // A keyring daemon that has stopped answering costs a fetch one wait: after it, the keyring is
-// absent for the rest of the fetch, with or without a renewal to write back.
+// absent for the rest of the fetch, with or without a renewal to write back. The renewed session
+// is in the tool's file, so missing our own copy of it is not worth a warning.
 TEST(ClaudeKeyringBudget, AStoppedDaemonIsAskedOncePerFetch) {
     for (const bool renewal : {false, true}) {
         SCOPED_TRACE(renewal ? "with a renewal" : "with a fresh token");
@@ -80,10 +91,9 @@ TEST(ClaudeKeyringBudget, AStoppedDaemonIsAskedOncePerFetch) {
         EXPECT_FALSE(usage.error) << usage.error.value_or("");
         EXPECT_EQ(usage.rows.size(), 1u);
         EXPECT_EQ(counting.calls, 1);
+        EXPECT_TRUE(usage.warnings.empty());
         if (renewal) {
-            EXPECT_EQ(usage.warnings,
-                      std::vector<std::string>{"no pude guardar la sesión renovada en el llavero "
-                                               "(Tarvenix.claude-oauth): el llavero no responde"});
+            EXPECT_EQ(accessTokenIn(env.credentialsFile()), "n");
         }
     }
 }

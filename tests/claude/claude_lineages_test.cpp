@@ -21,6 +21,8 @@ std::vector<std::string> accessTokens(const std::vector<ClaudeProvider::Lineage>
     return tokens;
 }
 
+// Among the tool's stores the session that expires last comes first. Our own copy never outranks
+// them, even when it expires last, unless it is the successor of what a tool store holds.
 TEST(ClaudeLineages, LatestExpiryFirstAcrossKeyringAndFile) {
     ClaudeTestEnv env;
     env.putToolItem(ClaudeTestEnv::compact(ClaudeTestEnv::session("tool", "r1", 100)));
@@ -28,20 +30,19 @@ TEST(ClaudeLineages, LatestExpiryFirstAcrossKeyringAndFile) {
     env.writeCredentialsFile(ClaudeTestEnv::compact(ClaudeTestEnv::session("file", "r3", 200)));
 
     const auto lineages = ClaudeProvider::loadLineages(env.platform);
-    EXPECT_EQ(accessTokens(lineages), (std::vector<std::string>{"own", "file", "tool"}));
+    EXPECT_EQ(accessTokens(lineages), (std::vector<std::string>{"file", "tool"}));
     EXPECT_EQ(lineages[0].oauth, lineages[0].creds["claudeAiOauth"]);
 }
 
-TEST(ClaudeLineages, EqualExpiriesKeepTheReadingOrderWithoutMerging) {
+TEST(ClaudeLineages, EqualExpiriesKeepTheWritingOrderWithoutMerging) {
     ClaudeTestEnv env;
-    // The same session in the tool's item and its file, and our own copy, all equally fresh.
+    // The same session in the tool's item and its file, all equally fresh.
     const std::string same = ClaudeTestEnv::compact(ClaudeTestEnv::session("same", "r", 500));
+    env.putToolItem(ClaudeTestEnv::compact(ClaudeTestEnv::session("item", "r", 500.0)));
     env.writeCredentialsFile(same);
-    env.putOwnItem(ClaudeTestEnv::compact(ClaudeTestEnv::session("own", "r", 500.0)));
-    env.putToolItem(same);
 
     EXPECT_EQ(accessTokens(ClaudeProvider::loadLineages(env.platform)),
-              (std::vector<std::string>{"same", "own", "same"}));
+              (std::vector<std::string>{"same", "item"}));
 }
 
 TEST(ClaudeLineages, KeepsTheDocumentsOwnMemberOrder) {
@@ -63,7 +64,8 @@ std::ostream& operator<<(std::ostream& out, const SourceCase& c) { return out <<
 
 class ClaudeLineageSource : public ::testing::TestWithParam<SourceCase> {};
 
-// Each odd document goes into each of the three sources in turn, beside one good source.
+// Each odd document goes into each of the three sources in turn, beside one good source. Our own
+// copy is not used beside a live session of the tool's, however usable it is.
 TEST_P(ClaudeLineageSource, IsSkippedUnlessUsable) {
     const std::string good = ClaudeTestEnv::compact(ClaudeTestEnv::session("good", "r", 1000));
     for (int place = 0; place < 3; ++place) {
@@ -75,8 +77,10 @@ TEST_P(ClaudeLineageSource, IsSkippedUnlessUsable) {
         env.writeCredentialsFile(place == 0 ? good : place == 2 ? bad : good);
         const std::size_t goodOnes = place == 1 ? 2 : 1;
 
+        const bool counted = GetParam().usable && place != 1;
+
         const auto lineages = ClaudeProvider::loadLineages(env.platform);
-        ASSERT_EQ(lineages.size(), goodOnes + (GetParam().usable ? 1 : 0));
+        ASSERT_EQ(lineages.size(), goodOnes + (counted ? 1 : 0));
         EXPECT_EQ(Json::stringMember(lineages[0].oauth, "accessToken"), "good");
     }
 }
@@ -92,7 +96,8 @@ const SourceCase kSources[] = {
     {"refresh_token_missing", R"({"claudeAiOauth":{"accessToken":"a","expiresAt":9e12}})", false},
     {"refresh_token_a_number", R"({"claudeAiOauth":{"refreshToken":5,"expiresAt":9e12}})", false},
     {"refresh_token_null", R"({"claudeAiOauth":{"refreshToken":null,"expiresAt":9e12}})", false},
-    {"empty_refresh_token", R"({"claudeAiOauth":{"refreshToken":""}})", true},
+    // The tool's mark for a dead session: nothing left to trade.
+    {"empty_refresh_token", R"({"claudeAiOauth":{"refreshToken":""}})", false},
     // Counts, but sorts as if it had expired at 0: after the good one.
     {"expiry_as_text", R"({"claudeAiOauth":{"refreshToken":"r","expiresAt":"9999999999999"}})",
      true},

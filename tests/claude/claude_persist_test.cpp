@@ -9,6 +9,7 @@
 #include "claude/claude_provider.h"
 #include "claude/claude_refresh.h"
 #include "claude_test_env.h"
+#include "credentials/digest.h"
 #include "support/without_root_override.h"
 
 namespace tarvenix {
@@ -49,7 +50,7 @@ class ClaudePersist : public ::testing::Test {
 
 // Each store that held the renewed session keeps what it alone held (the tool's tokens for other
 // servers live only in its file); only the session itself is replaced. Our own copy is ours: it
-// becomes the renewed document.
+// becomes the renewed document, with the digest of the refresh token it was renewed from.
 TEST_F(ClaudePersist, EachStoreKeepsItsOwnMembers) {
     auto toolDocument = ClaudeTestEnv::session("tool-access", "shared-refresh", 300);
     toolDocument["keyringOnly"] = {{"note", "kept"}};
@@ -77,6 +78,8 @@ TEST_F(ClaudePersist, EachStoreKeepsItsOwnMembers) {
     renewed["refreshToken"] = "new-refresh";
     renewed["expiresAt"] = renewedExpiry();
 
+    Json::OrderedJson ownCopy = toolDocument;
+    ownCopy["tarvenix"] = {{"succeeds", {sha256Hex("shared-refresh")}}};
     const struct {
         const char* store;
         std::string bytes;
@@ -84,7 +87,7 @@ TEST_F(ClaudePersist, EachStoreKeepsItsOwnMembers) {
     } stores[] = {
         {"tool item", env.toolItem(), toolDocument},
         {"file", env.credentialsFile(), fileDocument},
-        {"own copy", env.ownItem(), toolDocument},
+        {"own copy", env.ownItem(), ownCopy},
     };
     for (const auto& s : stores) {
         SCOPED_TRACE(s.store);
@@ -103,13 +106,18 @@ TEST_F(ClaudePersist, EachStoreKeepsItsOwnMembers) {
               fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// Our own copy follows the tool: with neither the tool's item nor its file there (a logout), it is
+// removed and nothing is sent; a renewal of the file's session creates neither the tool's item
+// nor anything but our copy.
 TEST_F(ClaudePersist, CreatesNeitherTheToolsItemNorItsFile) {
     env.putOwnItem(ClaudeTestEnv::compact(ClaudeTestEnv::session("a", "r", 1)));
     grantEverything();
-    ASSERT_FALSE(ClaudeProvider::fetch(env.platform).error);
-    EXPECT_FALSE(env.keyring.find(ClaudeTestEnv::kToolService));
+    EXPECT_EQ(ClaudeProvider::fetch(env.platform).error,
+              "Sin credenciales de Claude Code. Abre `claude` en una terminal e inicia sesión "
+              "(/login).");
+    EXPECT_TRUE(env.server.requests().empty());
+    EXPECT_TRUE(env.keyring.items().empty());
     EXPECT_FALSE(fs::exists(env.home.path() / ClaudeTestEnv::kCredentialsFile));
-    EXPECT_EQ(parsedOrdered(env.ownItem())["claudeAiOauth"]["accessToken"], "new-access");
 
     ClaudeTestEnv fileOnly;
     fileOnly.writeCredentialsFile(ClaudeTestEnv::compact(ClaudeTestEnv::session("a", "r", 1)));
@@ -117,11 +125,13 @@ TEST_F(ClaudePersist, CreatesNeitherTheToolsItemNorItsFile) {
     fileOnly.server.script("GET", ClaudeTestEnv::kUsagePath, {ClaudeTestEnv::usageOk()});
     ASSERT_FALSE(ClaudeProvider::fetch(fileOnly.platform).error);
     EXPECT_FALSE(fileOnly.keyring.find(ClaudeTestEnv::kToolService));
-    EXPECT_EQ(fileOnly.ownItem(), fileOnly.credentialsFile());
+    EXPECT_EQ(parsedOrdered(fileOnly.ownItem())["claudeAiOauth"],
+              parsedOrdered(fileOnly.credentialsFile())["claudeAiOauth"]);
 }
 
 // A desktop keyring that refuses every write, or is locked and cannot ask, costs neither the
-// fetch nor the file its renewed tokens; the user hears which stores missed them.
+// fetch nor the file its renewed tokens; as the tool's file holds the session, nothing is lost
+// and the user is not warned.
 TEST_F(ClaudePersist, KeyringThatRefusesLeavesTheFileRenewed) {
     for (const bool locked : {false, true}) {
         SCOPED_TRACE(locked ? "locked" : "refusing writes");
@@ -142,20 +152,7 @@ TEST_F(ClaudePersist, KeyringThatRefusesLeavesTheFileRenewed) {
         const auto items = local.keyring.items();
         ASSERT_EQ(items.size(), 1u);
         EXPECT_EQ(items[0].data, tool);
-        const std::vector<std::string> ownMissed = {
-            "no pude guardar la sesión renovada en el llavero (Tarvenix.claude-oauth): el llavero "
-            "no aceptó la escritura"};
-        if (locked) {
-            // A locked item is not read, so the file's session is the one renewed; only our own
-            // copy, which would have to be created, is missed.
-            EXPECT_EQ(usage.warnings, ownMissed);
-        } else {
-            std::vector<std::string> both = {
-                "no pude guardar la sesión renovada en el llavero (Claude Code-credentials): el "
-                "llavero no aceptó la escritura"};
-            both.insert(both.end(), ownMissed.begin(), ownMissed.end());
-            EXPECT_EQ(usage.warnings, both);
-        }
+        EXPECT_TRUE(usage.warnings.empty());
     }
 }
 

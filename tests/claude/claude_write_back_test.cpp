@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -5,6 +6,7 @@
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -12,6 +14,7 @@
 
 #include "claude/claude_provider.h"
 #include "claude_test_env.h"
+#include "credentials/digest.h"
 #include "credentials/pending_sessions.h"
 #include "support/full_filesystem.h"
 #include "support/without_root_override.h"
@@ -89,7 +92,82 @@ void expectRowsWith(const ClaudeTestEnv& env, const ServiceUsage& usage,
     EXPECT_EQ(usageRequests.back().header("Authorization"), "Bearer " + bearer);
 }
 
+// The tool's mark for a session it gave up on, as it writes it after a refused refresh.
+std::string deadMark() { return testing::fixture("claude-credentials-dead-token.json"); }
+
+// Our own copy of a session renewed from `from`, as a renewal of ours leaves it.
+std::string ownCopySucceeding(const ClaudeTestEnv& env, const std::string& access,
+                              const std::string& refresh, const std::string& from) {
+    auto document = ClaudeTestEnv::session(access, refresh, env.nowMillis() + 3'600'000);
+    document["tarvenix"] = {{"succeeds", {sha256Hex(from)}}};
+    return ClaudeTestEnv::compact(document);
+}
+
 const WriteBackCase kCases[] = {
+    {"the_tool_marks_the_session_dead_while_we_renew",
+     [](ClaudeTestEnv& env) {
+         env.writeCredentialsFile(expired("a-access", "a-refresh"));
+         // The tool traded the same token a moment later, was refused, and blanked its file.
+         env.server.handle("POST", T, [&env](const ReceivedRequest&) {
+             env.writeCredentialsFile(deadMark());
+             return ClaudeTestEnv::grant("a-new", "a-next");
+         });
+         env.server.script("GET", U, {ClaudeTestEnv::usageOk()});
+     },
+     [](ClaudeTestEnv& env, const ServiceUsage& usage) {
+         expectRowsWith(env, usage, "a-new");
+         // The live session goes over the dead mark, keeping what else the tool's file holds.
+         auto file = Json::parseOrderedObject(env.credentialsFile());
+         ASSERT_TRUE(file);
+         EXPECT_EQ((*file)["claudeAiOauth"]["refreshToken"], "a-next");
+         EXPECT_FALSE(file->contains("tarvenix"));
+         EXPECT_TRUE(usage.warnings.empty());
+     }},
+    {"our_copy_outlived_the_tools_dead_mark",
+     [](ClaudeTestEnv& env) {
+         env.writeCredentialsFile(deadMark());
+         env.putOwnItem(ownCopySucceeding(env, "n-access", "n-refresh", "a-refresh"));
+         env.server.script("GET", U, {ClaudeTestEnv::usageOk()});
+     },
+     [](ClaudeTestEnv& env, const ServiceUsage& usage) {
+         expectRowsWith(env, usage, "n-access");
+         EXPECT_TRUE(env.server.requestsTo(T).empty());
+         EXPECT_EQ(accessTokenIn(env.credentialsFile()), "n-access");
+         EXPECT_EQ(env.credentialsFile().find("tarvenix"), std::string::npos);
+     }},
+    {"our_copy_repairs_a_file_that_missed_a_renewal",
+     [](ClaudeTestEnv& env) {
+         // An earlier run renewed a-refresh but could not write the file (a full disk then).
+         env.writeCredentialsFile(expired("a-access", "a-refresh"));
+         env.putOwnItem(ownCopySucceeding(env, "n-access", "n-refresh", "a-refresh"));
+         env.server.script("GET", U, {ClaudeTestEnv::usageOk()});
+     },
+     [](ClaudeTestEnv& env, const ServiceUsage& usage) {
+         expectRowsWith(env, usage, "n-access");
+         EXPECT_TRUE(env.server.requestsTo(T).empty()) << "a-refresh is spent";
+         EXPECT_EQ(accessTokenIn(env.credentialsFile()), "n-access");
+     }},
+    {"the_dead_mark_alone_is_an_expired_session",
+     [](ClaudeTestEnv& env) { env.writeCredentialsFile(deadMark()); },
+     [](ClaudeTestEnv& env, const ServiceUsage& usage) {
+         EXPECT_EQ(usage.error,
+                   "Sesión de Claude Code expirada. Abre `claude` en una terminal, ejecuta /login "
+                   "y luego pulsa ↻ aquí.");
+         EXPECT_TRUE(env.server.requests().empty());
+         EXPECT_EQ(env.credentialsFile(), deadMark());
+     }},
+    {"a_logout_removes_our_copy",
+     [](ClaudeTestEnv& env) {
+         env.putOwnItem(freshFor(env, "a-access", "a-refresh"));
+         env.server.script("GET", U, {ClaudeTestEnv::usageOk()});
+     },
+     [](ClaudeTestEnv& env, const ServiceUsage& usage) {
+         EXPECT_EQ(usage.error,
+                   "Sin credenciales de Claude Code. Abre `claude` en una terminal e "
+                   "inicia sesión (/login).");
+         EXPECT_TRUE(env.server.requests().empty());
+         EXPECT_EQ(env.ownItem(), "");
+     }},
     {"login_in_the_file_during_renewal",
      [](ClaudeTestEnv& env) {
          env.writeCredentialsFile(expired("a-access", "a-refresh"));
@@ -121,25 +199,27 @@ const WriteBackCase kCases[] = {
          expectRowsWith(env, usage, "b-access");
          EXPECT_FALSE(fs::exists(env.home.path() / ClaudeTestEnv::kCredentialsFile));
      }},
-    {"fallback_after_a_transient_failure_leaves_the_newer_copy",
+    {"a_transient_failure_never_falls_back_to_an_older_account",
      [](ClaudeTestEnv& env) {
-         // The tool's session B expired a minute ago; our own copy holds an older session A.
+         // The tool's session B expired a minute ago; our own copy holds an older session A
+         // that expires later (a login landed in the file during an earlier renewal of ours).
          env.writeCredentialsFile(ClaudeTestEnv::compact(
              ClaudeTestEnv::session("b-access", "b-refresh", env.nowMillis() - 60'000)));
          env.putOwnItem(ClaudeTestEnv::compact(
-             ClaudeTestEnv::session("a-access", "a-refresh", env.nowMillis() - 3'600'000)));
-         env.server.handle("POST", T, [](const ReceivedRequest& request) {
-             if (request.body.find("b%2Drefresh") != std::string::npos) {
-                 return ScriptedResponse::json(503, "busy");
-             }
-             return ClaudeTestEnv::grant("a-new", "a-next");
-         });
+             ClaudeTestEnv::session("a-access", "a-refresh", env.nowMillis() + 3'600'000)));
+         env.server.script("POST", T, {ScriptedResponse::json(503, "busy")});
          env.server.script("GET", U, {ClaudeTestEnv::usageOk()});
      },
      [](ClaudeTestEnv& env, const ServiceUsage& usage) {
+         EXPECT_EQ(usage.error,
+                   "No pude renovar la sesión de Claude Code (HTTP 503). Lo intento de nuevo en "
+                   "la próxima actualización.");
+         EXPECT_TRUE(env.server.requestsTo(U).empty());
+         ASSERT_EQ(env.server.requestsTo(T).size(), 1u);
+         EXPECT_NE(env.server.requestsTo(T)[0].body.find("b%2Drefresh"), std::string::npos);
+         // Our copy follows the tool's session instead of outranking it.
+         EXPECT_EQ(accessTokenIn(env.ownItem()), "b-access");
          EXPECT_EQ(accessTokenIn(env.credentialsFile()), "b-access");
-         EXPECT_EQ(accessTokenIn(env.ownItem()), "a-new");
-         expectRowsWith(env, usage, "a-new");
      }},
     {"a_sibling_renewed_first_no_token_request",
      [](ClaudeTestEnv& env) {
@@ -229,7 +309,7 @@ TEST(ClaudeWriteBackFailure, TheUserIsToldAndTheNextFetchWritesItAgain) {
         const std::string reason = full->mounted() ? "no queda espacio en el disco"
                                                    : "el archivo supera el tamaño permitido";
         ASSERT_FALSE(first.warnings.empty());
-        EXPECT_EQ(first.warnings.back(),
+        EXPECT_EQ(first.warnings.front(),
                   "no pude guardar la sesión renovada en " + place + ": " + reason);
         EXPECT_EQ(accessTokenIn(env.credentialsFile()), "a-access");
         for (const std::string& warning : first.warnings) {
@@ -271,6 +351,60 @@ TEST(ClaudeWriteBackFailure, AReadOnlyFolderIsNamedWithItsReason) {
     EXPECT_EQ(env.credentialsFile(), file);
 }
 
+// With neither the tool's folder nor a keyring able to keep a renewed session, the refresh token
+// is not spent: the user hears why, and the session is there to renew once there is room.
+TEST(ClaudeWriteBackFailure, NothingAbleToKeepTheSessionDeclinesTheRenewal) {
+    ClaudeTestEnv env;
+    env.keyring.setAbsent(true);
+    const std::string file = expired("a-access", "a-refresh");
+    auto full = std::make_unique<testing::FullFilesystem>(env.home.path() / ".claude",
+                                                          testing::FullFilesystem::Exhaust::space,
+                                                          ".credentials.json", file);
+    if (!full->mounted()) GTEST_SKIP() << "no small file system could be mounted here";
+    env.server.script("POST", T, {ClaudeTestEnv::grant("a-new", "a-next")});
+    env.server.script("GET", U, {ClaudeTestEnv::usageOk()});
+
+    const ServiceUsage usage = ClaudeProvider::fetch(env.platform);
+
+    EXPECT_EQ(usage.error, "No renuevo la sesión de Claude Code: no puedo guardarla en " +
+                               (env.home.path() / ClaudeTestEnv::kCredentialsFile).string() +
+                               " (no queda espacio en el disco).");
+    EXPECT_TRUE(env.server.requests().empty());
+    EXPECT_EQ(env.credentialsFile(), file);
+}
+
+// The tool trades its own refresh token under a lock directory beside its file: while its owner
+// lives we trade nothing; a lock left by a process that is gone is no lock.
+TEST(ClaudeToolLock, ALiveOwnerIsWaitedForAndADeadOneIgnored) {
+    for (const bool ownerAlive : {true, false}) {
+        SCOPED_TRACE(ownerAlive ? "owner alive" : "owner gone");
+        ClaudeTestEnv env;
+        env.platform.lockWait = std::chrono::milliseconds(300);
+        env.writeCredentialsFile(expired("a-access", "a-refresh"));
+        fs::create_directory(env.home.path() / ".claude" / ".oauth_refresh.lock");
+        pid_t owner = ::getpid();
+        if (!ownerAlive) {
+            owner = ::fork();
+            if (owner == 0) ::_exit(0);
+            ::waitpid(owner, nullptr, 0);
+        }
+        env.home.write(".claude/.oauth_refresh.lock.owner", std::to_string(owner) + " 12345\n");
+        env.server.script("POST", T, {ClaudeTestEnv::grant("a-new", "a-next")});
+        env.server.script("GET", U, {ClaudeTestEnv::usageOk()});
+
+        const ServiceUsage usage = ClaudeProvider::fetch(env.platform);
+
+        if (ownerAlive) {
+            EXPECT_EQ(usage.error,
+                      "Otro programa está renovando la sesión de Claude Code; lo "
+                      "intento en la próxima actualización.");
+            EXPECT_TRUE(env.server.requests().empty());
+        } else {
+            expectRowsWith(env, usage, "a-new");
+        }
+    }
+}
+
 // Run as root over a user's files, the renewed file still belongs to the user, with the mode
 // the user gave it; leftovers of a write that was killed are removed, other files are not.
 TEST(ClaudeWriteBackFile, KeepsOwnerAndModeAndClearsStaleTemporaries) {
@@ -302,7 +436,8 @@ TEST(ClaudeWriteBackFile, KeepsOwnerAndModeAndClearsStaleTemporaries) {
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(recent));
     EXPECT_TRUE(fs::exists(unrelated));
-    EXPECT_EQ(testing::modeOf(folder / ".credentials.json.lock"), 0600u);
+    // The lock is ours, kept in our own state folder: nothing of ours stays in the tool's.
+    EXPECT_FALSE(fs::exists(folder / ".credentials.json.lock"));
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST_P(LoadCredentials, ReadsTheTokensAndKeepsTheWholeDocument) {
     std::string text = row.file.ends_with(".json") ? testing::fixture(row.file) : row.file;
     home.write(".codex/auth.json", text);
 
-    FileSessionStore store(home.path() / ".codex" / "auth.json");
+    FileSessionStore store(home.path() / ".codex" / "auth.json", home.path() / "auth.json.lock");
     auto credentials = credentialsIn(store);
     ASSERT_TRUE(credentials);
     EXPECT_EQ(credentials->accessToken, row.accessToken);

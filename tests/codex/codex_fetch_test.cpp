@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <netinet/in.h>
 #include <optional>
 #include <ostream>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "codex/codex_provider.h"
+#include "codex/codex_stores.h"
 #include "model/format_util.h"
 #include "platform/endpoints.h"
 #include "platform/http_client.h"
@@ -43,9 +45,16 @@ std::string retryLater(const std::string& status) {
            "). Lo intento de nuevo en la próxima actualización.";
 }
 
+// What the user reads after an answer with this status, or after none ("0"): logging in again is
+// advised only for a refused session; a busy service is asked again later.
 std::string httpMessage(const std::string& status) {
-    return "No pude consultar el uso de Codex (HTTP " + status +
-           "). Ejecuta `codex login` si persiste.";
+    if (status == "0") return "No pude consultar el uso de Codex: la conexión falló.";
+    const std::string opening = "No pude consultar el uso de Codex (HTTP " + status + ").";
+    if (status == "401" || status == "403") return opening + " Ejecuta `codex login` si persiste.";
+    if (status == "429" || status.starts_with("5")) {
+        return opening + " Lo intento de nuevo en la próxima actualización.";
+    }
+    return opening;
 }
 
 // A JSON text, or the name of a fixture in tests/data.
@@ -309,8 +318,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {{200, R"({"refresh_token":"rt_NEW_SECRET","access_token":7})"}}, "401", 1, 1,
                   false},
         // Logging in again cannot help while the token endpoint is unreachable or overloaded.
-        StatusRow{"refresh_dropped", kSession, {{401, "{}"}}, {kDropped}, retryLater("0"), 1, 1,
-                  false},
+        StatusRow{"refresh_dropped", kSession, {{401, "{}"}}, {kDropped},
+                  "No pude renovar la sesión de Codex: la conexión falló. Lo intento de nuevo en "
+                  "la próxima actualización.", 1, 1, false},
         StatusRow{"refresh_unavailable", kSession, {{401, "{}"}}, {{503, "busy"}},
                   retryLater("503"), 1, 1, false},
         StatusRow{"refresh_rate_limited", kSession, {{403, "{}"}}, {{429, "{}"}},
@@ -326,10 +336,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
-TEST_F(CodexFetch, NoNetworkIsStatusZero) {
+TEST_F(CodexFetch, NoNetworkSaysSoWithoutAdvisingALogin) {
     writeAuth(testing::fixture(kSession));
     useHosts("127.0.0.1:" + std::to_string(portNobodyListensOn()));
-    expectFailure(fetch(platform), httpMessage("0"));
+    expectFailure(fetch(platform),
+                  "No pude consultar el uso de Codex: sin conexión con el servidor.");
 }
 
 TEST_F(CodexFetch, AnUntrustedServerReceivesNoToken) {
@@ -338,12 +349,15 @@ TEST_F(CodexFetch, AnUntrustedServerReceivesNoToken) {
     writeAuth(testing::fixture(kSession));
     useHosts(impostor.host());
 
-    expectFailure(fetch(platform), httpMessage("0"));
+    expectFailure(fetch(platform),
+                  "No pude consultar el uso de Codex: el certificado del servidor no es válido.");
     EXPECT_TRUE(impostor.requests().empty());
     EXPECT_EQ(impostor.handshakes(), 0);
 }
 
-TEST_F(CodexFetch, AFolderThatCannotBeWrittenStillUsesTheNewToken) {
+// Once traded, the old refresh token is dead: a renewal that could not be stored anywhere would
+// log the user out, so with a folder that refuses new files nothing is traded.
+TEST_F(CodexFetch, AFolderThatCannotBeWrittenIsNotRenewedInto) {
     const std::string original = testing::fixture(kSession);
     writeAuth(original);
     server.script("GET", kUsagePath, {ScriptedResponse::json(401, "{}"), scripted(kUsageOk)});
@@ -356,11 +370,9 @@ TEST_F(CodexFetch, AFolderThatCannotBeWrittenStillUsesTheNewToken) {
         usage = fetch(platform);
     }
 
-    EXPECT_FALSE(usage.error);
-    EXPECT_EQ(usage.rows.size(), 2u);
-    auto usageRequests = server.requestsTo(kUsagePath);
-    ASSERT_EQ(usageRequests.size(), 2u);
-    EXPECT_EQ(usageRequests[1].header("Authorization"), "Bearer at_NEW_SECRET");
+    expectFailure(usage, "No renuevo la sesión de Codex: no puedo guardarla en " +
+                             authPath().string() + " (permiso denegado).");
+    EXPECT_TRUE(server.requestsTo(kTokenPath).empty());
     EXPECT_EQ(authFile(), original);
     EXPECT_EQ(filesIn(authPath().parent_path()), std::set<std::string>{"auth.json"});
 }
@@ -389,6 +401,57 @@ TEST_P(CodexFetchCredentials, UnusableCredentialsSendNothing) {
     }
 }
 
+// Stores the tool wrote that hold no ChatGPT session we can use say why, not "not found".
+struct UnusableStoreRow {
+    const char* name;
+    std::function<void(testing::TempHome&, MemoryKeyring&)> arrange;
+    std::string error;
+};
+void PrintTo(const UnusableStoreRow& row, std::ostream* out) { *out << row.name; }
+
+class CodexUnusableStore : public CodexFetch,
+                           public ::testing::WithParamInterface<UnusableStoreRow> {};
+
+TEST_P(CodexUnusableStore, SaysWhyAndSendsNothing) {
+    GetParam().arrange(home, keyring);
+    expectFailure(fetch(platform), GetParam().error);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+const std::string kApiKeyText =
+    "Codex usa una clave de API: los límites del plan solo se ven con una sesión de ChatGPT "
+    "(`codex login`).";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CodexUnusableStore,
+    ::testing::Values(
+        UnusableStoreRow{"an_api_key_login_in_the_file",
+                         [](testing::TempHome& home, MemoryKeyring&) {
+                             home.write(".codex/auth.json",
+                                        testing::fixture("codex-auth-apikey.json"));
+                         },
+                         kApiKeyText},
+        UnusableStoreRow{
+            "an_api_key_login_in_the_keyring",
+            [](testing::TempHome& home, MemoryKeyring& keyring) {
+                home.write(".codex/config.toml", "cli_auth_credentials_store = \"keyring\"\n");
+                keyring.insert(
+                    {.service = "Codex Auth",
+                     .account = std::nullopt,
+                     .data = R"({"auth_mode":"apikey","OPENAI_API_KEY":"sk-x"})",
+                     .others = {{"username", CodexStores::keyringKey(home.path() / ".codex")}}});
+            },
+            kApiKeyText},
+        UnusableStoreRow{"an_encrypted_session",
+                         [](testing::TempHome& home, MemoryKeyring&) {
+                             home.write(".codex/config.toml",
+                                        "[features]\nsecret_auth_storage = true\n");
+                             home.write(".codex/secrets/codex_auth.age", "age-encryption.org/v1");
+                         },
+                         "Codex guarda la sesión cifrada (secret_auth_storage), que Tarvenix aún "
+                         "no sabe leer."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 std::string nestedTenThousandDeep() {
     return R"({"tokens":{"access_token":"at"},"deep":)" + std::string(10000, '[') +
            std::string(10000, ']') + "}";
@@ -406,7 +469,6 @@ INSTANTIATE_TEST_SUITE_P(
         CredentialsRow{"tokens_null", R"({"tokens":null})"},
         CredentialsRow{"access_token_a_number", R"({"tokens":{"access_token":12345}})"},
         CredentialsRow{"access_token_missing", R"({"tokens":{"refresh_token":"rt"}})"},
-        CredentialsRow{"api_key_only", "codex-auth-apikey.json"},
         CredentialsRow{"invalid_utf8", "{\"tokens\":{\"access_token\":\"a\xff\xfe\"}}"},
         CredentialsRow{"nested_ten_thousand_deep", nestedTenThousandDeep()}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -40,63 +40,7 @@ std::string sessionWith(const std::string& accessToken, const std::string& refre
     return Json::dumpCompact(document);
 }
 
-std::string pointerToken(const std::string& key) {
-    std::string escaped;
-    for (char c : key) {
-        if (c == '~') {
-            escaped += "~0";
-        } else if (c == '/') {
-            escaped += "~1";
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
-std::string hexOf(const std::string& bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += kDigits[c >> 4];
-        hex += kDigits[c & 0xf];
-    }
-    return hex;
-}
-
-// The Codex tool's split layout of a document: a manifest of every node and one item per scalar,
-// each holding its JSON spelling or, with `rawText`, a text as it is.
-struct SplitItems {
-    Json::Json manifest = Json::Json::array();
-    std::vector<std::pair<std::string, std::string>> values;  // pointer, secret
-};
-void split(const Json::Json& value, const std::string& pointer, bool rawText, SplitItems& out) {
-    const char* kind = value.is_object()    ? "object"
-                       : value.is_array()   ? "array"
-                       : value.is_string()  ? "string"
-                       : value.is_boolean() ? "boolean"
-                       : value.is_null()    ? "null"
-                                            : "number";
-    out.manifest.push_back({{"path", pointer}, {"kind", kind}});
-    if (value.is_object()) {
-        for (const auto& [key, member] : value.items()) {
-            split(member, pointer + "/" + pointerToken(key), rawText, out);
-        }
-    } else if (value.is_array()) {
-        for (std::size_t i = 0; i < value.size(); ++i) {
-            split(value[i], pointer + "/" + std::to_string(i), rawText, out);
-        }
-    } else {
-        out.values.emplace_back(pointer, rawText && value.is_string() ? value.get<std::string>()
-                                                                      : Json::dumpCompact(value));
-    }
-}
-
-std::string valueAccount(const std::string& key, const std::string& pointer) {
-    return key + "|v1|value|" + (pointer.empty() ? std::string("root") : hexOf(pointer));
-}
-
-enum class Item { none, whole, wholeUnderUser, split, splitRawText };
+enum class Item { none, whole };
 enum class Folder {
     byDefault,            // ~/.codex
     fromVariable,         // CODEX_HOME
@@ -113,35 +57,17 @@ class CodexItems {
     }
     const std::string& key() const { return key_; }
 
+    // The item as the tool writes it: its attributes and its compact document.
     void put(Item layout, const std::string& document) {
-        const std::string userAttribute = layout == Item::wholeUnderUser ? "user" : "username";
-        if (layout == Item::whole || layout == Item::wholeUnderUser) {
-            store({{"service", kService}, {userAttribute, key_}, {"target", "default"}}, document);
-            return;
-        }
-        if (layout != Item::split && layout != Item::splitRawText) return;
-        SplitItems items;
-        split(Json::parse(document).value(), "", layout == Item::splitRawText, items);
-        store(
-            {{"service", kService}, {userAttribute, key_ + "|v1|manifest"}, {"target", "default"}},
-            Json::dumpCompact(items.manifest));
-        for (const auto& [pointer, secret] : items.values) {
-            store({{"service", kService},
-                   {userAttribute, valueAccount(key_, pointer)},
-                   {"target", "default"}},
-                  secret);
-        }
+        if (layout != Item::whole) return;
+        store({{"service", kService},
+               {"username", key_},
+               {"target", "default"},
+               {"application", "rust-keyring"}},
+              document);
     }
     std::optional<std::string> whole() const {
         return testing::secretToolLookup({{"service", kService}, {"username", key_}});
-    }
-    std::optional<std::string> value(const std::string& pointer) const {
-        return testing::secretToolLookup(
-            {{"service", kService}, {"username", valueAccount(key_, pointer)}});
-    }
-    std::optional<std::string> manifest() const {
-        return testing::secretToolLookup(
-            {{"service", kService}, {"username", key_ + "|v1|manifest"}});
     }
 
   private:
@@ -278,15 +204,16 @@ INSTANTIATE_TEST_SUITE_P(
                    true, Item::none, "at_FILE"},
         SourceCase{"the_keyring_item_alone", Folder::byDefault,
                    "cli_auth_credentials_store = \"keyring\"\n", false, Item::whole, "at_KEYRING"},
-        SourceCase{"an_item_found_without_configuration", Folder::fromVariable, std::nullopt, false,
-                   Item::whole, "at_KEYRING"},
-        SourceCase{"the_older_user_attribute", Folder::byDefault,
-                   "cli_auth_credentials_store = 'keyring'\n", false, Item::wholeUnderUser,
-                   "at_KEYRING"},
-        SourceCase{"the_split_layout", Folder::fromVariable,
-                   "cli_auth_credentials_store = \"keyring\"\n", false, Item::split, "at_KEYRING"},
-        SourceCase{"the_split_layout_with_plain_texts", Folder::byDefault, std::nullopt, false,
-                   Item::splitRawText, "at_KEYRING"},
+        SourceCase{"the_keyring_item_in_single_quotes", Folder::byDefault,
+                   "cli_auth_credentials_store = 'keyring'\n", false, Item::whole, "at_KEYRING"},
+        // The tool reads only the store its configuration names: a leftover of the other one
+        // is not a session (a switch from one store to the other).
+        SourceCase{"an_item_without_configuration_is_left_over", Folder::fromVariable, std::nullopt,
+                   false, Item::whole, ""},
+        SourceCase{"a_file_beside_the_keyring_store_is_left_over", Folder::fromVariable,
+                   "cli_auth_credentials_store = \"keyring\"\n", true, Item::none, ""},
+        SourceCase{"automatic_falls_back_to_the_file", Folder::byDefault,
+                   "cli_auth_credentials_store = \"auto\"\n", true, Item::none, "at_FILE"},
         SourceCase{"the_keyring_wins_when_the_configuration_selects_it", Folder::fromVariable,
                    "model = \"o4\"\ncli_auth_credentials_store = \"auto\"  # keyring first\n", true,
                    Item::whole, "at_KEYRING"},
@@ -294,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "cli_auth_credentials_store = \"file\"\n", true, Item::whole, "at_FILE"},
         // A key inside a table is not the top-level one.
         SourceCase{"the_file_wins_without_a_top_level_choice", Folder::byDefault,
-                   "[profiles.x]\ncli_auth_credentials_store = \"keyring\"\n", true, Item::split,
+                   "[profiles.x]\ncli_auth_credentials_store = \"keyring\"\n", true, Item::whole,
                    "at_FILE"},
         SourceCase{"a_folder_reached_through_a_link", Folder::throughLink,
                    "cli_auth_credentials_store = \"keyring\"\n", false, Item::whole, "at_KEYRING"},
@@ -319,30 +246,12 @@ Json::Json renewedDocument() {
     return document;
 }
 
-std::string layoutName(Item layout) {
-    switch (layout) {
-        case Item::whole:
-            return "one_item";
-        case Item::split:
-            return "split_items";
-        case Item::splitRawText:
-            return "split_items_with_plain_texts";
-        default:
-            return "other";
-    }
-}
-void PrintTo(Item layout, std::ostream* out) { *out << layoutName(layout); }
-
-class CodexKeyringRenewal : public CodexSourcesTest, public ::testing::WithParamInterface<Item> {};
-
-TEST_P(CodexKeyringRenewal, WritesTheItemBackInItsLayoutAndNeverMakesAFile) {
-    const Item layout = GetParam();
+TEST_F(CodexSourcesTest, ARenewalWritesTheItemBackAndNeverMakesAFile) {
     const fs::path folder = arrange(Folder::fromVariable);
     home.write(fs::relative(folder / "config.toml", home.path()),
                "cli_auth_credentials_store = \"keyring\"\n");
     CodexItems items(testing::codexKeyFromShell(folder));
-    items.put(layout, sessionWith("at_OLD", "rt_OLD"));
-    const std::optional<std::string> manifestBefore = items.manifest();
+    items.put(Item::whole, sessionWith("at_OLD", "rt_OLD"));
     server.script("GET", kUsagePath,
                   {ScriptedResponse::json(401, R"({"detail":"expired"})"),
                    ScriptedResponse::json(200, testing::fixture("codex-usage.json"))});
@@ -359,30 +268,13 @@ TEST_P(CodexKeyringRenewal, WritesTheItemBackInItsLayoutAndNeverMakesAFile) {
               std::string::npos);
     EXPECT_FALSE(fs::exists(folder / "auth.json"));
 
-    const Json::Json expected = renewedDocument();
-    if (layout == Item::whole) {
-        std::optional<std::string> stored = items.whole();
-        ASSERT_TRUE(stored);
-        EXPECT_EQ(stored->find('\n'), std::string::npos) << "compact, as the tool writes it";
-        EXPECT_EQ(Json::parse(*stored), expected);
-        return;
-    }
-    // Split: the changed values are rewritten in the spelling they had; the rest is untouched.
-    const bool raw = layout == Item::splitRawText;
-    auto spelt = [raw](const std::string& text) { return raw ? text : "\"" + text + "\""; };
-    EXPECT_EQ(items.manifest(), manifestBefore);
-    EXPECT_EQ(items.value("/tokens/access_token"), spelt("at_NEW_SECRET"));
-    EXPECT_EQ(items.value("/tokens/refresh_token"), spelt("rt_NEW_SECRET"));
-    EXPECT_EQ(items.value("/tokens/id_token"), spelt("id_NEW_SECRET"));
-    EXPECT_EQ(items.value("/last_refresh"), spelt("2027-01-15T08:00:00.000Z"));
-    EXPECT_EQ(items.value("/tokens/account_id"), spelt("00000000-0000-4000-8000-000000000000"));
-    EXPECT_EQ(items.value("/ratio"), "0.25");
-    EXPECT_FALSE(items.whole()) << "no single item appears beside the split ones";
+    std::optional<std::string> stored = items.whole();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->find('\n'), std::string::npos) << "compact, as the tool writes it";
+    EXPECT_EQ(Json::parse(*stored), renewedDocument());
+    // The tool's own lock beside auth.json guards the item too.
+    EXPECT_TRUE(fs::exists(folder / "auth.json.lock"));
 }
-
-INSTANTIATE_TEST_SUITE_P(Layouts, CodexKeyringRenewal,
-                         ::testing::Values(Item::whole, Item::split, Item::splitRawText),
-                         [](const auto& info) { return layoutName(info.param); });
 
 TEST_F(CodexSourcesTest, ALoginDuringTheRenewalIsKeptInTheItem) {
     const fs::path folder = arrange(Folder::byDefault);

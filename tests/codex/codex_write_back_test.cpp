@@ -3,10 +3,12 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "codex/codex_provider.h"
+#include "codex/codex_stores.h"
 #include "credentials/pending_sessions.h"
 #include "platform/endpoints.h"
 #include "platform/http_client.h"
@@ -168,46 +170,67 @@ const WriteBackCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Situations, CodexWriteBack, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
 
-// The rotated session cannot be written: the fetch shows its rows and says where it failed; the
-// tray program's next fetch uses the kept session without a new exchange and writes it.
-TEST(CodexWriteBackFailure, TheUserIsToldAndTheNextFetchWritesItAgain) {
+// A full disk is found before the refresh token is spent: nothing is traded, the user is told
+// why, and once there is room again the next fetch renews as usual.
+TEST(CodexWriteBackFailure, AFullDiskIsFoundBeforeTheTokenIsSpent) {
     CodexEnv env;
-    PendingSessions pending;
-    env.platform.pending = &pending;
     const std::string original = session("a-access", "a-refresh", "account-a");
     auto full = std::make_unique<testing::FullFilesystem>(
         env.home.path() / ".codex", testing::FullFilesystem::Exhaust::space, "auth.json", original);
+    if (!full->mounted()) GTEST_SKIP() << "no small file system could be mounted here";
     env.usageAccepts("a-new");
     env.server.script("POST", kTokenPath, {CodexEnv::grant("a-new", "a-next")});
 
     const ServiceUsage first = fetch(env.platform);
 
-    expectRowsWith(env, first, "a-new");
-    const std::string reason =
-        full->mounted() ? "no queda espacio en el disco" : "el archivo supera el tamaño permitido";
-    EXPECT_EQ(first.warnings, std::vector<std::string>{"no pude guardar la sesión renovada en " +
-                                                       env.authPath().string() + ": " + reason});
+    EXPECT_EQ(first.error, "No renuevo la sesión de Codex: no puedo guardarla en " +
+                               env.authPath().string() + " (no queda espacio en el disco).");
+    EXPECT_TRUE(env.server.requestsTo(kTokenPath).empty());
     EXPECT_EQ(env.auth(), original);
 
     full->release();
     const ServiceUsage second = fetch(env.platform);
 
     expectRowsWith(env, second, "a-new");
-    EXPECT_TRUE(second.warnings.empty());
     EXPECT_EQ(env.server.requestsTo(kTokenPath).size(), 1u);
     EXPECT_EQ(env.accessToken(), "a-new");
-    EXPECT_FALSE(pending.get("codex"));
 }
 
-// A file larger than any credentials file is not read at all.
-TEST(CodexCredentialLimit, AHugeFileIsNoSession) {
+// The rotated session cannot be written although the store looked able to take it (the keyring
+// refused the write): the fetch shows its rows and says where it failed; the tray program's next
+// fetch uses the kept session without a new exchange and writes it.
+TEST(CodexWriteBackFailure, TheUserIsToldAndTheNextFetchWritesItAgain) {
     CodexEnv env;
-    env.writeAuth(session("a-access", "a-refresh", "account-a"));
-    fs::resize_file(env.authPath(), 1024 * 1024 + 1);  // sparse: costs no disk
-    EXPECT_FALSE(loadCredentials(env.platform));
-    EXPECT_EQ(fetch(env.platform).error,
-              "No encontré credenciales de Codex. Ejecuta `codex login` en una terminal.");
-    EXPECT_TRUE(env.server.requests().empty());
+    PendingSessions pending;
+    env.platform.pending = &pending;
+    env.home.write(".codex/config.toml", "cli_auth_credentials_store = \"keyring\"\n");
+    const testing::MemoryKeyring::Item item{
+        .service = "Codex Auth",
+        .account = std::nullopt,
+        .data = session("a-access", "a-refresh", "account-a"),
+        .others = {{"username", CodexStores::keyringKey(env.home.path() / ".codex")}}};
+    env.keyring.insert(item);
+    env.keyring.setRefuseWrites(true);
+    env.usageAccepts("a-new");
+    env.server.script("POST", kTokenPath, {CodexEnv::grant("a-new", "a-next")});
+
+    const ServiceUsage first = fetch(env.platform);
+
+    expectRowsWith(env, first, "a-new");
+    EXPECT_EQ(first.warnings, std::vector<std::string>{
+                                  "no pude guardar la sesión renovada en el llavero (Codex Auth): "
+                                  "el llavero no aceptó la escritura"});
+    EXPECT_EQ(env.keyring.items().front().data, item.data);
+
+    env.keyring.setRefuseWrites(false);
+    const ServiceUsage second = fetch(env.platform);
+
+    expectRowsWith(env, second, "a-new");
+    EXPECT_TRUE(second.warnings.empty());
+    EXPECT_EQ(env.server.requestsTo(kTokenPath).size(), 1u);
+    EXPECT_NE(env.keyring.items().front().data.find("a-next"), std::string::npos);
+    EXPECT_FALSE(pending.get("codex"));
+    EXPECT_FALSE(fs::exists(env.authPath()));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -53,6 +55,7 @@ class RotatingVendor {
         std::string refresh = "seed-refresh";
         std::vector<std::string> issuedAccess;
         int generation = 0;
+        int refused = 0;  // trades of a refresh token that was spent already
     };
     Lineage claude() const {
         std::lock_guard lock(mutex_);
@@ -71,7 +74,10 @@ class RotatingVendor {
     }
     ScriptedResponse trade(bool current, Lineage& lineage, const std::string& prefix) {
         std::lock_guard lock(mutex_);
-        if (!current) return ScriptedResponse::json(400, R"({"error":"invalid_grant"})");
+        if (!current) {
+            ++lineage.refused;
+            return ScriptedResponse::json(400, R"({"error":"invalid_grant"})");
+        }
         ++lineage.generation;
         const std::string n = std::to_string(lineage.generation);
         lineage.refresh = prefix + "refresh" + n;
@@ -106,43 +112,80 @@ void writeExpiredSessions(TempHome& home) {
     home.write(".codex/auth.json", codex.dump());
 }
 
-// Three status-bar runs at once on an expired session: one of them renews each service, the
-// others find its session instead of telling the user to log in again, and nothing is lost.
-TEST(RenewalPrograms, ThreeRunsAtOnceAllShowRowsAndKeepTheLastPair) {
+// Several runs at once on an expired session: exactly one of them trades each service's refresh
+// token, under the session's lock; the others wait for it, find its session and trade nothing, so
+// a vendor that revokes a session on a reused token never sees one. Nothing is lost.
+TEST(RenewalPrograms, RunsAtOnceTradeEachTokenOnceAndAllShowRows) {
+    for (const int count : {3, 5}) {
+        SCOPED_TRACE(std::to_string(count) + " runs");
+        TlsTestServer server;
+        TempHome home;
+        RotatingVendor vendor(server);
+        testing::writeLoopbackSettings(home, server);
+        writeExpiredSessions(home);
+
+        std::vector<std::future<testing::ProgramResult>> runs;
+        for (int i = 0; i < count; ++i) {
+            runs.push_back(std::async(std::launch::async, [&home] {
+                return runProgram({TARVENIX_BINARY, "--check"}, testing::isolatedEnvironment(home));
+            }));
+        }
+        for (auto& run : runs) {
+            const testing::ProgramResult result = run.get();
+            EXPECT_EQ(result.exitStatus, 0);
+            EXPECT_EQ(result.out.find("ERROR"), std::string::npos) << result.out;
+            EXPECT_NE(result.out.find("Sesión de 5 h — 12% usado"), std::string::npos)
+                << result.out;
+            EXPECT_NE(result.out.find("Sesión de 5 h — 83% usado"), std::string::npos)
+                << result.out;
+        }
+
+        auto claude = Json::parseObject(home.read(".claude/.credentials.json"));
+        auto codex = Json::parseObject(home.read(".codex/auth.json"));
+        ASSERT_TRUE(claude && codex);
+        EXPECT_EQ((*claude)["claudeAiOauth"]["refreshToken"], vendor.claude().refresh);
+        EXPECT_EQ((*codex)["tokens"]["refresh_token"], vendor.codex().refresh);
+        EXPECT_EQ(vendor.claude().generation, 1);
+        EXPECT_EQ(vendor.codex().generation, 1);
+        EXPECT_EQ(vendor.claude().refused, 0);
+        EXPECT_EQ(vendor.codex().refused, 0);
+        // The file's members nobody renews are still there.
+        EXPECT_TRUE((*claude).contains("mcpOAuth"));
+    }
+}
+
+// Another program holds the Codex tool's lock for longer than we wait: nothing is traded, the
+// user is told why, and the session stays as it was for the next run.
+TEST(RenewalPrograms, ALockHeldElsewhereIsWaitedForNotSpentPast) {
     TlsTestServer server;
     TempHome home;
     RotatingVendor vendor(server);
     testing::writeLoopbackSettings(home, server);
     writeExpiredSessions(home);
-
-    std::vector<std::future<testing::ProgramResult>> runs;
-    for (int i = 0; i < 3; ++i) {
-        runs.push_back(std::async(std::launch::async, [&home] {
-            return runProgram({TARVENIX_BINARY, "--check"}, testing::isolatedEnvironment(home));
-        }));
-    }
-    for (auto& run : runs) {
-        const testing::ProgramResult result = run.get();
-        EXPECT_EQ(result.exitStatus, 0);
-        EXPECT_EQ(result.out.find("ERROR"), std::string::npos) << result.out;
-        EXPECT_NE(result.out.find("Sesión de 5 h — 12% usado"), std::string::npos) << result.out;
-        EXPECT_NE(result.out.find("Sesión de 5 h — 83% usado"), std::string::npos) << result.out;
+    const std::string codexFile = home.read(".codex/auth.json");
+    const std::string lock = (home.path() / ".codex" / "auth.json.lock").string();
+    testing::BackgroundProgram holder({"/usr/bin/flock", lock, "sleep", "60"}, {});
+    ASSERT_TRUE(holder.started());
+    for (int tries = 0; runProgram({"/usr/bin/flock", "-n", lock, "true"}, {}).exitStatus == 0;
+         ++tries) {
+        ASSERT_LT(tries, 200) << "the outside lock was never taken";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
-    auto claude = Json::parseObject(home.read(".claude/.credentials.json"));
-    auto codex = Json::parseObject(home.read(".codex/auth.json"));
-    ASSERT_TRUE(claude && codex);
-    EXPECT_EQ((*claude)["claudeAiOauth"]["refreshToken"], vendor.claude().refresh);
-    EXPECT_EQ((*codex)["tokens"]["refresh_token"], vendor.codex().refresh);
-    EXPECT_GE(vendor.claude().generation, 1);
-    EXPECT_GE(vendor.codex().generation, 1);
-    // The file's members nobody renews are still there.
-    EXPECT_TRUE((*claude).contains("mcpOAuth"));
+    const testing::ProgramResult result =
+        runProgram({TARVENIX_BINARY, "--check"}, testing::isolatedEnvironment(home));
+
+    EXPECT_NE(result.out.find("Otro programa está renovando la sesión de Codex; lo intento en la "
+                              "próxima actualización."),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(vendor.codex().generation, 0);
+    EXPECT_EQ(home.read(".codex/auth.json"), codexFile);
 }
 
-// A renewed session that cannot be saved is reported on standard error, without a secret, while
-// the report still shows the rows.
-TEST(RenewalPrograms, AWriteThatFailsIsToldOnStandardError) {
+// A renewed session that could not be saved would be lost the moment the run ends: on a full disk
+// the token is not spent, the report says why, and no secret is written anywhere.
+TEST(RenewalPrograms, AFullDiskDeclinesTheRenewalBeforeSpendingTheToken) {
     TlsTestServer server;
     TempHome home;
     RotatingVendor vendor(server);
@@ -155,14 +198,15 @@ TEST(RenewalPrograms, AWriteThatFailsIsToldOnStandardError) {
     const testing::ProgramResult result =
         runProgram({TARVENIX_BINARY, "--check"}, testing::isolatedEnvironment(home));
 
-    EXPECT_EQ(result.out.find("ERROR"), std::string::npos) << result.out;
     const std::string reason =
         full.mounted() ? "no queda espacio en el disco" : "el archivo supera el tamaño permitido";
     EXPECT_NE(
-        result.err.find("Aviso: no pude guardar la sesión renovada en " +
-                        (home.path() / ".codex" / "auth.json").string() + ": " + reason + "\n"),
+        result.out.find("No renuevo la sesión de Codex: no puedo guardarla en " +
+                        (home.path() / ".codex" / "auth.json").string() + " (" + reason + ")."),
         std::string::npos)
-        << result.err;
+        << result.out;
+    EXPECT_EQ(vendor.codex().generation, 0);
+    EXPECT_NE(result.out.find("Sesión de 5 h — 12% usado"), std::string::npos) << result.out;
     EXPECT_EQ(result.err.find("xrefresh"), std::string::npos);
     EXPECT_EQ(result.err.find("xaccess"), std::string::npos);
     EXPECT_EQ(home.read(".codex/auth.json"), codexFile);

@@ -22,7 +22,7 @@ bool matches(const MemoryKeyring::Item& item, const KeyringAttributes& wanted) {
 
 std::optional<KeyringItem> MemoryKeyring::find(const std::string& service) {
     std::lock_guard lock(mutex_);
-    if (locked_) return std::nullopt;
+    if (locked_ || !present_) return std::nullopt;
     auto it = std::find_if(items_.begin(), items_.end(),
                            [&](const Item& item) { return item.service == service; });
     if (it == items_.end()) return std::nullopt;
@@ -32,7 +32,7 @@ std::optional<KeyringItem> MemoryKeyring::find(const std::string& service) {
 bool MemoryKeyring::update(const std::string& service, const std::string& account,
                            const std::string& data) {
     std::lock_guard lock(mutex_);
-    if (locked_ || refuseWrites_) return false;
+    if (locked_ || refuseWrites_ || !present_) return false;
     bool matched = false;
     for (Item& item : items_) {
         if (item.service == service && item.account == account) {
@@ -46,7 +46,7 @@ bool MemoryKeyring::update(const std::string& service, const std::string& accoun
 bool MemoryKeyring::add(const std::string& service, const std::string& account,
                         const std::string& data) {
     std::lock_guard lock(mutex_);
-    if (locked_ || refuseWrites_) return false;
+    if (locked_ || refuseWrites_ || !present_) return false;
     bool duplicate = std::any_of(items_.begin(), items_.end(), [&](const Item& item) {
         return item.service == service && item.account == account;
     });
@@ -57,13 +57,23 @@ bool MemoryKeyring::add(const std::string& service, const std::string& account,
 
 bool MemoryKeyring::contains(const std::string& service) {
     std::lock_guard lock(mutex_);
+    if (!present_) return false;
     return std::any_of(items_.begin(), items_.end(),
                        [&](const Item& item) { return item.service == service; });
 }
 
+bool MemoryKeyring::remove(const std::string& service, const std::string& account) {
+    std::lock_guard lock(mutex_);
+    if (locked_ || refuseWrites_ || !present_) return false;
+    std::erase_if(items_, [&](const Item& item) {
+        return item.service == service && item.account == account;
+    });
+    return true;
+}
+
 std::optional<std::string> MemoryKeyring::findMatching(const KeyringAttributes& attributes) {
     std::lock_guard lock(mutex_);
-    if (locked_) return std::nullopt;
+    if (locked_ || !present_) return std::nullopt;
     auto it = std::find_if(items_.begin(), items_.end(),
                            [&](const Item& item) { return matches(item, attributes); });
     if (it == items_.end()) return std::nullopt;
@@ -72,7 +82,7 @@ std::optional<std::string> MemoryKeyring::findMatching(const KeyringAttributes& 
 
 bool MemoryKeyring::updateMatching(const KeyringAttributes& attributes, const std::string& data) {
     std::lock_guard lock(mutex_);
-    if (locked_ || refuseWrites_) return false;
+    if (locked_ || refuseWrites_ || !present_) return false;
     bool matched = false;
     for (Item& item : items_) {
         if (matches(item, attributes)) {
@@ -85,6 +95,7 @@ bool MemoryKeyring::updateMatching(const KeyringAttributes& attributes, const st
 
 bool MemoryKeyring::containsMatching(const KeyringAttributes& attributes) {
     std::lock_guard lock(mutex_);
+    if (!present_) return false;
     return std::any_of(items_.begin(), items_.end(),
                        [&](const Item& item) { return matches(item, attributes); });
 }
@@ -102,6 +113,11 @@ void MemoryKeyring::setRefuseWrites(bool refuse) {
 void MemoryKeyring::setLocked(bool locked) {
     std::lock_guard lock(mutex_);
     locked_ = locked;
+}
+
+void MemoryKeyring::setAbsent(bool absent) {
+    std::lock_guard lock(mutex_);
+    present_ = !absent;
 }
 
 std::vector<MemoryKeyring::Item> MemoryKeyring::items() const {

@@ -28,6 +28,8 @@ class MemoryKeyring final : public Keyring {
     bool add(const std::string& service, const std::string& account,
              const std::string& data) override;
     bool contains(const std::string& service) override;
+    bool remove(const std::string& service, const std::string& account) override;
+    bool present() const override { return present_; }
     std::optional<std::string> findMatching(const KeyringAttributes& attributes) override;
     bool updateMatching(const KeyringAttributes& attributes, const std::string& data) override;
     bool containsMatching(const KeyringAttributes& attributes) override;
@@ -39,6 +41,8 @@ class MemoryKeyring final : public Keyring {
     // Like a locked desktop keyring that cannot prompt: contains() still sees the items, but
     // find() returns nothing and writes fail.
     void setLocked(bool locked);
+    // Like a desktop without a Secret Service: every call fails and present() says so.
+    void setAbsent(bool absent);
 
     std::vector<Item> items() const;
 
@@ -47,6 +51,7 @@ class MemoryKeyring final : public Keyring {
     std::vector<Item> items_;
     bool refuseWrites_ = false;
     bool locked_ = false;
+    bool present_ = true;
 };
 
 }  // namespace tarvenix::testing

@@ -119,8 +119,8 @@ enum class Place {
     codexFileElsewhere,
     claudeFileElsewhere,
     codexItem,
-    codexManifest,
-    otherFolderItem
+    otherFolderItem,
+    codexApiKey
 };
 
 struct SourceDetectionCase {
@@ -128,6 +128,7 @@ struct SourceDetectionCase {
     Place place;
     bool claude;
     bool codex;
+    bool codexApiKey = false;
 };
 void PrintTo(const SourceDetectionCase& c, std::ostream* out) { *out << c.name; }
 
@@ -158,12 +159,14 @@ TEST_P(WelcomeSourceDetection, FindsTheSessionsWhereverTheToolsKeepThem) {
             home.write(".codex/auth.json", "{}");
             break;
         case Place::codexItem:
+            home.write("data/codex/config.toml", "cli_auth_credentials_store = \"keyring\"\n");
             item = {{"service", "Codex Auth"}, {"username", key}, {"target", "default"}};
             break;
-        case Place::codexManifest:
-            item = {{"service", "Codex Auth"}, {"user", key + "|v1|manifest"}};
+        case Place::codexApiKey:
+            home.write("data/codex/auth.json", testing::fixture("codex-auth-apikey.json"));
             break;
         case Place::otherFolderItem:
+            home.write("data/codex/config.toml", "cli_auth_credentials_store = \"keyring\"\n");
             item = {{"service", "Codex Auth"},
                     {"username", testing::codexKeyFromShell(home.path() / "other")}};
             break;
@@ -176,19 +179,21 @@ TEST_P(WelcomeSourceDetection, FindsTheSessionsWhereverTheToolsKeepThem) {
     if (item) testing::secretToolClear(*item);
     EXPECT_EQ(found.claude, c.claude);
     EXPECT_EQ(found.codex, c.codex);
+    EXPECT_EQ(found.codexApiKey, c.codexApiKey);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, WelcomeSourceDetection,
-    ::testing::Values(SourceDetectionCase{"a_codex_file_in_a_relocated_folder",
-                                          Place::codexFileElsewhere, false, true},
-                      SourceDetectionCase{"a_claude_file_in_a_relocated_folder",
-                                          Place::claudeFileElsewhere, true, false},
-                      SourceDetectionCase{"a_keyring_only_codex_login", Place::codexItem, false,
-                                          true},
-                      SourceDetectionCase{"a_split_codex_login", Place::codexManifest, false, true},
-                      SourceDetectionCase{"an_item_of_another_codex_folder", Place::otherFolderItem,
-                                          false, false}),
+    ::testing::Values(
+        SourceDetectionCase{"a_codex_file_in_a_relocated_folder", Place::codexFileElsewhere, false,
+                            true},
+        SourceDetectionCase{"a_claude_file_in_a_relocated_folder", Place::claudeFileElsewhere, true,
+                            false},
+        SourceDetectionCase{"a_keyring_only_codex_login", Place::codexItem, false, true},
+        SourceDetectionCase{"an_item_of_another_codex_folder", Place::otherFolderItem, false,
+                            false},
+        // Found, with the hint that an API key shows no plan limits.
+        SourceDetectionCase{"an_api_key_codex_login", Place::codexApiKey, false, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WelcomeWindowTest, IsTheBienvenidaWindowAndReturnClosesIt) {

@@ -1,0 +1,61 @@
+#include "credentials/service_faults.h"
+
+#include <charconv>
+
+namespace tarvenix::ServiceFaults {
+
+namespace {
+
+constexpr std::string_view kTryAgain = "Lo intento de nuevo en la próxima actualización.";
+
+std::string decimal(long value) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return std::string(digits, end);
+}
+
+}  // namespace
+
+std::string_view cause(HttpFailure failure) {
+    switch (failure) {
+        case HttpFailure::unreachable:
+            return "sin conexión con el servidor";
+        case HttpFailure::timeout:
+            return "el servidor no respondió a tiempo";
+        case HttpFailure::tls:
+            return "el certificado del servidor no es válido";
+        case HttpFailure::tooLarge:
+        case HttpFailure::aborted:
+        case HttpFailure::other:
+            break;
+    }
+    return "la conexión falló";
+}
+
+std::string usageUnanswered(std::string_view service, HttpFailure failure) {
+    return "No pude consultar el uso de " + std::string(service) + ": " +
+           std::string(cause(failure)) + ".";
+}
+
+std::string renewalUnavailable(std::string_view service, long status,
+                               std::optional<HttpFailure> failure) {
+    const std::string opening = "No pude renovar la sesión de " + std::string(service);
+    if (status == 0) {
+        return opening + ": " + std::string(cause(failure.value_or(HttpFailure::other))) + ". " +
+               std::string(kTryAgain);
+    }
+    return opening + " (HTTP " + decimal(status) + "). " + std::string(kTryAgain);
+}
+
+std::string otherProgramRenewing(std::string_view service) {
+    return "Otro programa está renovando la sesión de " + std::string(service) +
+           "; lo intento en la próxima actualización.";
+}
+
+std::string renewalDeclined(std::string_view service, const std::string& place,
+                            const std::string& reason) {
+    return "No renuevo la sesión de " + std::string(service) + ": no puedo guardarla en " + place +
+           " (" + reason + ").";
+}
+
+}  // namespace tarvenix::ServiceFaults
