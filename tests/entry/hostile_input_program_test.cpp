@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -248,6 +249,43 @@ TEST_F(HostileInput, AFallbackFolderMadeBySomebodyElseIsNeitherAskedNorUsed) {
         if (!answered) ::usleep(50'000);
     }
     EXPECT_TRUE(answered) << "the tray program did not start in a folder of its own";
+}
+
+// Root renewing a user's sessions with the user's HOME leaves nothing there the user cannot
+// lock, replace or remove: lock files, the state folder and what is in it are the user's.
+TEST_F(HostileInput, RootWorkingInAUsersHomeLeavesEverythingToTheUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "working in another user's home needs root";
+    auto claude = json::parse(testing::fixture("claude-credentials-full.json"));
+    claude["claudeAiOauth"]["expiresAt"] = 1000;
+    home.write(".claude/.credentials.json", claude.dump());
+    auto codex = json::parse(testing::fixture("codex-auth.json"));
+    codex["last_refresh"] = "2020-01-01T00:00:00Z";
+    home.write(".codex/auth.json", codex.dump());
+    server.script("POST", "/v1/oauth/token",
+                  {ScriptedResponse::json(200, testing::fixture("claude-token-ok.json"))});
+    server.script("POST", "/oauth/token",
+                  {ScriptedResponse::json(200, testing::fixture("codex-token-ok.json"))});
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path()))
+        ASSERT_EQ(::lchown(entry.path().c_str(), kSomebodyElse, kSomebodyElse), 0);
+    ASSERT_EQ(::chown(home.path().c_str(), kSomebodyElse, kSomebodyElse), 0);
+
+    const ProgramResult check = run({"--check"});
+    EXPECT_EQ(check.exitStatus, 0) << check.out << check.err;
+    EXPECT_EQ(check.out.find("ERROR"), std::string::npos) << check.out;
+    EXPECT_NE(server.requestsTo("/v1/oauth/token").size(), 0u) << "nothing was renewed";
+
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
+        struct stat info {};
+        ASSERT_EQ(::lstat(entry.path().c_str(), &info), 0);
+        entries.push_back(entry.path().lexically_relative(home.path()).string());
+        EXPECT_EQ(info.st_uid, kSomebodyElse) << entries.back();
+        EXPECT_EQ(info.st_gid, kSomebodyElse) << entries.back();
+    }
+    // The renewal took its lock, made in our state folder.
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const std::string& e) {
+        return e.starts_with(".local/state/tarvenix/") && e.ends_with(".lock");
+    })) << "no lock was taken";
 }
 
 #endif
