@@ -1,6 +1,7 @@
 // The settings file as anyone may have left it, read and then written. Every read agrees with
-// the document; a write keeps every other member, keeps a file that is not an object beside as
-// an identical .bad copy, leaves no temporary file and nothing readable by others.
+// the document, and a problem is told exactly when it is not one; a write of the program's leaves
+// such a file alone, while the user's keeps it beside as an identical .bad copy; every write
+// keeps every other member, leaves no temporary file and nothing readable by others.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "platform/json.h"
 #include "platform/settings.h"
+#include "platform/settings_problem.h"
 #include "settings/app_settings.h"
 #include "support/fuzz_check.h"
 #include "support/input_parts.h"
@@ -74,7 +76,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Json::Json value = parts.size() > 1
                            ? Json::parse(parts[1]).value_or(Json::Json(parts[1].size()))
                            : Json::Json(false);
-    FUZZ_REQUIRE(settings.write(key, value), "a write to a private folder succeeds");
+    const auto problem = settings.problem();
+    FUZZ_REQUIRE(problem.has_value() == tarvenix::settingsProblem(original).has_value(),
+                 "the file's problem is the bytes' problem");
+    FUZZ_REQUIRE(!problem || !document, "a file that reads as settings has no problem");
+    FUZZ_REQUIRE(problem || document || original.find_first_not_of(" \t\r\n") == std::string::npos,
+                 "a file that is no object has a problem unless it is blank");
+    if (problem) {
+        FUZZ_REQUIRE(!settings.write(key, value), "the program never replaces it");
+        FUZZ_REQUIRE(fuzzing::readFile(folder / "settings.json") == std::string(original),
+                     "the file is left as it was");
+        checkFolder(folder, original, false);
+    }
+    FUZZ_REQUIRE(settings.write(key, value, tarvenix::Settings::Origin::user),
+                 "a write to a private folder succeeds");
 
     const auto written =
         Json::parseObject(fuzzing::readFile(folder / "settings.json").value_or(""));
@@ -91,10 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_REQUIRE(written->size() == document->size() + (Json::member(*document, key) ? 0 : 1),
                      "nothing is added but the key");
     }
-    const bool keptAsBad = !document && !original.empty();
+    const bool keptAsBad = problem.has_value();
     checkFolder(folder, original, keptAsBad);
     checkReads(settings, written);
 
+    FUZZ_REQUIRE(!settings.problem(), "a file we wrote has no problem");
     FUZZ_REQUIRE(settings.remove(key), "a removal from a private folder succeeds");
     const auto removed =
         Json::parseObject(fuzzing::readFile(folder / "settings.json").value_or(""));

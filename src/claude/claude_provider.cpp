@@ -109,11 +109,13 @@ ServiceUsage fetchWith(const Platform& platform, Renewal& renewal) {
         if (stored.own) removeOwnCopy(platform);
         renewal.forgetPending();
         usage.error = missingCredentials(platform);
+        usage.errorKind = ErrorKind::signedOut;
         return usage;
     }
     const std::vector<Lineage> lineages = usableLineages(stored, kept);
     if (lineages.empty()) {
         usage.error = stored.toolHoldsDead ? kSessionExpired : missingCredentials(platform);
+        usage.errorKind = ErrorKind::signedOut;
         return usage;
     }
     reconcile(stored, lineages.front(), platform, renewal);
@@ -128,6 +130,7 @@ ServiceUsage fetchWith(const Platform& platform, Renewal& renewal) {
         Renewal::Result renewed = renewal.renew();
         if (!renewed.accessToken) {
             usage.error = renewed.error.value_or(kSessionExpired);
+            if (!renewed.error) usage.errorKind = ErrorKind::signedOut;
             return usage;
         }
         token = renewed.accessToken;
@@ -140,6 +143,7 @@ ServiceUsage fetchWith(const Platform& platform, Renewal& renewal) {
         Renewal::Result renewed = renewal.renew(*token);
         if (!renewed.accessToken) {
             usage.error = renewed.error.value_or(statusError(401));
+            if (!renewed.error) usage.errorKind = ErrorKind::signedOut;
             return usage;
         }
         answer = callUsage(*renewed.accessToken, platform);

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <string>
-#include <thread>
 
 #include "claude/claude_persist.h"
 #include "claude/claude_stores.h"
 #include "claude/claude_tool_lock.h"
+#include "credentials/deadline.h"
 #include "credentials/digest.h"
 #include "credentials/service_faults.h"
+#include "credentials/sibling_wait.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/keyring.h"
@@ -23,15 +24,6 @@ constexpr std::string_view kService = "Claude Code";
 constexpr double kFreshnessMarginMillis = 300'000;
 // What a renewed document may grow by over the one it replaces.
 constexpr std::size_t kRoomToGrow = 4096;
-// How long a refused trade waits for a sibling that is renewing the same session.
-constexpr std::chrono::milliseconds kSiblingWait{3000};
-constexpr std::chrono::milliseconds kSiblingPoll{100};
-
-std::chrono::milliseconds remainingUntil(std::chrono::steady_clock::time_point deadline) {
-    const auto left = deadline - std::chrono::steady_clock::now();
-    return std::max(std::chrono::milliseconds(0),
-                    std::chrono::duration_cast<std::chrono::milliseconds>(left));
-}
 
 }  // namespace
 
@@ -185,21 +177,12 @@ Renewal::Attempt Renewal::tradeUnderLock(const std::optional<std::string>& rejec
 }
 
 std::optional<std::string> Renewal::awaitSibling(const std::optional<std::string>& rejected) {
-    // Refused: another process may have traded the token first and be about to store the
-    // session. Wait for it only while one plausibly is: the tool holds its lock, or a sibling of
-    // ours holds the session's lock; otherwise one more look is enough.
-    const auto deadline = std::chrono::steady_clock::now() + kSiblingWait;
-    while (true) {
-        if (auto token = freshAccessToken(loadLineages(platform_), platform_, rejected)) {
-            return token;
-        }
-        const bool siblingRenewing =
-            ClaudeToolLock::held(platform_) ||
-            FileLock(ClaudeStores::lockFile(platform_), std::chrono::milliseconds(0)).state() ==
-                FileLock::State::busy;
-        if (!siblingRenewing || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(kSiblingPoll);
-    }
+    return SiblingWait::await(
+        [&] { return freshAccessToken(loadLineages(platform_), platform_, rejected); },
+        [&] {
+            return ClaudeToolLock::held(platform_) ||
+                   FileLock::heldElsewhere(ClaudeStores::lockFile(platform_));
+        });
 }
 
 Renewal::Result Renewal::renew(const std::optional<std::string>& rejected) {

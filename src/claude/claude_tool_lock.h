@@ -10,8 +10,9 @@
 // tool is trading one.
 namespace tarvenix::ClaudeToolLock {
 
-// Whether the tool holds its lock now: the directory is there and its owner is alive (a
-// directory without an owner we can read counts while it is recent).
+// Whether the tool holds its lock now: the directory is there, touched within the last minute
+// (the tool takes over an older one), and its owner is the process that took it, still running
+// (an owner we cannot check counts while the directory is recent).
 bool held(const Platform& platform);
 
 // Waits while the tool holds its lock, at most `wait`. True once it is free.

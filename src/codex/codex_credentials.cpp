@@ -2,15 +2,16 @@
 
 #include <chrono>
 #include <memory>
-#include <thread>
 
 #include "build_config.h"
 #include "codex/codex_config.h"
+#include "credentials/deadline.h"
 #include "credentials/file_session_store.h"
 #include "credentials/lock_files.h"
 #include "credentials/pending_sessions.h"
 #include "credentials/service_faults.h"
 #include "credentials/session_store.h"
+#include "credentials/sibling_wait.h"
 #include "credentials/token_exchange.h"
 #include "credentials/write_back.h"
 #include "credentials/write_failure.h"
@@ -29,8 +30,6 @@ constexpr std::chrono::milliseconds kTokenTimeout{60'000};
 constexpr const char* kPendingKey = "codex";
 // What a renewed document may grow by over the one it replaces.
 constexpr std::size_t kRoomToGrow = 4096;
-constexpr std::chrono::milliseconds kSiblingWait{3000};
-constexpr std::chrono::milliseconds kSiblingPoll{100};
 
 constexpr const char* kEncryptedSession =
     "Codex guarda la sesión cifrada (secret_auth_storage), que Tarvenix aún no sabe leer.";
@@ -85,10 +84,10 @@ struct Committed {
     std::optional<CodexCredentials> newerInStore;  // a login found in place of the redeemed one
 };
 
-enum class Locking { held, take };
-
+// Written under the tool's own lock, held only around the read and the write as the tool holds
+// it: the tool gives up saving its own renewal when it cannot have that lock within seconds.
 Committed commitToStore(const CodexCredentials& renewed, const std::string& redeemed,
-                        const Platform& platform, Locking locking) {
+                        const Platform& platform) {
     std::unique_ptr<SessionStore> store = CodexStores::storeFor(renewed.source, platform);
     WriteBack::Rule rule;
     rule.holdsRedeemed = [&](const Json::OrderedJson& current) {
@@ -99,8 +98,7 @@ Committed commitToStore(const CodexCredentials& renewed, const std::string& rede
         return spelled(rewritten(current, renewed), renewed.source);
     };
 
-    WriteBack::Outcome outcome = locking == Locking::held ? WriteBack::commitHeld(*store, rule)
-                                                          : WriteBack::commit(*store, rule);
+    WriteBack::Outcome outcome = WriteBack::commit(*store, rule);
     platform.diagnostics.debug("codex: sesión renovada → " + store->place() + ": " +
                                WriteBack::describe(outcome));
     Committed committed;
@@ -201,24 +199,26 @@ std::optional<std::string> unusableSession(const Platform& platform) {
 
 std::optional<CodexCredentials> awaitSiblingSession(const Platform& platform,
                                                     const std::string& refusedToken) {
-    const auto deadline = std::chrono::steady_clock::now() + kSiblingWait;
-    while (true) {
+    auto look = [&]() -> std::optional<CodexCredentials> {
         std::optional<CodexCredentials> stored = loadCredentials(platform);
         if (stored && stored->accessToken != refusedToken) return stored;
-        // The tool and our own processes hold this lock while they write the session.
-        const std::filesystem::path lock =
-            CodexStores::storeFor(CodexStores::Source::file, platform)->lockFile();
-        const bool siblingWriting =
-            FileLock(lock, std::chrono::milliseconds(0)).state() == FileLock::State::busy;
-        if (!siblingWriting || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(kSiblingPoll);
-    }
+        return std::nullopt;
+    };
+    const std::filesystem::path toolLock =
+        CodexStores::storeFor(CodexStores::Source::file, platform)->lockFile();
+    return SiblingWait::await(look, [&] { return FileLock::heldElsewhere(toolLock); });
 }
 
 TokenRefresh refreshToken(CodexCredentials& credentials, const Platform& platform,
                           const std::optional<std::string>& fileHolds) {
     std::unique_ptr<SessionStore> store = CodexStores::storeFor(credentials.source, platform);
-    const FileLock lock(store->lockFile(), platform.lockWait);
+    const auto deadline = std::chrono::steady_clock::now() + platform.lockWait;
+    // Ours, held across the trade, so no two processes of ours spend the same refresh token.
+    const FileLock lock(CodexStores::renewalLockFile(platform), platform.lockWait);
+    // The tool holds its lock while it writes a session it has just renewed or logged in: a
+    // trade of ours then would spend a token that is already gone.
+    const bool toolWriting =
+        FileLock(store->lockFile(), remainingUntil(deadline)).state() == FileLock::State::busy;
     // Whoever held the lock may have renewed or logged in meanwhile: their session is used and
     // nothing is traded. A session kept from an earlier fetch is newer than its store already.
     if (!fileHolds) {
@@ -229,7 +229,7 @@ TokenRefresh refreshToken(CodexCredentials& credentials, const Platform& platfor
             return outcome(TokenRefresh::Result::foundInStore);
         }
     }
-    if (lock.state() == FileLock::State::busy) {
+    if (lock.state() == FileLock::State::busy || toolWriting) {
         return outcome(TokenRefresh::Result::lockBusy);
     }
     auto refresh = Json::stringMember(credentials.tokens, "refresh_token");
@@ -271,7 +271,7 @@ TokenRefresh refreshToken(CodexCredentials& credentials, const Platform& platfor
     renewed.root["last_refresh"] = FormatUtil::iso8601Fractional(platform.clock.now());
 
     const std::string redeemed = fileHolds.value_or(*refresh);
-    Committed committed = commitToStore(renewed, redeemed, platform, Locking::held);
+    Committed committed = commitToStore(renewed, redeemed, platform);
     rememberUnless(!committed.warning, renewed, redeemed, platform);
 
     if (committed.warning) result.warnings.push_back(*committed.warning);
@@ -292,8 +292,7 @@ std::optional<KeptSession> retryPendingWrite(const Platform& platform,
         return std::nullopt;
     }
     kept->source = sourceAt(pending->stores.front(), platform);
-    Committed committed =
-        commitToStore(*kept, pending->redeemedRefreshToken, platform, Locking::take);
+    Committed committed = commitToStore(*kept, pending->redeemedRefreshToken, platform);
     if (!committed.warning) {
         // Written, or replaced meanwhile by a login: the store is the one to read now.
         platform.pending->drop(kPendingKey);

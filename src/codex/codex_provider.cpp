@@ -73,6 +73,12 @@ ServiceUsage failure(const UsageAnswer& answer) {
     return failed(std::move(text));
 }
 
+// A session the token endpoint will not renew, or none at all: only signing in again helps.
+ServiceUsage signedOut(ServiceUsage usage) {
+    usage.errorKind = ErrorKind::signedOut;
+    return usage;
+}
+
 bool refused(const UsageAnswer& answer) {
     return answer.response && (answer.response->status == 401 || answer.response->status == 403);
 }
@@ -112,7 +118,7 @@ std::variant<CodexCredentials, ServiceUsage> renewed(CodexCredentials credential
             // With rotating refresh tokens a sibling that traded this one first holds the live
             // session; it is about to write it, if it has not already.
             if (auto stored = awaitSiblingSession(platform, refusedToken)) return *stored;
-            return failure(refusal);
+            return signedOut(failure(refusal));
         case TokenRefresh::Result::unavailable:
             return failed(
                 ServiceFaults::renewalUnavailable("Codex", renewal.status, renewal.failure));
@@ -120,8 +126,9 @@ std::variant<CodexCredentials, ServiceUsage> renewed(CodexCredentials credential
             return failed(ServiceFaults::otherProgramRenewing("Codex"));
         case TokenRefresh::Result::declined:
             return failed(renewal.declined);
-        case TokenRefresh::Result::otherAnswer:
         case TokenRefresh::Result::noRefreshToken:
+            return signedOut(failure(refusal));
+        case TokenRefresh::Result::otherAnswer:
             break;
     }
     return failure(refusal);
@@ -130,7 +137,8 @@ std::variant<CodexCredentials, ServiceUsage> renewed(CodexCredentials credential
 ServiceUsage fetchWith(const Platform& platform, std::optional<CodexCredentials> credentials,
                        const std::optional<std::string>& fileHolds,
                        std::vector<std::string>& warnings) {
-    if (!credentials) return failed(unusableSession(platform).value_or(noCredentials(platform)));
+    if (!credentials)
+        return signedOut(failed(unusableSession(platform).value_or(noCredentials(platform))));
 
     UsageAnswer answer = callUsage(platform, *credentials);
     if (refused(answer) && !fileHolds) {

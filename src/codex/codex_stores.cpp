@@ -56,6 +56,12 @@ std::unique_ptr<SessionStore> storeFor(Source source, const Platform& platform) 
                                                LockFiles::besideFile(file));
 }
 
+std::filesystem::path renewalLockFile(const Platform& platform) {
+    const std::filesystem::path file = authFile(platform.codexFolder());
+    return LockFiles::inStateFolder(platform.stateFolder(), "codex",
+                                    Files::resolveLinks(file).value_or(file).string());
+}
+
 bool sessionPresent(Keyring& keyring, const std::filesystem::path& folder) {
     for (Source source : readingOrder(folder)) {
         const bool present = source == Source::file

@@ -32,6 +32,8 @@ std::vector<Source> readingOrder(const std::filesystem::path& folder);
 
 // Either store's lock is the tool's own `auth.json.lock` beside auth.json (links resolved).
 std::unique_ptr<SessionStore> storeFor(Source source, const Platform& platform);
+// The lock of ours a renewal holds across its trade, in our state folder.
+std::filesystem::path renewalLockFile(const Platform& platform);
 
 // Whether a store the tool reads for this folder is there. Existence only: nothing is read or
 // unlocked.

@@ -18,11 +18,11 @@ int runMachineMode(const Mode& mode, const Diagnostics& diagnostics) {
     int status = 0;
     if (std::holds_alternative<JsonMode>(mode)) {
         text = jsonReport(records, now);
-        status = jsonExitStatus(records);
+        status = jsonExitStatus(records, context.settings());
     } else if (std::holds_alternative<WaybarMode>(mode)) {
         text = waybarLine(records, context.settings(), now);
     } else {
-        text = statusLine(records, context.settings()) + "\n";
+        text = statusLine(records, context.settings(), now) + "\n";
     }
     const bool written = writeAll(stdout, text);
     writeAll(stderr, warningLines(records));

@@ -89,7 +89,9 @@ std::string jsonReport(const UsageRecords& shown, Instant now) {
                         {"name", service.name},
                         {"planBadge", optionalText(service.usage.planBadge)},
                         {"error", optionalText(service.usage.error)},
+                        {"warnings", service.usage.warnings},
                         {"updatedAt", instantText(service.usage.updatedAt)},
+                        {"stale", service.usage.stale},
                         {"rows", std::move(rows)}});
     }
     const Document document = {{"schemaVersion", kJsonSchemaVersion},
@@ -99,8 +101,10 @@ std::string jsonReport(const UsageRecords& shown, Instant now) {
     return dump(document, 2) + "\n";
 }
 
-int jsonExitStatus(const UsageRecords& records) {
-    return records.claude.error || records.codex.error ? 1 : 0;
+int jsonExitStatus(const UsageRecords& records, const Settings& settings) {
+    for (const NamedService& service : services(records, &settings))
+        if (service.shown && service.usage.error) return 1;
+    return 0;
 }
 
 std::string tooltipText(const UsageRecords& shown, const Settings& settings, Instant now) {
@@ -113,6 +117,11 @@ std::string tooltipText(const UsageRecords& shown, const Settings& settings, Ins
             lines.push_back(std::string(service.name) + " · " + *service.usage.error);
         for (const LimitRow& row : service.usage.rows)
             lines.push_back(rowTooltip(service.name, row, mode, now));
+        if (service.usage.stale && service.usage.updatedAt && !service.usage.rows.empty())
+            lines.push_back(std::string(service.name) + " · Actualizado " +
+                            FormatUtil::ago(*service.usage.updatedAt, now));
+        for (const std::string& warning : service.usage.warnings)
+            lines.push_back(std::string(service.name) + " · Aviso: " + warning);
     }
     std::string joined;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -125,30 +134,42 @@ std::string tooltipText(const UsageRecords& shown, const Settings& settings, Ins
 std::string waybarLine(const UsageRecords& records, const Settings& settings, Instant now) {
     std::optional<double> worst;
     bool anyError = false;
+    bool anyStale = false;
+    bool anyWarning = false;
     for (const NamedService& service : services(records, &settings)) {
         if (!service.shown) continue;
         anyError = anyError || service.usage.error.has_value();
-        if (auto left = MenuBarText::worstLeft(service.usage))
+        anyWarning = anyWarning || !service.usage.warnings.empty();
+        anyStale = anyStale || service.usage.stale;
+        if (auto left = MenuBarText::worstLeft(service.usage, now, settings))
             worst = worst ? std::min(*worst, *left) : *left;
     }
     std::string className = "normal";
-    if (worst && *worst <= 10)
+    if (worst && *worst <= MenuBarText::kCriticalLeft)
         className = "critical";
-    else if (worst && *worst <= 25)
+    else if ((worst && *worst <= MenuBarText::kWarningLeft) || anyWarning)
         className = "warning";
     else if (anyError)
         className = "error";
 
     // waybar reads both as Pango markup.
-    Document line = {{"text", PrintableText::escapeMarkup(statusLine(records, settings))},
+    Document line = {{"text", PrintableText::escapeMarkup(statusLine(records, settings, now))},
                      {"tooltip", PrintableText::escapeMarkup(tooltipText(records, settings, now))},
                      {"class", className}};
+    // A second class rather than another one: a style for the level still applies.
+    if (anyStale) line["class"] = Document::array({className, "stale"});
     if (worst) line["percentage"] = std::lround(*worst);
     return dump(line, -1) + "\n";
 }
 
-std::string statusLine(const UsageRecords& records, const Settings& settings) {
-    return PrintableText::clean(MenuBarText::text(records.claude, records.codex, settings));
+std::string statusLine(const UsageRecords& records, const Settings& settings, Instant now) {
+    std::string line =
+        PrintableText::clean(MenuBarText::text(records.claude, records.codex, settings, now));
+    // A renewed session that could not be saved: the one-line bars have no tooltip to tell it.
+    for (const NamedService& service : services(records, &settings)) {
+        if (service.shown && !service.usage.warnings.empty()) return line + " ⚠";
+    }
+    return line;
 }
 
 std::string warningLines(const UsageRecords& shown) {

@@ -24,19 +24,20 @@ inline constexpr int kJsonSchemaVersion = 1;
 // `--json`: one document with both services, whatever the settings show (the schema is in the
 // README). `now` is the instant the countdowns are measured from.
 std::string jsonReport(const UsageRecords& records, Instant now);
-// 0 when neither service has an error, 1 otherwise.
-int jsonExitStatus(const UsageRecords& records);
+// 0 when no service the settings show has an error, 1 otherwise.
+int jsonExitStatus(const UsageRecords& records, const Settings& settings);
 
 // `--waybar`: one line of JSON for a custom module with return-type json. Only the services the
-// settings show take part.
+// settings show take part; values kept through an error add the class "stale".
 std::string waybarLine(const UsageRecords& records, const Settings& settings, Instant now);
 
-// One tooltip line per row of a shown service ("Claude Code · Sesión de 5 h: 63 % restante · se
-// reinicia en 2h 13m"), or the service's error; joined by line feeds.
+// Per shown service its error, then one tooltip line per row ("Claude Code · Sesión de 5 h: 63 %
+// restante · se reinicia en 2h 13m") and the age of rows kept through the error; joined by line
+// feeds.
 std::string tooltipText(const UsageRecords& records, const Settings& settings, Instant now);
 
-// `--status`: the tray summary, without the line feed.
-std::string statusLine(const UsageRecords& records, const Settings& settings);
+// `--status`: the tray summary, without the line feed; `now` judges the age of kept values.
+std::string statusLine(const UsageRecords& records, const Settings& settings, Instant now);
 
 // "Aviso: <text>" for every warning of both records, each on its own line.
 std::string warningLines(const UsageRecords& records);

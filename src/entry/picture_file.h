@@ -7,8 +7,9 @@ namespace tarvenix::Entry {
 
 // Puts `bytes` at `path` (relative to the current folder) whole or not at all: they go to a
 // temporary file beside the target, which is then renamed over it, so a failure at any step
-// leaves the old file as it was. A symbolic link is followed to the file it names. False when the
-// path is empty, names something that is not a regular file, or any step fails.
+// leaves the old file as it was. A symbolic link is followed to where it points, whether a file
+// is there yet or not, and stays a link. A pipe or a device is written to directly. False when
+// the path is empty or a folder, or any step fails.
 bool replaceFileWhole(const std::string& path, std::string_view bytes);
 
 }  // namespace tarvenix::Entry

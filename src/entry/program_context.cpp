@@ -1,6 +1,7 @@
 #include "entry/program_context.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "codex/codex_provider.h"
 #include "credentials/tool_folders.h"
 #include "entry/fetch_log.h"
+#include "entry/output.h"
 #include "platform/endpoints.h"
 #include "platform/files.h"
 #include "platform/secret_service_keyring.h"
@@ -91,6 +93,9 @@ ProgramContext::ProgramContext(const Diagnostics& diagnostics)
                 .clock = clock_,
                 .diagnostics = diagnostics} {
     diagnostics_.debug("ajustes: " + settings_.path().string());
+    // Once per run and in every mode: the defaults stand in for what a typo made unreadable.
+    if (auto unreadable = AppSettings::unreadableWarning(settings_))
+        writeAll(stderr, "Aviso: " + *unreadable + "\n");
     platform_.stateDir = stateFolder(platform_.home);
     // Once, at start: a desktop-started program sees only the session's variables, which is why
     // the settings can name the folders too.

@@ -25,7 +25,8 @@ json encode(const ServiceUsage& usage) {
             {"rows", std::move(rows)},
             {"error", optional(usage.error)},
             {"updatedAt", optional(usage.updatedAt)},
-            {"warnings", usage.warnings}};
+            {"warnings", usage.warnings},
+            {"stale", usage.stale}};
 }
 
 // A member that is absent or null reads as nothing; one of another type fails the whole answer.
@@ -48,6 +49,10 @@ std::optional<ServiceUsage> decode(const json& object) {
     if (!read(object, "planBadge", usage.planBadge) || !read(object, "error", usage.error) ||
         !read(object, "updatedAt", usage.updatedAt))
         return std::nullopt;
+    if (const auto stale = object.find("stale"); stale != object.end()) {
+        if (!stale->is_boolean()) return std::nullopt;
+        usage.stale = stale->get<bool>();
+    }
     const auto rows = object.find("rows");
     if (rows == object.end() || !rows->is_array()) return std::nullopt;
     for (const json& entry : *rows) {

@@ -1,6 +1,8 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QBuffer>
@@ -43,6 +45,13 @@ QByteArray renderPng(UsageStore& store, Settings& settings) {
     return bytes;
 }
 
+bool isStandardOutput(const std::string& path) {
+    struct stat named {};
+    struct stat out {};
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+           named.st_dev == out.st_dev && named.st_ino == out.st_ino;
+}
+
 }  // namespace
 
 int runSnapshotMode(int argc, char** argv, const std::string& path,
@@ -80,6 +89,9 @@ int runSnapshotMode(int argc, char** argv, const std::string& path,
         writeAll(stdout, "No pude guardar el snapshot en " + path + "\n");
         return 1;
     }
+    // The picture went to standard output itself (`--snapshot /dev/stdout | …`): a line after it
+    // would spoil it.
+    if (isStandardOutput(path)) return 0;
     return writeAll(stdout, "Snapshot: " + path + "\n") ? 0 : 1;
 }
 

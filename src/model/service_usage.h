@@ -22,6 +22,14 @@ struct LimitRow {
 // 100 − usedPercent, limited to at most 100 and then to at least 0.
 double leftPercent(const LimitRow& row);
 
+// What a failed fetch says about the numbers shown before it.
+enum class ErrorKind {
+    // The network, the server or a renewal to try again: the last good numbers still hold.
+    passing,
+    // No credentials, or a session that must be signed in again: nothing earlier holds.
+    signedOut,
+};
+
 // One service's state after a fetch; a default-made record is the empty one.
 struct ServiceUsage {
     std::optional<std::string> planBadge;
@@ -32,6 +40,9 @@ struct ServiceUsage {
     // could not be saved; each text starts in lower case ("no pude guardar …") and is shown after
     // "Aviso: " (standard error in the headless modes, the tray item's tooltip in the tray).
     std::vector<std::string> warnings;
+    ErrorKind errorKind = ErrorKind::passing;  // what `error` tells, when there is one
+    // The rows, the badge and `updatedAt` come from an earlier answer, kept through this error.
+    bool stale = false;
 };
 
 }  // namespace tarvenix

@@ -60,7 +60,8 @@ std::vector<Alert> evaluate(State& state, const Service& service,
                             const std::vector<double>& thresholds, Instant now) {
     std::vector<Alert> alerts;
     const std::vector<double> usable = usableThresholds(thresholds);
-    if (usable.empty() || service.usage.rows.empty()) return alerts;
+    // Kept values are no news: what they could tell was told when they came.
+    if (usable.empty() || service.usage.rows.empty() || service.usage.stale) return alerts;
     const double highest = usable.back();
 
     std::set<std::string> seen;

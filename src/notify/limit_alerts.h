@@ -45,8 +45,8 @@ inline constexpr double kSameWindowSeconds = 120;
 std::vector<double> usableThresholds(const std::vector<double>& thresholds);
 
 // The alerts `service` calls for, with `state` brought up to date. With no thresholds nothing
-// is due and the state is left as it is. A service without rows (loading or failed) changes
-// nothing; a service with rows forgets the limits it no longer has.
+// is due and the state is left as it is. A service without rows (loading or failed) or with rows
+// kept through an error changes nothing; a service with rows forgets the limits it no longer has.
 std::vector<Alert> evaluate(State& state, const Service& service,
                             const std::vector<double>& thresholds, Instant now);
 

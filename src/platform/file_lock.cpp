@@ -43,6 +43,14 @@ FileLock::FileLock(const std::filesystem::path& sidecar, std::chrono::millisecon
     }
 }
 
+bool FileLock::heldElsewhere(const std::filesystem::path& sidecar) {
+    const int fd = ::open(sidecar.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return busy;
+}
+
 FileLock::~FileLock() {
     // Closing the descriptor releases the lock; the sidecar stays, as removing it would race
     // with a process that has just opened it.

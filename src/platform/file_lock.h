@@ -23,6 +23,10 @@ class FileLock {
     FileLock& operator=(const FileLock&) = delete;
 
     State state() const { return state_; }
+
+    // Whether another process holds the lock on `sidecar` now. Never waits, and never creates
+    // the file.
+    static bool heldElsewhere(const std::filesystem::path& sidecar);
     // The errno of the failed open when unavailable.
     int error() const { return error_; }
 

@@ -44,10 +44,13 @@ fs::path Settings::defaultPath() {
 std::optional<Settings::Version> Settings::versionOf(const fs::path& file) {
     struct stat status {};
     if (::stat(file.c_str(), &status) != 0) return std::nullopt;
-    return Version{
-        static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-        static_cast<std::int64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
-        static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+    return Version{static_cast<std::uint64_t>(status.st_dev),
+                   static_cast<std::uint64_t>(status.st_ino),
+                   static_cast<std::int64_t>(status.st_size),
+                   static_cast<std::int64_t>(status.st_mtim.tv_sec),
+                   static_cast<std::int64_t>(status.st_mtim.tv_nsec),
+                   static_cast<std::int64_t>(status.st_ctim.tv_sec),
+                   static_cast<std::int64_t>(status.st_ctim.tv_nsec)};
 }
 
 void Settings::remember(std::optional<Version> version,
@@ -55,21 +58,36 @@ void Settings::remember(std::optional<Version> version,
     std::lock_guard lock(copyMutex_);
     copyVersion_ = version;
     copy_ = std::move(document);
+    copyProblem_.reset();
+}
+
+bool Settings::refreshCopy() const {
+    const std::optional<Version> before = versionOf(file_);
+    if (!before) {
+        copyProblem_.reset();
+        return false;
+    }
+    if (before != copyVersion_) {
+        auto bytes = Files::readWholeFile(file_);
+        // Not kept: a file that cannot be read now may be readable at the next look.
+        if (!bytes) return false;
+        copy_ = Json::parseObject(*bytes);
+        copyProblem_ = copy_ ? std::nullopt : settingsProblem(*bytes);
+        // Kept only when the file stayed the same while it was read.
+        copyVersion_ = versionOf(file_) == before ? before : std::nullopt;
+    }
+    return true;
+}
+
+std::optional<SettingsProblem> Settings::problem() const {
+    std::lock_guard lock(copyMutex_);
+    if (!refreshCopy()) return std::nullopt;
+    return copyProblem_;
 }
 
 std::optional<nlohmann::json> Settings::readValue(std::string_view key) const {
     std::lock_guard lock(copyMutex_);
-    const std::optional<Version> before = versionOf(file_);
-    if (!before) return std::nullopt;
-    if (before != copyVersion_) {
-        auto bytes = Files::readWholeFile(file_);
-        // Not kept: a file that cannot be read now may be readable at the next look.
-        if (!bytes) return std::nullopt;
-        copy_ = Json::parseObject(*bytes);
-        // Kept only when the file stayed the same while it was read.
-        copyVersion_ = versionOf(file_) == before ? before : std::nullopt;
-    }
-    if (!copy_) return std::nullopt;
+    if (!refreshCopy() || !copy_) return std::nullopt;
     const nlohmann::json* value = Json::member(*copy_, key);
     if (!value) return std::nullopt;
     return *value;
@@ -108,15 +126,18 @@ std::optional<std::string> Settings::readString(std::string_view key) const {
     return value->get<std::string>();
 }
 
-bool Settings::write(std::string_view key, const nlohmann::json& value) {
-    return change(key, [&](nlohmann::json& document) { document[std::string(key)] = value; });
+bool Settings::write(std::string_view key, const nlohmann::json& value, Origin origin) {
+    return change(
+        key, [&](nlohmann::json& document) { document[std::string(key)] = value; }, origin);
 }
 
 bool Settings::remove(std::string_view key) {
-    return change(key, [&](nlohmann::json& document) { document.erase(std::string(key)); });
+    return change(
+        key, [&](nlohmann::json& document) { document.erase(std::string(key)); }, Origin::program);
 }
 
-bool Settings::change(std::string_view key, const std::function<void(nlohmann::json&)>& edit) {
+bool Settings::change(std::string_view key, const std::function<void(nlohmann::json&)>& edit,
+                      Origin origin) {
     {
         std::lock_guard lock(writeMutex_);
         nlohmann::json document = nlohmann::json::object();
@@ -124,8 +145,10 @@ bool Settings::change(std::string_view key, const std::function<void(nlohmann::j
         if (bytes) {
             if (auto parsed = Json::parseObject(*bytes)) {
                 document = std::move(*parsed);
-            } else if (!bytes->empty()) {
-                // A file we cannot read as settings may still be someone's hand edit: keep it.
+            } else if (settingsProblem(*bytes)) {
+                // Someone's hand edit with a typo, most likely: replaced only for the user's own
+                // choice, and kept beside even then.
+                if (origin != Origin::user) return false;
                 fs::path kept = file_;
                 kept += ".bad";
                 if (!Files::replaceAtomicallyOwnerOnly(kept, *bytes)) return false;

@@ -1,6 +1,7 @@
 #include "settings/app_settings.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "platform/login_item.h"
@@ -8,6 +9,27 @@
 #include "platform/settings_keys.h"
 
 namespace tarvenix::AppSettings {
+
+namespace {
+
+// The setters of the user's choices are called from the settings window only.
+constexpr Settings::Origin kUser = Settings::Origin::user;
+
+std::string decimal(int value) {
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    return std::string(digits, result.ptr);
+}
+
+}  // namespace
+
+std::optional<std::string> unreadableWarning(const Settings& settings) {
+    const std::optional<SettingsProblem> problem = settings.problem();
+    if (!problem) return std::nullopt;
+    std::string text = "no pude leer los ajustes de " + settings.path().string();
+    if (problem->line) text += " (línea " + decimal(*problem->line) + ")";
+    return text + ": " + problem->reason + "; uso los valores por omisión.";
+}
 
 std::int64_t refreshIntervalMinutes(const Settings& settings) {
     std::int64_t minutes = settings.readInt(SettingsKeys::kRefreshIntervalMinutes).value_or(0);
@@ -48,27 +70,29 @@ std::vector<double> notifyThresholds(const Settings& settings) {
 }
 
 bool setNotifyThresholds(Settings& settings, const std::vector<double>& thresholds) {
-    return settings.write(SettingsKeys::kNotifyThresholds, thresholds);
+    return settings.write(SettingsKeys::kNotifyThresholds, thresholds, kUser);
 }
 
 bool setRefreshIntervalMinutes(Settings& settings, std::int64_t minutes) {
-    return settings.write(SettingsKeys::kRefreshIntervalMinutes, minutes);
+    return settings.write(SettingsKeys::kRefreshIntervalMinutes, minutes, kUser);
 }
 
 bool setShowClaude(Settings& settings, bool shown) {
-    return settings.write(SettingsKeys::kShowClaude, shown);
+    return settings.write(SettingsKeys::kShowClaude, shown, kUser);
 }
 
 bool setShowCodex(Settings& settings, bool shown) {
-    return settings.write(SettingsKeys::kShowCodex, shown);
+    return settings.write(SettingsKeys::kShowCodex, shown, kUser);
 }
 
 bool setMenuBarStyle(Settings& settings, MenuBarStyle style) {
-    return settings.write(SettingsKeys::kMenuBarStyle, std::string(MenuBarStyles::rawValue(style)));
+    return settings.write(SettingsKeys::kMenuBarStyle, std::string(MenuBarStyles::rawValue(style)),
+                          kUser);
 }
 
 bool setPercentMode(Settings& settings, PercentMode mode) {
-    return settings.write(SettingsKeys::kPercentMode, std::string(PercentModes::rawValue(mode)));
+    return settings.write(SettingsKeys::kPercentMode, std::string(PercentModes::rawValue(mode)),
+                          kUser);
 }
 
 bool setHasShownWelcome(Settings& settings, bool shown) {

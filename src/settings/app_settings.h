@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "model/instant.h"
@@ -33,7 +35,13 @@ Instant lastUpdateCheck(const Settings& settings);  // 0 when never written
 // empty array turns them off.
 std::vector<double> notifyThresholds(const Settings& settings);
 
-// Each setter writes its key at once and reports whether the file was written.
+// "no pude leer los ajustes de <file> (línea <n>): <reason>; uso los valores por omisión." while
+// the file does not read as settings (shown after "Aviso: "); nothing once it does.
+std::optional<std::string> unreadableWarning(const Settings& settings);
+
+// Each setter writes its key at once and reports whether the file was written. The user's
+// choices (interval, shown services, style, percent mode, thresholds) replace a file that does
+// not read as settings, keeping it as settings.json.bad; what the program remembers does not.
 bool setRefreshIntervalMinutes(Settings& settings, std::int64_t minutes);
 bool setShowClaude(Settings& settings, bool shown);
 bool setShowCodex(Settings& settings, bool shown);

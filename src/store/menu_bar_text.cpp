@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "settings/app_settings.h"
+#include "store/kept_values.h"
 
 namespace tarvenix::MenuBarText {
 
@@ -25,7 +26,8 @@ std::string shownPercent(PercentMode mode, double left) {
 
 }  // namespace
 
-std::optional<double> worstLeft(const ServiceUsage& usage) {
+std::optional<double> worstLeft(const ServiceUsage& usage, Instant now, const Settings& settings) {
+    if (KeptValues::tooOld(usage, now, settings)) return std::nullopt;
     std::optional<double> worst;
     for (const LimitRow& row : usage.rows) {
         if (!row.resetsAt) continue;
@@ -35,15 +37,17 @@ std::optional<double> worstLeft(const ServiceUsage& usage) {
     return worst;
 }
 
-std::string text(const ServiceUsage& claude, const ServiceUsage& codex, const Settings& settings) {
+std::string text(const ServiceUsage& claude, const ServiceUsage& codex, const Settings& settings,
+                 Instant now) {
     MenuBarStyle style = AppSettings::menuBarStyle(settings);
     PercentMode mode = AppSettings::percentMode(settings);
     if (style == MenuBarStyle::iconOnly) return {};
 
     bool showClaude = AppSettings::showClaude(settings);
     bool showCodex = AppSettings::showCodex(settings);
-    std::optional<double> claudeWorst = showClaude ? worstLeft(claude) : std::nullopt;
-    std::optional<double> codexWorst = showCodex ? worstLeft(codex) : std::nullopt;
+    std::optional<double> claudeWorst =
+        showClaude ? worstLeft(claude, now, settings) : std::nullopt;
+    std::optional<double> codexWorst = showCodex ? worstLeft(codex, now, settings) : std::nullopt;
 
     if (style == MenuBarStyle::iconAndWorst) {
         std::vector<double> collected;

@@ -4,12 +4,11 @@
 
 #include "model/format_util.h"
 #include "notify/limit_pace.h"
+#include "store/menu_bar_text.h"
 
 namespace tarvenix::TrayStatus {
 
 namespace {
-
-constexpr double kAttentionLeft = 10;
 
 std::string decimal(long long value) {
     char buffer[24];
@@ -33,12 +32,11 @@ std::vector<std::string> tooltipLines(const std::vector<Service>& shown, Percent
     }
     for (const Service& service : shown) {
         const ServiceUsage& usage = service.usage;
-        // The order of the panel's card: an error hides the rows.
-        if (usage.error) {
-            lines.push_back(service.name + ": " + *usage.error);
-        } else if (usage.rows.empty()) {
-            lines.push_back(service.name + ": Cargando\u2026");
-        } else {
+        // The order of the panel's card: the error, then the rows it did not wipe, with their age.
+        if (usage.error) lines.push_back(service.name + ": " + *usage.error);
+        if (!usage.error && usage.rows.empty()) {
+            lines.push_back(service.name + ": " + std::string(emptyCardText(usage)));
+        } else if (!usage.error || usage.stale) {
             for (const LimitRow& row : usage.rows) {
                 std::string line = service.name + " · " + row.title + ": " + percentText(row, mode);
                 if (row.resetsAt)
@@ -46,17 +44,23 @@ std::vector<std::string> tooltipLines(const std::vector<Service>& shown, Percent
                 if (auto pace = LimitPace::text(row, now)) line += " · " + *pace;
                 lines.push_back(std::move(line));
             }
+            if (usage.stale && usage.updatedAt && !usage.rows.empty())
+                lines.push_back(service.name + " · Actualizado " +
+                                FormatUtil::ago(*usage.updatedAt, now));
         }
         for (const std::string& warning : usage.warnings) lines.push_back("Aviso: " + warning);
     }
     return lines;
 }
 
-bool needsAttention(const std::vector<Service>& shown) {
+std::string_view emptyCardText(const ServiceUsage& usage) {
+    return usage.updatedAt ? kNoLimits : kLoading;
+}
+
+bool needsAttention(const std::vector<Service>& shown, const Settings& settings, Instant now) {
     for (const Service& service : shown) {
-        if (service.usage.error) continue;
-        for (const LimitRow& row : service.usage.rows)
-            if (leftPercent(row) <= kAttentionLeft) return true;
+        const auto worst = MenuBarText::worstLeft(service.usage, now, settings);
+        if (worst && *worst <= MenuBarText::kCriticalLeft) return true;
     }
     return false;
 }

@@ -8,6 +8,7 @@
 #include "platform/executor.h"
 #include "platform/settings.h"
 #include "settings/app_settings.h"
+#include "store/kept_values.h"
 #include "store/menu_bar_text.h"
 
 namespace tarvenix {
@@ -94,10 +95,10 @@ void UsageStore::fetchInBackground(const std::function<ServiceUsage()>& fetch, b
 }
 
 void UsageStore::finishFetches(Cycle& cycle) {
-    // Each record replaces the old one whole; observers hear of the records, the time and the
-    // end of the refresh as one change.
-    if (cycle.claude) claude_ = std::move(*cycle.claude);
-    if (cycle.codex) codex_ = std::move(*cycle.codex);
+    // Each record replaces the old one, which lends it its numbers when the fetch failed on a
+    // blip; observers hear of the records, the time and the end of the refresh as one change.
+    if (cycle.claude) claude_ = KeptValues::through(claude_, std::move(*cycle.claude));
+    if (cycle.codex) codex_ = KeptValues::through(codex_, std::move(*cycle.codex));
     now_ = deps_.clock.now();
     isRefreshing_ = false;
     changed_ = true;
@@ -124,7 +125,7 @@ void UsageStore::checkForUpdate(std::function<void()> done) {
 }
 
 std::string UsageStore::menuBarText() const {
-    return MenuBarText::text(claude_, codex_, deps_.settings);
+    return MenuBarText::text(claude_, codex_, deps_.settings, now_);
 }
 
 int UsageStore::subscribe(Observer observer) {

@@ -50,7 +50,8 @@ class UsageStore {
     // included, is over (at once when the call is dropped because a refresh is running).
     void refresh(std::function<void()> done = {});
 
-    // The short text beside the tray icon; computed afresh on every read.
+    // The short text beside the tray icon, its kept values judged by `now()`; computed afresh
+    // on every read.
     std::string menuBarText() const;
 
     // Told once per change of state, on the owning thread, after all of its assignments: the

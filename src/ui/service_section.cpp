@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "model/format_util.h"
+#include "store/tray_status.h"
 #include "ui/accessibility.h"
 #include "ui/busy_indicator.h"
 #include "ui/capsule_badge.h"
@@ -18,13 +19,16 @@
 namespace tarvenix::ui {
 namespace {
 constexpr int kCardPadding = 14;
+
+QString fromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 }  // namespace
 
 ServiceSection::CardState ServiceSection::cardStateFor(const ServiceUsage& usage) {
-    if (usage.error) {
-        return CardState::error;
-    }
-    return usage.rows.empty() ? CardState::loading : CardState::rows;
+    if (usage.error) return usage.stale && !usage.rows.empty() ? CardState::kept : CardState::error;
+    if (!usage.rows.empty()) return CardState::rows;
+    return usage.updatedAt ? CardState::empty : CardState::loading;
 }
 
 ServiceSection::ServiceSection(const QString& name, const QString& emoji, const ServiceUsage& usage,
@@ -53,8 +57,8 @@ ServiceSection::ServiceSection(const QString& name, const QString& emoji, const 
 
 ServiceSection::Shape ServiceSection::shapeOf(const ServiceUsage& usage) {
     const CardState state = cardStateFor(usage);
-    return Shape{state, state == CardState::rows ? usage.rows.size() : 0,
-                 state == CardState::rows && usage.updatedAt.has_value()};
+    const bool withRows = state == CardState::rows || state == CardState::kept;
+    return Shape{state, withRows ? usage.rows.size() : 0, withRows && usage.updatedAt.has_value()};
 }
 
 void ServiceSection::setUsage(const ServiceUsage& usage, Instant now, PercentMode mode) {
@@ -83,8 +87,16 @@ void ServiceSection::setUsage(const ServiceUsage& usage, Instant now, PercentMod
             case CardState::error:
                 fillError();
                 break;
+            case CardState::kept:
+                fillError();
+                card_->column()->addWidget(new InsetDivider(card_));
+                fillRows(usage, now, mode);
+                break;
             case CardState::rows:
                 fillRows(usage, now, mode);
+                break;
+            case CardState::empty:
+                fillEmpty();
                 break;
             case CardState::loading:
                 fillLoading();
@@ -96,20 +108,11 @@ void ServiceSection::setUsage(const ServiceUsage& usage, Instant now, PercentMod
         }
     }
     // The same widgets take the new values.
-    switch (shape.state) {
-        case CardState::error:
-            text_->setText(QString::fromStdString(*usage.error));
-            break;
-        case CardState::rows:
-            for (std::size_t i = 0; i < rows_.size(); ++i)
-                rows_[i]->setRow(usage.rows[i], now, mode);
-            if (updated_) {
-                updated_->setText(QStringLiteral("Actualizado ") +
-                                  QString::fromStdString(FormatUtil::ago(*usage.updatedAt, now)));
-            }
-            break;
-        case CardState::loading:
-            break;
+    if (text_) text_->setText(QString::fromStdString(*usage.error));
+    for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i]->setRow(usage.rows[i], now, mode);
+    if (updated_) {
+        updated_->setText(QStringLiteral("Actualizado ") +
+                          QString::fromStdString(FormatUtil::ago(*usage.updatedAt, now)));
     }
 }
 
@@ -155,13 +158,21 @@ void ServiceSection::fillRows(const ServiceUsage& usage, Instant now, PercentMod
     }
 }
 
+void ServiceSection::fillEmpty() {
+    auto* text = Theme::plainLabel(fromView(TrayStatus::kNoLimits), Theme::caption(),
+                                   Theme::secondary(palette()), card_);
+    text->setObjectName(QStringLiteral("empty"));
+    text->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
+    card_->column()->addWidget(text);
+}
+
 void ServiceSection::fillLoading() {
     auto* box = new QWidget(card_);
     auto* line = new QHBoxLayout(box);
     line->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
     line->setSpacing(8);
     line->addWidget(new BusyIndicator(14, box), 0, Qt::AlignVCenter);
-    auto* text = Theme::plainLabel(QStringLiteral("Cargando\u2026"), Theme::callout(),
+    auto* text = Theme::plainLabel(fromView(TrayStatus::kLoading), Theme::callout(),
                                    Theme::secondary(palette()), box);
     text->setObjectName(QStringLiteral("loading"));
     line->addWidget(text, 0, Qt::AlignVCenter);

@@ -21,12 +21,13 @@ class LimitRowView;
 class RoundedCard;
 
 // One service in the panel: a heading with its emoji, name and plan badge, and under it a card
-// with the error, the limits, or a loading line. What it shows is a pure function of its inputs.
+// with the error, the limits (under the error when kept through it), the line of an answer
+// without limits, or a loading line. What it shows is a pure function of its inputs.
 class ServiceSection : public QWidget {
     Q_OBJECT
   public:
     // What the card shows; the first that applies wins, in this order.
-    enum class CardState { error, rows, loading };
+    enum class CardState { error, kept, rows, empty, loading };
 
     ServiceSection(const QString& name, const QString& emoji, const ServiceUsage& usage,
                    Instant now, PercentMode mode, QWidget* parent = nullptr);
@@ -52,6 +53,7 @@ class ServiceSection : public QWidget {
 
     void fillError();
     void fillRows(const ServiceUsage& usage, Instant now, PercentMode mode);
+    void fillEmpty();
     void fillLoading();
 
     std::optional<Shape> shape_;

@@ -4,6 +4,7 @@
 
 #include "ui/about_settings_page.h"
 
+class QLabel;
 class QTabWidget;
 
 namespace tarvenix {
@@ -17,7 +18,8 @@ namespace tarvenix::ui {
 class ChangeNotifier;
 class GeneralSettingsPage;
 
-// The settings window: the General and About tabs, 440 wide, as tall as its content.
+// The settings window: the General and About tabs, 440 wide, as tall as its content; above them,
+// while the settings file does not read as settings, a banner that says so.
 class SettingsWindow : public QWidget {
     Q_OBJECT
 
@@ -37,8 +39,14 @@ class SettingsWindow : public QWidget {
     QTabWidget& tabs() { return *tabs_; }
     GeneralSettingsPage& general() { return *general_; }
     AboutSettingsPage& about() { return *about_; }
+    const QLabel& unreadableBanner() const { return *unreadable_; }
+
+    // Looks at the settings file again; also every two seconds on its own.
+    void showFileProblem();
 
   private:
+    Settings& settings_;
+    QLabel* unreadable_;
     QTabWidget* tabs_;
     GeneralSettingsPage* general_;
     AboutSettingsPage* about_;

@@ -116,7 +116,8 @@ WelcomeWindow* TarvenixApp::welcomeWindow() const { return welcomeWindow_.data()
 void TarvenixApp::start() {
     updateSummary();
     tray_->start();
-    if (!AppSettings::hasShownWelcome(deps_.settings)) {
+    // A settings file with a typo is no new installation, though it reads as one.
+    if (!AppSettings::hasShownWelcome(deps_.settings) && !deps_.settings.problem()) {
         AppSettings::setHasShownWelcome(deps_.settings, true);
         openWelcome();
     }
@@ -131,7 +132,10 @@ void TarvenixApp::updateSummary() {
     for (const std::string& line :
          TrayStatus::tooltipLines(shown, AppSettings::percentMode(deps_.settings), store_->now()))
         lines << QString::fromStdString(line);
-    tray_->setDetails(lines, TrayStatus::needsAttention(shown));
+    // Re-read at every tick, so the line goes once the file is mended.
+    if (auto unreadable = AppSettings::unreadableWarning(deps_.settings))
+        lines << QStringLiteral("Aviso: ") + QString::fromStdString(*unreadable);
+    tray_->setDetails(lines, TrayStatus::needsAttention(shown, deps_.settings, store_->now()));
 }
 
 void TarvenixApp::reviewLimits() {

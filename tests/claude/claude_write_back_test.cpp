@@ -1,9 +1,11 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -374,27 +376,43 @@ TEST(ClaudeWriteBackFailure, NothingAbleToKeepTheSessionDeclinesTheRenewal) {
 }
 
 // The tool trades its own refresh token under a lock directory beside its file: while its owner
-// lives we trade nothing; a lock left by a process that is gone is no lock.
+// runs we trade nothing; a lock left by a process that is gone is no lock.
 TEST(ClaudeToolLock, ALiveOwnerIsWaitedForAndADeadOneIgnored) {
-    for (const bool ownerAlive : {true, false}) {
-        SCOPED_TRACE(ownerAlive ? "owner alive" : "owner gone");
+    enum class Owner { running, gone, pidTakenAgain, stale };
+    for (const Owner owner : {Owner::running, Owner::gone, Owner::pidTakenAgain, Owner::stale}) {
+        SCOPED_TRACE(static_cast<int>(owner));
         ClaudeTestEnv env;
         env.platform.lockWait = std::chrono::milliseconds(300);
         env.writeCredentialsFile(expired("a-access", "a-refresh"));
-        fs::create_directory(env.home.path() / ".claude" / ".oauth_refresh.lock");
-        pid_t owner = ::getpid();
-        if (!ownerAlive) {
-            owner = ::fork();
-            if (owner == 0) ::_exit(0);
-            ::waitpid(owner, nullptr, 0);
+        const fs::path directory = env.home.path() / ".claude" / ".oauth_refresh.lock";
+        fs::create_directory(directory);
+        if (owner == Owner::stale) {
+            fs::last_write_time(directory,
+                                fs::file_time_type::clock::now() - std::chrono::hours(1));
         }
-        env.home.write(".claude/.oauth_refresh.lock.owner", std::to_string(owner) + " 12345\n");
+        pid_t pid = ::getpid();
+        if (owner == Owner::gone) {
+            pid = ::fork();
+            if (pid == 0) ::_exit(0);
+            ::waitpid(pid, nullptr, 0);
+        }
+        // As the tool writes it: our own start time, read as the tool reads it.
+        std::ifstream file("/proc/self/stat");
+        const std::string stat((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+        std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+        std::string procStart;
+        for (int number = 3; number <= 22; ++number) fields >> procStart;
+        if (owner == Owner::pidTakenAgain) procStart = "1";
+        env.home.write(".claude/.oauth_refresh.lock.owner", R"({"pid":)" + std::to_string(pid) +
+                                                                R"(,"procStart":")" + procStart +
+                                                                R"(","parentPid":1})");
         env.server.script("POST", T, {ClaudeTestEnv::grant("a-new", "a-next")});
         env.server.script("GET", U, {ClaudeTestEnv::usageOk()});
 
         const ServiceUsage usage = ClaudeProvider::fetch(env.platform);
 
-        if (ownerAlive) {
+        if (owner == Owner::running) {
             EXPECT_EQ(usage.error,
                       "Otro programa está renovando la sesión de Claude Code; lo "
                       "intento en la próxima actualización.");

@@ -252,6 +252,71 @@ TEST_F(MachineOutput, ARunningTrayAnswersAndNothingIsFetched) {
     EXPECT_EQ(usageRequests(), before);
 }
 
+// A copy of the program without its Qt module beside it, or with a file that is none: a
+// verbose run names each file tried and the loader's reason.
+TEST(QtModule, AVerboseRunSaysWhichFileFailedToLoadAndWhy) {
+    TempHome home;
+    const std::filesystem::path program = home.path() / "bin" / "tarvenix";
+    std::filesystem::create_directories(program.parent_path());
+    std::filesystem::copy_file(TARVENIX_BINARY, program);
+    const std::string picture = (home.path() / "panel.png").string();
+    for (const bool brokenModule : {false, true}) {
+        SCOPED_TRACE(brokenModule ? "a file that is no library" : "no module at all");
+        if (brokenModule) home.write("bin/tarvenix-qt.so", "not a library");
+        const ProgramResult result = runProgram({program.string(), "-v", "--snapshot", picture},
+                                                testing::isolatedEnvironment(home));
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_NE(result.err.find("No pude cargar la interfaz gráfica de Tarvenix.\n"),
+                  std::string::npos);
+        const std::string beside = "módulo Qt: no pude cargar " +
+                                   (program.parent_path() / "tarvenix-qt.so").string() + ": ";
+        const auto line = result.err.find(beside);
+        ASSERT_NE(line, std::string::npos) << result.err;
+        const std::string reason = result.err.substr(
+            line + beside.size(), result.err.find('\n', line) - line - beside.size());
+        EXPECT_NE(reason.find(brokenModule ? "tarvenix-qt.so" : "No such file"), std::string::npos)
+            << reason;
+        EXPECT_NE(result.err.find("lib/tarvenix/tarvenix-qt.so: "), std::string::npos)
+            << result.err;
+    }
+}
+
+// A typo in the settings file, in every mode that runs without the tray: said once on standard
+// error, the defaults used, the file left as it is. No session is written, so with the hosts of
+// the file unread nothing leaves the machine.
+class SettingsTypo : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(SettingsTypo, IsSaidOnceAndTheFileIsLeftAlone) {
+    TempHome home;
+    const std::string typo = "{\n  \"refreshIntervalMinutes\": 15,\n  \"showCodex\": false,\n}\n";
+    home.write(".config/tarvenix/settings.json", typo);
+    std::vector<std::string> arguments = {TARVENIX_BINARY};
+    for (const std::string& argument : GetParam())
+        arguments.push_back(argument == "PICTURE" ? (home.path() / "panel.png").string()
+                                                  : argument);
+    const ProgramResult result = runProgram(arguments, testing::isolatedEnvironment(home));
+    EXPECT_EQ(result.signal, 0);
+    const std::string warning = "Aviso: no pude leer los ajustes de " +
+                                home.settingsPath().string() +
+                                " (línea 4): sobra una coma antes de «}»; uso los valores por "
+                                "omisión.\n";
+    EXPECT_NE(result.err.find(warning), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(warning), result.err.rfind(warning)) << "once";
+    EXPECT_EQ(home.read(".config/tarvenix/settings.json"), typo);
+    EXPECT_FALSE(std::filesystem::exists(home.path() / ".config/tarvenix/settings.json.bad"));
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, SettingsTypo,
+                         ::testing::Values(std::vector<std::string>{"--check"},
+                                           std::vector<std::string>{"--json"},
+                                           std::vector<std::string>{"--waybar"},
+                                           std::vector<std::string>{"--status"},
+                                           std::vector<std::string>{"--snapshot", "PICTURE"}),
+                         [](const auto& info) {
+                             std::string name = info.param.front().substr(2);
+                             return name;
+                         });
+
 TEST_F(MachineOutput, AVerboseRunTellsWhatItDidAndNoSecret) {
     answerBoth();
     const ProgramResult result = run({"--json", "-v"});

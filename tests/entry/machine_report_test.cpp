@@ -121,8 +121,53 @@ TEST_F(MachineReportTest, TheJsonDocumentKeepsTheRawNumbersAndMarksWhatIsMissing
     EXPECT_EQ(document["services"][0]["updatedAt"], "2027-01-15T07:59:00.000Z");
     EXPECT_EQ(document["services"][1]["error"], "caído");
     EXPECT_TRUE(document["services"][1]["planBadge"].is_null());
-    EXPECT_EQ(jsonExitStatus({claude, failed("caído")}), 1);
-    EXPECT_EQ(jsonExitStatus({claude, ServiceUsage{}}), 0);
+    EXPECT_FALSE(document["services"][0]["stale"]);
+    EXPECT_EQ(jsonExitStatus({claude, failed("caído")}, settings), 1);
+    EXPECT_EQ(jsonExitStatus({claude, ServiceUsage{}}, settings), 0);
+    settings.write("showCodex", false);
+    EXPECT_EQ(jsonExitStatus({claude, failed("caído")}, settings), 0)
+        << "a hidden service's error is not the status bar's";
+    EXPECT_EQ(jsonExitStatus({failed("caído"), ServiceUsage{}}, settings), 1);
+}
+
+// The tray's record after a failed refresh that followed a good one.
+ServiceUsage keptThroughError(double age) {
+    ServiceUsage usage = withRows({row("claude-session", "Sesión de 5 h", 80)});
+    usage.error = "No pude consultar el uso de Claude (HTTP 500).";
+    usage.stale = true;
+    usage.updatedAt = kNow - age;
+    usage.planBadge = "Max";
+    return usage;
+}
+
+TEST_F(MachineReportTest, KeptValuesKeepTheirNumbersAndSayTheyAreStale) {
+    const UsageRecords records{keptThroughError(180), withRows({row("codex-a", "A", 10)}), true};
+    const json document = json::parse(jsonReport(records, kNow));
+    const json& claude = document["services"][0];
+    EXPECT_EQ(claude["stale"], true);
+    EXPECT_EQ(claude["updatedAt"], "2027-01-15T07:57:00.000Z");
+    EXPECT_EQ(claude["error"], "No pude consultar el uso de Claude (HTTP 500).");
+    EXPECT_EQ(claude["planBadge"], "Max");
+    EXPECT_EQ(claude["rows"].size(), 1u);
+    EXPECT_EQ(document["services"][1]["stale"], false);
+
+    const json line = json::parse(waybarLine(records, settings, kNow));
+    EXPECT_EQ(line["text"], "C 20% \u00b7 X 90%");
+    EXPECT_EQ(line["class"], json::array({"warning", "stale"}));
+    EXPECT_EQ(line["percentage"], 20);
+    EXPECT_EQ(line["tooltip"],
+              "Claude Code · No pude consultar el uso de Claude (HTTP 500).\n"
+              "Claude Code · Sesión de 5 h: 20 % restante · se reinicia en 2h 13m\n"
+              "Claude Code · Actualizado hace 3 min\n"
+              "Codex · A: 90 % restante · se reinicia en 2h 13m");
+    EXPECT_EQ(statusLine(records, settings, kNow), "C 20% \u00b7 X 90%");
+
+    // Older than two refresh intervals: the text no longer passes them off as current.
+    const UsageRecords old{keptThroughError(11 * 60), withRows({row("codex-a", "A", 10)}), true};
+    const json oldLine = json::parse(waybarLine(old, settings, kNow));
+    EXPECT_EQ(oldLine["text"], "C \u2013 \u00b7 X 90%");
+    EXPECT_EQ(oldLine["class"], json::array({"error", "stale"}));
+    EXPECT_EQ(oldLine["percentage"], 90);
 }
 
 TEST_F(MachineReportTest, TextThatIsNotUtf8DoesNotStopTheOutput) {
@@ -149,12 +194,33 @@ TEST_F(MachineReportTest, WarningsAreOneAvisoLineEach) {
               "Aviso: dos\n");
 }
 
+// A renewed session that could be lost is no stderr-only matter: status bars show it too, even
+// while the limits themselves are fine.
+TEST_F(MachineReportTest, AWarningReachesEveryMachineOutput) {
+    ServiceUsage claude = withRows({row("claude-session", "Sesión de 5 h", 10)});
+    claude.warnings = {"no pude guardar la sesión renovada en /x: disco lleno"};
+    const UsageRecords records{claude, withRows({row("codex-a", "A", 10)}), false};
+
+    const json document = json::parse(jsonReport(records, kNow));
+    EXPECT_EQ(document["services"][0]["warnings"],
+              json::array({"no pude guardar la sesión renovada en /x: disco lleno"}));
+    EXPECT_EQ(document["services"][1]["warnings"], json::array());
+
+    const json line = json::parse(waybarLine(records, settings, kNow));
+    EXPECT_EQ(line["class"], "warning");
+    EXPECT_NE(line["tooltip"].get<std::string>().find(
+                  "Claude Code · Aviso: no pude guardar la sesión renovada en /x: disco lleno"),
+              std::string::npos);
+    EXPECT_EQ(statusLine(records, settings, kNow), "C 90% \u00b7 X 90% \u26a0");
+}
+
 TEST(RecordsExchange, CarriesEveryFieldAndRefusesWhatItDidNotMake) {
     ServiceUsage claude =
         withRows({row("claude-session", "Sesión de 5 h", 12.25, kNow + 0.5, "detalle")});
     claude.planBadge = "Max";
     claude.updatedAt = kNow;
     claude.warnings = {"aviso"};
+    claude.stale = true;
     ServiceUsage codex = failed("caído");
     const auto decoded = decodeRecords(encodeRecords(claude, codex));
     ASSERT_TRUE(decoded);
@@ -165,6 +231,8 @@ TEST(RecordsExchange, CarriesEveryFieldAndRefusesWhatItDidNotMake) {
     EXPECT_EQ(decoded->claude.planBadge, "Max");
     EXPECT_EQ(decoded->claude.updatedAt, kNow);
     EXPECT_EQ(decoded->claude.warnings, std::vector<std::string>{"aviso"});
+    EXPECT_TRUE(decoded->claude.stale);
+    EXPECT_FALSE(decoded->codex.stale);
     EXPECT_EQ(decoded->codex.error, "caído");
     EXPECT_FALSE(decoded->codex.planBadge);
     EXPECT_TRUE(decoded->codex.rows.empty());
@@ -173,7 +241,8 @@ TEST(RecordsExchange, CarriesEveryFieldAndRefusesWhatItDidNotMake) {
          {"", "\n", "not json", "[]", R"({"claude":{"rows":[]}})",
           R"({"claude":{"rows":[]},"codex":{"rows":{}}})",
           R"({"claude":{"rows":[{"id":"a","title":"b"}]},"codex":{"rows":[]}})",
-          R"({"claude":{"rows":[],"error":5},"codex":{"rows":[]}})"}) {
+          R"({"claude":{"rows":[],"error":5},"codex":{"rows":[]}})",
+          R"({"claude":{"rows":[],"stale":1},"codex":{"rows":[]}})"}) {
         SCOPED_TRACE(answer);
         EXPECT_FALSE(decodeRecords(answer));
     }

@@ -1,6 +1,8 @@
 #include "entry/picture_file.h"
 
 #include <filesystem>
+#include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -24,17 +26,44 @@ TEST(ReplaceFileWhole, KeepsTheOldFilesModeAndFollowsALinkToTheRealFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(home.path() / "pictures"), {}), 1);
 }
 
-TEST(ReplaceFileWhole, RefusesWhatIsNoRegularFile) {
+TEST(ReplaceFileWhole, PutsThePictureWhereADanglingLinkPoints) {
+    testing::TempHome home;
+    fs::create_directories(home.path() / "pictures");
+    fs::create_symlink("pictures/later.png", home.path() / "dangling.png");
+    fs::create_symlink("dangling.png", home.path() / "chain.png");
+    ASSERT_TRUE(replaceFileWhole((home.path() / "chain.png").string(), "new"));
+    EXPECT_TRUE(fs::is_symlink(home.path() / "dangling.png"));
+    EXPECT_EQ(home.read("pictures/later.png"), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(home.path() / "pictures"), {}), 1);
+}
+
+TEST(ReplaceFileWhole, WritesAPipeOrADeviceDirectly) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    // What `tarvenix --snapshot /dev/stdout | …` hands over: a path to a pipe.
+    const std::string pipePath = "/proc/self/fd/" + std::to_string(ends[1]);
+    EXPECT_TRUE(replaceFileWhole(pipePath, "png bytes"));
+    ::close(ends[1]);
+    char buffer[32] = {};
+    EXPECT_EQ(::read(ends[0], buffer, sizeof buffer), 9);
+    EXPECT_EQ(std::string(buffer), "png bytes");
+    ::close(ends[0]);
+
+    EXPECT_TRUE(replaceFileWhole("/dev/null", "new"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST(ReplaceFileWhole, RefusesAFolderAnEmptyPathAndALoop) {
     testing::TempHome home;
     fs::create_directories(home.path() / "folder");
-    fs::create_symlink(home.path() / "nowhere", home.path() / "dangling.png");
-    for (const fs::path& path : {home.path() / "folder", home.path() / "dangling.png",
-                                 fs::path("/dev/null"), fs::path()}) {
+    fs::create_symlink("b.png", home.path() / "a.png");
+    fs::create_symlink("a.png", home.path() / "b.png");
+    for (const fs::path& path :
+         {home.path() / "folder", home.path() / "a.png", fs::path(), home.path() / "no/such.png"}) {
         SCOPED_TRACE(path.string());
         EXPECT_FALSE(replaceFileWhole(path.string(), "new"));
     }
-    EXPECT_FALSE(fs::exists(home.path() / "nowhere"));
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_directory(home.path() / "folder"));
 }
 
 }  // namespace

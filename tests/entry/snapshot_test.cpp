@@ -107,6 +107,26 @@ TEST_F(SnapshotProgram, BothServicesHiddenFetchesNothingAndDrawsTheShortPanel) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+// Standard output as the path, a pipe under the test as under a shell: the picture alone.
+TEST_F(SnapshotProgram, StandardOutputTakesThePictureAlone) {
+    const ProgramResult result = snapshot("/dev/stdout");
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    const auto size = pngSize(result.out);
+    ASSERT_TRUE(size) << "a complete PNG and nothing after it";
+    EXPECT_EQ(size->width, 720u);
+}
+
+TEST_F(SnapshotProgram, ALinkToAFileNotMadeYetGetsThePicture) {
+    fs::create_directories(home.path() / "pictures");
+    fs::create_symlink(home.path() / "pictures" / "panel.png", home.path() / "latest.png");
+    const fs::path link = home.path() / "latest.png";
+    const ProgramResult result = snapshot(link.string());
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, "Snapshot: " + link.string() + "\n");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(pictureAt(home.path() / "pictures" / "panel.png"));
+}
+
 // Every write that cannot happen is said, ends with status 1 and leaves nothing behind.
 TEST_F(SnapshotProgram, AWriteThatCannotHappenIsReportedNotCelebrated) {
     const std::string missing = (home.path() / "no" / "such" / "folder" / "panel.png").string();

@@ -139,6 +139,13 @@ TEST_F(Alerts, AServiceWithoutRowsChangesNothingAndOneWithRowsForgetsGoneLimits)
     EXPECT_TRUE(see(failed, kNow).empty());
     EXPECT_EQ(state.size(), 3u);
 
+    // Rows kept through an error are no news, even past a threshold and without the other limit.
+    ServiceUsage kept = usage({session(97, kNow + kHour)});
+    kept.error = "Sin conexión";
+    kept.stale = true;
+    EXPECT_TRUE(see(kept, kNow).empty());
+    EXPECT_EQ(state.size(), 3u);
+
     see(usage({LimitRow{
             .id = "claude-7d", .title = "Semanal", .usedPercent = 10, .resetsAt = kNow + 86400}}),
         kNow);

@@ -94,24 +94,22 @@ INSTANTIATE_TEST_SUITE_P(
                           setModifiedAt(file, later);
                       },
                       "left"},
+        // Identity, size and modification time all kept: the change time still moves.
+        OutsideChange{"rewritten_in_place_to_the_same_size_and_time",
+                      [](const fs::path& file) {
+                          const timespec then = modifiedAt(file);
+                          rewriteInPlace(file, R"({"percentMode":"left"})");
+                          setModifiedAt(file, then);
+                      },
+                      "left"},
         OutsideChange{"removed", [](const fs::path& file) { fs::remove(file); }, std::nullopt},
         OutsideChange{"no_longer_an_object",
                       [](const fs::path& file) { rewriteInPlace(file, "[1]"); }, std::nullopt}),
     [](const auto& info) { return info.param.name; });
 
-// The reverse side of the rows above: with all three unchanged, a read uses the parsed copy.
-TEST_F(SettingsCopy, AnEditKeepingIdentitySizeAndTimeIsNotParsedAgain) {
-    const timespec then = modifiedAt(file);
-    rewriteInPlace(file, R"({"percentMode":"left"})");
-    setModifiedAt(file, then);
-    EXPECT_EQ(settings.readString("percentMode"), "used");
-    EXPECT_EQ(Settings(home.settingsPath()).readString("percentMode"), "left");
-}
-
-TEST_F(SettingsCopy, AWriteOfOurOwnBecomesTheCopy) {
+TEST_F(SettingsCopy, AWriteOfOurOwnIsReadBackAndALaterSwapUnderItIsSeen) {
     ASSERT_TRUE(settings.write("percentMode", "left"));
-    // Swapped under the copy without changing what tells versions apart: a read that went to the
-    // file would see "used" again.
+    EXPECT_EQ(settings.readString("percentMode"), "left");
     const timespec then = modifiedAt(file);
     const std::string written = home.read(kFile);
     std::string swapped = written;
@@ -119,8 +117,7 @@ TEST_F(SettingsCopy, AWriteOfOurOwnBecomesTheCopy) {
     rewriteInPlace(file, swapped);
     setModifiedAt(file, then);
 
-    EXPECT_EQ(settings.readString("percentMode"), "left");
-    EXPECT_EQ(Settings(home.settingsPath()).readString("percentMode"), "used");
+    EXPECT_EQ(settings.readString("percentMode"), "used");
 }
 
 }  // namespace

@@ -12,6 +12,11 @@
 #include "support/without_root_override.h"
 
 namespace tarvenix {
+
+void PrintTo(const SettingsProblem& problem, std::ostream* out) {
+    *out << "line " << problem.line.value_or(0) << ": " << problem.reason;
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -78,14 +83,66 @@ TEST_F(SettingsTest, WriteAndRemoveKeepEveryOtherKey) {
         "refreshIntervalMinutes":10,"lastUpdateCheck":1800000000.5})"));
 }
 
-TEST_F(SettingsTest, AFileThatIsNotAnObjectIsKeptBesideBeforeItIsOverwritten) {
+TEST_F(SettingsTest, AFileThatIsNotAnObjectIsKeptBesideBeforeTheUserOverwritesIt) {
     const std::string broken = "{\"showClaude\": tru";
     store(broken);
-    ASSERT_TRUE(settings.write("showClaude", true));
+    ASSERT_TRUE(settings.write("showClaude", true, Settings::Origin::user));
     EXPECT_EQ(home.read(".config/tarvenix/settings.json.bad"), broken);
     EXPECT_EQ(settings.readBool("showClaude"), true);
     EXPECT_EQ(*Json::parseObject(stored()), Json::Json({{"showClaude", true}}));
+    EXPECT_FALSE(settings.problem());
 }
+
+TEST_F(SettingsTest, WhatTheProgramRemembersNeverReplacesAFileThatDoesNotRead) {
+    const std::string broken = "{\n  \"refreshIntervalMinutes\": 15,\n}\n";
+    store(broken);
+    EXPECT_FALSE(settings.write("hasShownWelcome", true));
+    EXPECT_FALSE(settings.remove("lastUpdateCheck"));
+    EXPECT_EQ(stored(), broken);
+    EXPECT_FALSE(fs::exists(home.path() / ".config/tarvenix/settings.json.bad"));
+    EXPECT_TRUE(settings.problem());
+
+    // White space alone holds no settings to lose.
+    store(" \n");
+    EXPECT_TRUE(settings.write("hasShownWelcome", true));
+    EXPECT_EQ(settings.readBool("hasShownWelcome"), true);
+}
+
+struct ProblemCase {
+    const char* name;
+    std::string bytes;
+    std::optional<SettingsProblem> problem;
+};
+
+void PrintTo(const ProblemCase& c, std::ostream* out) { *out << c.name; }
+
+class SettingsFileProblem : public SettingsTest,
+                            public ::testing::WithParamInterface<ProblemCase> {};
+
+TEST_P(SettingsFileProblem, SaysWhereAndWhy) {
+    store(GetParam().bytes);
+    EXPECT_EQ(settings.problem(), GetParam().problem);
+    EXPECT_EQ(settingsProblem(GetParam().bytes), GetParam().problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsFileProblem,
+    ::testing::Values(
+        ProblemCase{"an_object", R"({"showClaude":false})", std::nullopt},
+        ProblemCase{"empty", "", std::nullopt},
+        ProblemCase{"a_trailing_comma",
+                    "{\n  \"refreshIntervalMinutes\": 15,\n  \"showCodex\": false,\n}\n",
+                    SettingsProblem{4, "sobra una coma antes de «}»"}},
+        ProblemCase{"a_trailing_comma_in_a_list", "{\"notifyThresholds\": [80, 95, ]}",
+                    SettingsProblem{1, "sobra una coma antes de «]»"}},
+        ProblemCase{"cut_short", "{\n\"showClaude\": true",
+                    SettingsProblem{2, "el texto se acaba antes de tiempo"}},
+        ProblemCase{"a_misspelt_value", "{\n\n\"showClaude\": ture}",
+                    SettingsProblem{3, "JSON no válido junto a «u»"}},
+        ProblemCase{"a_list", "\n[1, 2]", SettingsProblem{2, "no es un objeto JSON"}},
+        ProblemCase{"nested_too_deep", std::string(100, '[') + std::string(100, ']'),
+                    SettingsProblem{std::nullopt, "anida más de 64 niveles"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsTest, AFileThatCannotBeReadIsNotOverwritten) {
     store(R"({"keep":"me"})");

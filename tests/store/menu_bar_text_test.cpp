@@ -14,6 +14,8 @@ namespace {
 
 using testing::TempHome;
 
+constexpr Instant kNow = 1'800'000'000.0;
+
 struct Row {
     double used;
     bool hasReset = true;
@@ -50,7 +52,15 @@ TEST_P(MenuBarTextTable, Summarises) {
     if (!row.settings.empty()) home.write(".config/tarvenix/settings.json", row.settings);
     Settings settings(home.settingsPath());
 
-    EXPECT_EQ(MenuBarText::text(row.claude, row.codex, settings), row.expected);
+    EXPECT_EQ(MenuBarText::text(row.claude, row.codex, settings, kNow), row.expected);
+}
+
+// Kept through an error, as the tray's store keeps them, `age` seconds after their answer.
+ServiceUsage kept(double used, double age) {
+    ServiceUsage result = usage({{used}}, "No pude consultar el uso de Claude (HTTP 500).");
+    result.stale = true;
+    result.updatedAt = kNow - age;
+    return result;
 }
 
 const ServiceUsage kEmpty;
@@ -87,6 +97,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "C \u2013 \u00b7 X 80%"},
         TextCase{"ErrorIsNotConsultedWhenRowsExist", "", usage({{20}}, "aviso"), kEmpty,
                  "C 80% \u00b7 X \u2013"},
+        // Kept values: shown until they are two refresh intervals old.
+        TextCase{"KeptValuesShowTheirNumber", "", kept(37, 60), kLeft80, "C 63% \u00b7 X 80%"},
+        TextCase{"KeptValuesTwoIntervalsOldStillShow", "", kept(37, 600), kEmpty,
+                 "C 63% \u00b7 X \u2013"},
+        TextCase{"KeptValuesOlderThanTwoIntervalsHaveNoValue", "", kept(37, 601), kLeft80,
+                 "C \u2013 \u00b7 X 80%"},
+        TextCase{"KeptValuesAgeByTheIntervalSet", R"({"refreshIntervalMinutes":1})", kept(37, 121),
+                 kLeft80, "C \u2013 \u00b7 X 80%"},
+        TextCase{"WorstSkipsKeptValuesTooOld", R"({"menuBarStyle":"iconAndWorst"})", kept(95, 900),
+                 kLeft80, "80%"},
         TextCase{"UnknownStyleActsAsPercents", R"({"menuBarStyle":"fancy"})", kLeft63, kLeft12,
                  "C 63% \u00b7 X 12%"},
         TextCase{"StyleOfTheWrongTypeActsAsPercents", R"({"menuBarStyle":2})", kLeft63, kLeft12,

@@ -515,19 +515,98 @@ TEST_F(UsageStoreTest, WithBothHiddenNothingIsFetchedButTheCycleStillRuns) {
     EXPECT_EQ(store->menuBarText(), "");
 }
 
-TEST_F(UsageStoreTest, AnErrorRecordReplacesTheRowsOfAnEarlierSuccess) {
-    claude.answer({usageWithRow("claude-session", 10), errorUsage("Sin conexión")});
+// What the store holds after a series of answers, one refresh each, a minute apart.
+struct KeptCase {
+    const char* name;
+    std::vector<ServiceUsage> answers;
+    std::size_t rows;
+    std::optional<std::string> error;
+    std::optional<Instant> updatedAt;
+    std::optional<std::string> planBadge;
+    bool stale;
+    std::string label;
+};
+
+void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.name; }
+
+class UsageStoreKept : public UsageStoreTest, public ::testing::WithParamInterface<KeptCase> {};
+
+TEST_P(UsageStoreKept, AFailedFetchKeepsTheLastGoodNumbersUnlessTheSessionIsGone) {
+    const KeptCase& c = GetParam();
+    codex.answer(c.answers);
     auto store = makeStore();
     settle();
-    ASSERT_EQ(store->claude().rows.size(), 1u);
-
-    store->refresh();
-    settle();
-    EXPECT_TRUE(store->claude().rows.empty());
-    EXPECT_EQ(store->claude().error, "Sin conexión");
-    EXPECT_FALSE(store->claude().updatedAt);
-    EXPECT_EQ(store->menuBarText(), "C \u2013 \u00b7 X \u2013");
+    for (std::size_t i = 1; i < c.answers.size(); ++i) {
+        clock.advance(60);
+        store->refresh();
+        settle();
+    }
+    const ServiceUsage& held = store->codex();
+    EXPECT_EQ(held.rows.size(), c.rows);
+    EXPECT_EQ(held.error, c.error);
+    EXPECT_EQ(held.updatedAt, c.updatedAt);
+    EXPECT_EQ(held.planBadge, c.planBadge);
+    EXPECT_EQ(held.stale, c.stale);
+    EXPECT_EQ(store->menuBarText(), c.label);
 }
+
+ServiceUsage badged(ServiceUsage usage) {
+    usage.planBadge = "Plus";
+    return usage;
+}
+
+ServiceUsage signedOut(const std::string& text) {
+    ServiceUsage usage = errorUsage(text);
+    usage.errorKind = ErrorKind::signedOut;
+    return usage;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UsageStoreKept,
+    ::testing::Values(
+        KeptCase{"ABlipKeepsRowsBadgeAndTime",
+                 {badged(usageWithRow("codex-primary", 10)), errorUsage("Sin conexión")},
+                 1,
+                 "Sin conexión",
+                 kStart,
+                 "Plus",
+                 true,
+                 "C \u2013 \u00b7 X 90%"},
+        KeptCase{"TwoBlipsKeepTheTimeOfTheLastAnswer",
+                 {usageWithRow("codex-primary", 10), errorUsage("Sin conexión"),
+                  errorUsage("Tarda demasiado")},
+                 1,
+                 "Tarda demasiado",
+                 kStart,
+                 std::nullopt,
+                 true,
+                 "C \u2013 \u00b7 X 90%"},
+        KeptCase{"AGoodAnswerReplacesTheKeptOne",
+                 {usageWithRow("codex-primary", 10), errorUsage("Sin conexión"),
+                  usageWithRow("codex-primary", 40)},
+                 1,
+                 std::nullopt,
+                 kStart,
+                 std::nullopt,
+                 false,
+                 "C \u2013 \u00b7 X 60%"},
+        KeptCase{"ASignedOutErrorClearsTheRows",
+                 {badged(usageWithRow("codex-primary", 10)), signedOut("Sin credenciales")},
+                 0,
+                 "Sin credenciales",
+                 std::nullopt,
+                 std::nullopt,
+                 false,
+                 "C \u2013 \u00b7 X \u2013"},
+        KeptCase{"AnErrorBeforeAnyAnswerHasNothingToKeep",
+                 {errorUsage("Sin conexión")},
+                 0,
+                 "Sin conexión",
+                 std::nullopt,
+                 std::nullopt,
+                 false,
+                 "C \u2013 \u00b7 X \u2013"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UsageStoreTest, AnAnnouncementStaysUntilALaterCheckReplacesIt) {
     UpdateInfo first{"1.5", "https://example.org/1.5", "Notas"};

@@ -50,6 +50,7 @@ struct StateCase {
     int rows;
     bool updatedAt;
     ServiceSection::CardState state;
+    bool stale = false;
 };
 
 void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
@@ -65,16 +66,34 @@ TEST_P(ServiceSectionState, ErrorBeatsRowsBeatsLoading) {
     if (c.error) usage.error = "No se pudo leer el uso de Claude.";
     for (int i = 0; i < c.rows; ++i) usage.rows.push_back(row("r" + std::to_string(i), 30));
     if (c.updatedAt) usage.updatedAt = kNow - 300;
+    usage.stale = c.stale;
     const Laid laid(usage);
 
     EXPECT_EQ(laid.section.cardState(), c.state);
-    const bool isError = c.state == ServiceSection::CardState::error;
-    const bool isRows = c.state == ServiceSection::CardState::rows;
+    const bool isKept = c.state == ServiceSection::CardState::kept;
+    const bool isError = c.state == ServiceSection::CardState::error || isKept;
+    const bool isRows = c.state == ServiceSection::CardState::rows || isKept;
     EXPECT_EQ(laid.labelNamed("error") != nullptr, isError);
     EXPECT_EQ(laid.rowsShown(), isRows ? c.rows : 0);
     EXPECT_EQ(laid.labelNamed("updated") != nullptr, isRows && c.updatedAt);
+    if (isRows && c.updatedAt) {
+        EXPECT_EQ(laid.labelNamed("updated")->text(), QStringLiteral("Actualizado hace 5 min"));
+    }
+    if (isKept) {
+        // The error stands above the rows it did not wipe.
+        EXPECT_LT(
+            laid.labelNamed("error")->mapTo(&laid.section, QPoint()).y(),
+            laid.section.findChildren<LimitRowView*>().front()->mapTo(&laid.section, QPoint()).y());
+    }
     EXPECT_EQ(countVisibleLabels(&laid.section, QStringLiteral("Cargando\u2026")),
               c.state == ServiceSection::CardState::loading ? 1 : 0);
+    EXPECT_EQ(countVisibleLabels(&laid.section, QStringLiteral("Sin límites que mostrar.")),
+              c.state == ServiceSection::CardState::empty ? 1 : 0);
+    if (c.state == ServiceSection::CardState::empty) {
+        EXPECT_EQ(Theme::textColour(laid.labelNamed("empty")),
+                  Theme::secondary(QApplication::palette()));
+        EXPECT_EQ(laid.labelNamed("empty")->font(), Theme::caption());
+    }
     if (isError) {
         EXPECT_EQ(Theme::textColour(laid.labelNamed("error")),
                   Theme::warningText(QApplication::palette()));
@@ -90,7 +109,12 @@ INSTANTIATE_TEST_SUITE_P(
                   ServiceSection::CardState::error},
         StateCase{"error_without_rows", true, 0, false, ServiceSection::CardState::error},
         StateCase{"rows_without_error", false, 2, true, ServiceSection::CardState::rows},
-        StateCase{"nothing_yet_is_loading", false, 0, true, ServiceSection::CardState::loading}),
+        StateCase{"kept_rows_under_the_error", true, 2, true, ServiceSection::CardState::kept,
+                  true},
+        StateCase{"kept_without_rows_is_the_error", true, 0, true, ServiceSection::CardState::error,
+                  true},
+        StateCase{"an_answer_without_rows", false, 0, true, ServiceSection::CardState::empty},
+        StateCase{"nothing_yet_is_loading", false, 0, false, ServiceSection::CardState::loading}),
     [](const ::testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ServiceSectionTest, DividersStandBetweenRowsAndBeforeTheUpdateLine) {

@@ -259,6 +259,34 @@ TEST_F(SettingsWindowTest, EveryControlWritesItsKeyAtOnce) {
     }
 }
 
+// A typo in the file: a banner until it parses; the file is replaced only by a choice made here,
+// and then kept beside.
+TEST_F(SettingsWindowTest, AFileThatDoesNotParseHasABannerUntilItIsMendedOrAChoiceReplacesIt) {
+    const std::string typo = "{\n  \"showCodex\": false,\n}\n";
+    home.write(".config/tarvenix/settings.json", typo);
+    SettingsWindow& w = open();
+    const QString warning = QStringLiteral("Aviso: no pude leer los ajustes de ") +
+                            QString::fromStdString(settings.path().string()) +
+                            QStringLiteral(
+                                " (línea 3): sobra una coma antes de «}»; uso los "
+                                "valores por omisión.");
+    EXPECT_TRUE(w.unreadableBanner().isVisible());
+    EXPECT_EQ(w.unreadableBanner().text(), warning);
+    EXPECT_EQ(home.read(".config/tarvenix/settings.json"), typo);
+
+    // Mended by hand: the banner goes at the next look, on its own.
+    home.write(".config/tarvenix/settings.json", "{\"showCodex\": false}\n");
+    EXPECT_TRUE(spinUntil([&] { return !w.unreadableBanner().isVisible(); }, 5000));
+
+    // Broken again, then a choice made in the window.
+    home.write(".config/tarvenix/settings.json", typo);
+    EXPECT_TRUE(spinUntil([&] { return w.unreadableBanner().isVisible(); }, 5000));
+    childWithText<QPushButton>(w.general(), "Usado")->click();
+    EXPECT_EQ(home.read(".config/tarvenix/settings.json.bad"), typo);
+    EXPECT_EQ(Settings(settings.path()).readString(SettingsKeys::kPercentMode), "used");
+    EXPECT_TRUE(spinUntil([&] { return !w.unreadableBanner().isVisible(); }, 5000));
+}
+
 TEST_F(SettingsWindowTest, TheHelpTextFollowsTheStoredModeAndTheSegment) {
     struct Stored {
         std::optional<std::string> value;

@@ -301,6 +301,27 @@ TEST_F(TrayOnBus, TheTooltipShowsAVendorsTitleAsTextAndNothingElse) {
               "se reinicia en 1h 0m\nAviso: aviso &lt;i&gt;\uFFFD&lt;/i&gt;\nCodex: Cargando…");
 }
 
+TEST_F(TrayOnBus, ASettingsFileThatDoesNotParseIsALineOfTheTooltipAndIsLeftAlone) {
+    startWatcher();
+    TrayAppRig& rig = startApp();
+    const std::string typo = "{\"hasShownWelcome\": true,}";
+    rig.home.write(".config/tarvenix/settings.json", typo);
+    rig.app->store().refresh();
+    rig.settle();
+    const std::string warning = "Aviso: no pude leer los ajustes de " +
+                                rig.settings.path().string() +
+                                " (línea 1): sobra una coma antes de «}»; uso los valores por "
+                                "omisión.";
+    EXPECT_TRUE(toolTip().description.toStdString().ends_with("\n" + warning))
+        << toolTip().description.toStdString();
+    EXPECT_EQ(rig.home.read(".config/tarvenix/settings.json"), typo);
+
+    rig.home.write(".config/tarvenix/settings.json", "{\"hasShownWelcome\": true}");
+    rig.app->store().refresh();
+    rig.settle();
+    EXPECT_EQ(toolTip().description.toStdString().find("Aviso"), std::string::npos);
+}
+
 TEST_F(TrayOnBus, TheLabelFollowsTheStoreAndKeepsItsValuesDuringARefresh) {
     startWatcher();
     TrayAppRig& rig = startApp();

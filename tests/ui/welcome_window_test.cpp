@@ -259,5 +259,19 @@ TEST(WelcomeWindowTest, OpensByItselfOnTheFirstLaunchOnly) {
     EXPECT_EQ(rig.app->welcomeWindow(), nullptr);
 }
 
+// A settings file with a typo reads as a fresh installation, but is none: no welcome, at any
+// launch, and the file stays as it is.
+TEST(WelcomeWindowTest, ASettingsFileThatDoesNotParseIsNoFirstLaunch) {
+    testing::TrayAppRig rig;
+    const std::string typo = "{\"refreshIntervalMinutes\": 15,}";
+    rig.home.write(".config/tarvenix/settings.json", typo);
+    const QDBusConnection noBus(QStringLiteral("no-bus"));
+    rig.make(noBus);
+    rig.app->start();
+    rig.settle();
+    EXPECT_EQ(rig.app->welcomeWindow(), nullptr);
+    EXPECT_EQ(rig.home.read(".config/tarvenix/settings.json"), typo);
+}
+
 }  // namespace
 }  // namespace tarvenix::ui
