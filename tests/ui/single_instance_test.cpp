@@ -16,7 +16,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QSocketNotifier>
 #include <gtest/gtest.h>
 
 #include "entry/records_exchange.h"
@@ -215,6 +218,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Out of descriptors, Qt's own local server would close for good; this one waits and goes on.
 TEST_F(TrayDoor, KeepsListeningAfterRunningOutOfDescriptors) {
+    // Once before: UBSan checks a type's first use through a pipe of its own, which it could not
+    // open later, with no descriptor left.
+    ASSERT_TRUE(askForRecords(runtime.path()));
+    {
+        const int fd = connectTo(socket());
+        QSocketNotifier(fd, QSocketNotifier::Read).setEnabled(false);
+        ::close(fd);
+    }
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     const auto open =
@@ -226,7 +237,11 @@ TEST_F(TrayDoor, KeepsListeningAfterRunningOutOfDescriptors) {
     // Every descriptor left goes to a caller waiting in the queue, so the tray has none to take
     // them with.
     for (int fd = connectTo(socket()); fd >= 0; fd = connectTo(socket())) clients.push_back(fd);
-    spinUntil([] { return false; }, 3 * SingleInstance::kAcceptPauseMs);
+    // The events alone, with no event loop of the test's own to make meanwhile.
+    for (int turn = 0; turn < 3 * SingleInstance::kAcceptPauseMs / 10; ++turn) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ::usleep(10'000);
+    }
     for (int fd : clients) ::close(fd);
     clients.clear();
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
