@@ -165,19 +165,20 @@ std::optional<CodexCredentials> credentialsFrom(Json::Json root) {
     return credentials;
 }
 
-std::optional<CodexCredentials> credentialsIn(SessionStore& store) {
+std::optional<CodexCredentials> credentialsIn(SessionStore& store, bool* sawLocked) {
     const SessionStore::Content content = store.read();
+    if (sawLocked && content.kind == SessionStore::Content::Kind::locked) *sawLocked = true;
     if (content.kind != SessionStore::Content::Kind::bytes) return std::nullopt;
     auto root = Json::parseObject(content.bytes);
     if (!root) return std::nullopt;
     return credentialsFrom(std::move(*root));
 }
 
-std::optional<CodexCredentials> loadCredentials(const Platform& platform) {
+std::optional<CodexCredentials> loadCredentials(const Platform& platform, bool* sawLocked) {
     // A source that is missing, locked or holds no usable session gives way to the next.
     for (CodexStores::Source source : CodexStores::readingOrder(platform)) {
         std::unique_ptr<SessionStore> store = CodexStores::storeFor(source, platform);
-        if (std::optional<CodexCredentials> credentials = credentialsIn(*store)) {
+        if (std::optional<CodexCredentials> credentials = credentialsIn(*store, sawLocked)) {
             credentials->source = source;
             return credentials;
         }

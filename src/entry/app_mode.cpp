@@ -112,7 +112,7 @@ int runAppMode(int argc, char** argv, const Diagnostics& diagnostics) {
         return 0;
     }
 
-    ProgramContext context(diagnostics);
+    ProgramContext context(diagnostics, KeyringPrompts::whenAsked);
     diagnostics.debug("plataforma " + QGuiApplication::platformName().toStdString() + ": " +
                       platform.reason);
     LoginItem loginItem = LoginItem::forRunningProgram();

@@ -46,8 +46,11 @@ std::unique_ptr<CurlHttpClient> makeHttpClient(const CurlHttpClient::Options& op
     return std::make_unique<CurlHttpClient>(options);
 }
 
-std::unique_ptr<Keyring> makeKeyring(const Diagnostics& diagnostics) {
-    const SecretServiceKeyring::Options options = SecretServiceKeyring::optionsFromEnvironment();
+std::unique_ptr<SecretServiceKeyring> makeKeyring(const Diagnostics& diagnostics,
+                                                  KeyringPrompts prompts) {
+    SecretServiceKeyring::Options options = SecretServiceKeyring::optionsFromEnvironment();
+    // A status bar or a script waiting on us must never sit behind an unlock prompt.
+    options.mayPrompt = options.mayPrompt && prompts == KeyringPrompts::whenAsked;
     diagnostics.debug(options.busAddress.empty()
                           ? "anillo de claves: no hay bus de sesión; solo se leen los archivos"
                           : "anillo de claves: se usará el Secret Service del bus de sesión");
@@ -80,12 +83,13 @@ ServiceUsage timedFetch(const Diagnostics& diagnostics, const std::optional<std:
 
 }  // namespace
 
-ProgramContext::ProgramContext(const Diagnostics& diagnostics)
+ProgramContext::ProgramContext(const Diagnostics& diagnostics, KeyringPrompts prompts)
     : diagnostics_(diagnostics),
       settings_(Settings::defaultPath()),
       trustWarning_(trustWarning(settings_, httpOptions(settings_))),
       http_(makeHttpClient(httpOptions(settings_))),
-      keyring_(makeKeyring(diagnostics)),
+      keyring_(makeKeyring(diagnostics, prompts)),
+      prompts_(prompts),
       platform_{.http = *http_,
                 .keyring = *keyring_,
                 .home = Files::homeDirectory(),
@@ -146,6 +150,10 @@ UsageStore::Dependencies ProgramContext::storeDependencies(Executor& executor) {
         .settings = settings_,
         .clock = clock_,
         .executor = executor,
+        .openPromptWindow = prompts_ == KeyringPrompts::whenAsked
+                                ? std::function<std::shared_ptr<void>()>(
+                                      [this] { return keyring_->openPromptWindow(); })
+                                : nullptr,
     };
 }
 

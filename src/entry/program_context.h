@@ -11,16 +11,22 @@
 #include "platform/http_client.h"
 #include "platform/keyring.h"
 #include "platform/platform.h"
+#include "platform/secret_service_keyring.h"
 #include "platform/settings.h"
 #include "store/usage_store.h"
 
 namespace tarvenix::Entry {
 
+// Whether the keyring may ever ask the desktop to unlock: only the tray program may, and only
+// for its first refresh and those the user asks for. The modes that print and end never do.
+enum class KeyringPrompts { never, whenAsked };
+
 // The real seams of a running program: the settings file, libcurl, the desktop keyring, the home
 // directory, the wall clock and standard error for diagnostics. Made once in each mode.
 class ProgramContext {
   public:
-    explicit ProgramContext(const Diagnostics& diagnostics);
+    explicit ProgramContext(const Diagnostics& diagnostics,
+                            KeyringPrompts prompts = KeyringPrompts::never);
     ~ProgramContext();
 
     Platform& platform() { return platform_; }
@@ -49,7 +55,8 @@ class ProgramContext {
     Settings settings_;
     std::optional<std::string> trustWarning_;  // what is wrong with the caBundle setting
     std::unique_ptr<CurlHttpClient> http_;
-    std::unique_ptr<Keyring> keyring_;
+    std::unique_ptr<SecretServiceKeyring> keyring_;
+    KeyringPrompts prompts_;
     PendingSessions pending_;
     Platform platform_;
 };
