@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include <QGuiApplication>
 #include <QThreadPool>
 
+#include "entry/exit_deadline.h"
 #include "entry/modes.h"
 #include "entry/output.h"
 #include "entry/program_context.h"
@@ -16,6 +18,7 @@
 #include "entry/qt_platform_choice.h"
 #include "entry/records_exchange.h"
 #include "platform/login_item.h"
+#include "platform/runtime_folder.h"
 #include "platform/settings.h"
 #include "platform/settings_keys.h"
 #include "platform/x_display.h"
@@ -28,6 +31,9 @@
 namespace tarvenix::Entry {
 
 namespace {
+
+// Long enough for a fetch to see the abort and a file write to finish.
+constexpr std::chrono::milliseconds kQuitGrace{3000};
 
 std::optional<std::string> environmentValue(std::string_view name) {
     const char* value = std::getenv(std::string(name).c_str());
@@ -99,7 +105,10 @@ int runAppMode(int argc, char** argv, const Diagnostics& diagnostics) {
     // repaint by half a minute, so a panel shown as a window would keep them across every tick.
     QThreadPool::globalInstance()->setExpiryTimeout(ui::QtExecutor::kWorkerExpiryMs);
 
-    ui::SingleInstance instance(ui::SingleInstance::defaultFolder());
+    const RuntimeFolder runtime = runtimeFolderForTray();
+    if (!runtime.problem.empty()) diagnostics.warning(runtime.problem);
+    ui::SingleInstance instance(QString::fromStdString(runtime.path.string()), nullptr,
+                                runtime.madeForThisRun);
     if (!instance.claim()) {
         diagnostics.debug("ya hay un programa de la bandeja; se le pide que abra su panel");
         instance.askRunningToOpenPanel();
@@ -129,6 +138,7 @@ int runAppMode(int argc, char** argv, const Diagnostics& diagnostics) {
             },
         .bus = QDBusConnection::sessionBus(),
         .folders = context.platform().folders,
+        .diagnostics = diagnostics,
     });
     QObject::connect(&instance, &ui::SingleInstance::openPanelRequested, &app,
                      &ui::TarvenixApp::openPanelOnRequest);
@@ -137,7 +147,10 @@ int runAppMode(int argc, char** argv, const Diagnostics& diagnostics) {
     };
     app.start();
     diagnostics.debug(trayHostLine(app.tray().mode()));
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // "Salir" has been chosen: what the workers still do may take this long, not forever.
+    endWithin(kQuitGrace, status);
+    return status;
 }
 
 }  // namespace tarvenix::Entry

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "model/format_util.h"
+#include "model/printable_text.h"
 #include "platform/clock.h"
 
 namespace tarvenix::Entry {
@@ -33,7 +34,8 @@ std::string rowLine(const LimitRow& row, const Clock& clock) {
 std::string formatCheckReport(const std::vector<std::pair<std::string, ServiceUsage>>& services,
                               const Clock& clock) {
     std::string report;
-    for (const auto& [name, usage] : services) {
+    for (const auto& [name, record] : services) {
+        const ServiceUsage usage = PrintableText::clean(record);
         report += "== " + name + " [" + usage.planBadge.value_or("sin plan") + "] ==\n";
         if (usage.error) report += "  ERROR: " + *usage.error + "\n";
         for (const LimitRow& row : usage.rows) report += rowLine(row, clock) + "\n";

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/format_util.h"
+#include "model/printable_text.h"
 #include "settings/app_settings.h"
 #include "store/menu_bar_text.h"
 
@@ -28,6 +29,12 @@ std::vector<NamedService> services(const UsageRecords& records, const Settings* 
     return {
         {"claude", "Claude Code", records.claude, !settings || AppSettings::showClaude(*settings)},
         {"codex", "Codex", records.codex, !settings || AppSettings::showCodex(*settings)}};
+}
+
+// What every output below is made from: the vendors' texts with their control characters gone.
+UsageRecords printable(const UsageRecords& records) {
+    return {PrintableText::clean(records.claude), PrintableText::clean(records.codex),
+            records.fromTray};
 }
 
 // Texts reach us from the vendors; a byte that is not UTF-8 must not stop the output.
@@ -72,7 +79,8 @@ std::string rowTooltip(std::string_view name, const LimitRow& row, PercentMode m
 
 }  // namespace
 
-std::string jsonReport(const UsageRecords& records, Instant now) {
+std::string jsonReport(const UsageRecords& shown, Instant now) {
+    const UsageRecords records = printable(shown);
     Document list = Document::array();
     for (const NamedService& service : services(records, nullptr)) {
         Document rows = Document::array();
@@ -99,7 +107,8 @@ int jsonExitStatus(const UsageRecords& records, const Settings& settings) {
     return 0;
 }
 
-std::string tooltipText(const UsageRecords& records, const Settings& settings, Instant now) {
+std::string tooltipText(const UsageRecords& shown, const Settings& settings, Instant now) {
+    const UsageRecords records = printable(shown);
     const PercentMode mode = AppSettings::percentMode(settings);
     std::vector<std::string> lines;
     for (const NamedService& service : services(records, &settings)) {
@@ -153,8 +162,9 @@ std::string waybarLine(const UsageRecords& records, const Settings& settings, In
     bool anyStale = false;
     for (const NamedService& service : services(records, &settings))
         anyStale = anyStale || (service.shown && service.usage.stale);
-    Document line = {{"text", statusLine(records, settings, now)},
-                     {"tooltip", tooltipText(records, settings, now)},
+    // waybar reads both as Pango markup.
+    Document line = {{"text", PrintableText::escapeMarkup(statusLine(records, settings, now))},
+                     {"tooltip", PrintableText::escapeMarkup(tooltipText(records, settings, now))},
                      {"class", className}};
     // A second class rather than another one: a style for the level still applies.
     if (anyStale) line["class"] = Document::array({className, "stale"});
@@ -163,7 +173,8 @@ std::string waybarLine(const UsageRecords& records, const Settings& settings, In
 }
 
 std::string statusLine(const UsageRecords& records, const Settings& settings, Instant now) {
-    std::string line = MenuBarText::text(records.claude, records.codex, settings, now);
+    std::string line =
+        PrintableText::clean(MenuBarText::text(records.claude, records.codex, settings, now));
     // A renewed session that could not be saved: the one-line bars have no tooltip to tell it.
     for (const NamedService& service : services(records, &settings)) {
         if (service.shown && !service.usage.warnings.empty()) return line + " ⚠";
@@ -171,7 +182,8 @@ std::string statusLine(const UsageRecords& records, const Settings& settings, In
     return line;
 }
 
-std::string warningLines(const UsageRecords& records) {
+std::string warningLines(const UsageRecords& shown) {
+    const UsageRecords records = printable(shown);
     std::string lines;
     for (const ServiceUsage* usage : {&records.claude, &records.codex})
         for (const std::string& warning : usage->warnings) lines += "Aviso: " + warning + "\n";

@@ -41,9 +41,9 @@ std::filesystem::path stateFolder(const std::filesystem::path& home) {
     return home / ".local" / "state" / "tarvenix";
 }
 
-std::unique_ptr<CurlHttpClient> makeHttpClient(const Settings& settings) {
+std::unique_ptr<CurlHttpClient> makeHttpClient(const CurlHttpClient::Options& options) {
     CurlHttpClient::globalInit();
-    return std::make_unique<CurlHttpClient>(httpOptions(settings));
+    return std::make_unique<CurlHttpClient>(options);
 }
 
 std::unique_ptr<SecretServiceKeyring> makeKeyring(const Diagnostics& diagnostics,
@@ -57,10 +57,24 @@ std::unique_ptr<SecretServiceKeyring> makeKeyring(const Diagnostics& diagnostics
     return std::make_unique<SecretServiceKeyring>(options);
 }
 
+// Said with every fetch while the setting stays wrong: with it no server can be trusted, and the
+// fetch's own error cannot tell why.
+std::optional<std::string> trustWarning(const Settings& settings,
+                                        const CurlHttpClient::Options& options) {
+    if (!options.caBundle) return std::nullopt;
+    const auto problem = TrustStore::bundleProblem(*options.caBundle);
+    if (!problem) return std::nullopt;
+    return "el ajuste " + std::string(SettingsKeys::kCaBundle) + " de " + settings.path().string() +
+           " apunta a " + options.caBundle->string() + ", que " + *problem +
+           "; así no puedo verificar ningún servidor";
+}
+
 template <class Fetch>
-ServiceUsage timedFetch(const Diagnostics& diagnostics, std::string_view service, Fetch fetch) {
+ServiceUsage timedFetch(const Diagnostics& diagnostics, const std::optional<std::string>& warning,
+                        std::string_view service, Fetch fetch) {
     const auto started = std::chrono::steady_clock::now();
     ServiceUsage usage = fetch();
+    if (warning) usage.warnings.push_back(*warning);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - started);
     diagnostics.debug(fetchOutcomeLine(service, usage, took));
@@ -72,7 +86,8 @@ ServiceUsage timedFetch(const Diagnostics& diagnostics, std::string_view service
 ProgramContext::ProgramContext(const Diagnostics& diagnostics, KeyringPrompts prompts)
     : diagnostics_(diagnostics),
       settings_(Settings::defaultPath()),
-      http_(makeHttpClient(settings_)),
+      trustWarning_(trustWarning(settings_, httpOptions(settings_))),
+      http_(makeHttpClient(httpOptions(settings_))),
       keyring_(makeKeyring(diagnostics, prompts)),
       prompts_(prompts),
       platform_{.http = *http_,
@@ -102,12 +117,13 @@ ProgramContext::ProgramContext(const Diagnostics& diagnostics, KeyringPrompts pr
 ProgramContext::~ProgramContext() = default;
 
 ServiceUsage ProgramContext::fetchClaude() {
-    return timedFetch(diagnostics_, "Claude Code",
+    return timedFetch(diagnostics_, trustWarning_, "Claude Code",
                       [this] { return ClaudeProvider::fetch(platform_); });
 }
 
 ServiceUsage ProgramContext::fetchCodex() {
-    return timedFetch(diagnostics_, "Codex", [this] { return CodexProvider::fetch(platform_); });
+    return timedFetch(diagnostics_, trustWarning_, "Codex",
+                      [this] { return CodexProvider::fetch(platform_); });
 }
 
 std::optional<UpdateInfo> ProgramContext::checkForUpdate() {

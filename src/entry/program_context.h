@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "credentials/pending_sessions.h"
 #include "model/service_usage.h"
@@ -51,6 +53,7 @@ class ProgramContext {
     const Diagnostics& diagnostics_;
     SystemClock clock_;
     Settings settings_;
+    std::optional<std::string> trustWarning_;  // what is wrong with the caBundle setting
     std::unique_ptr<CurlHttpClient> http_;
     std::unique_ptr<SecretServiceKeyring> keyring_;
     KeyringPrompts prompts_;

@@ -29,7 +29,13 @@ UsageRecords fetchBoth(ProgramContext& context) {
 }
 
 UsageRecords currentRecords(ProgramContext& context) {
-    const auto socket = programSocket(runtimeFolder());
+    const RuntimeFolder folder = runtimeFolder();
+    if (folder.path.empty()) {
+        context.diagnostics().debug("no busco el programa de la bandeja: " + folder.problem +
+                                    "; se consultan los servicios");
+        return fetchBoth(context);
+    }
+    const auto socket = programSocket(folder.path);
     if (auto answer = askRunningProgram(socket, kRecordsRequest, kTrayAnswerLimit)) {
         if (auto decoded = decodeRecords(*answer)) {
             context.diagnostics().debug("datos del programa de la bandeja (" + socket.string() +

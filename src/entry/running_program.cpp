@@ -27,10 +27,22 @@ class Socket {
 
 using Clock = std::chrono::steady_clock;
 
+// The tray's records take a few KiB; far more is no answer of its.
+constexpr std::size_t kMaxAnswerBytes = std::size_t{1} << 20;
+
 int millisecondsLeft(Clock::time_point deadline) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Only a program of our own user may answer for us: a socket somebody else put in our place could
+// tell anything.
+bool peerIsOurUser(int fd) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+           peer.uid == ::geteuid();
 }
 
 bool waitFor(int fd, short events, Clock::time_point deadline) {
@@ -63,6 +75,7 @@ std::optional<std::string> askRunningProgram(const std::filesystem::path& socket
     if (::connect(connection.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
         0)
         return std::nullopt;
+    if (!peerIsOurUser(connection.get())) return std::nullopt;
 
     const Clock::time_point deadline = Clock::now() + limit;
     std::size_t sent = 0;
@@ -83,6 +96,7 @@ std::optional<std::string> askRunningProgram(const std::filesystem::path& socket
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n < 0) return std::nullopt;
         if (n == 0) return answer;
+        if (answer.size() + static_cast<std::size_t>(n) > kMaxAnswerBytes) return std::nullopt;
         answer.append(chunk, static_cast<std::size_t>(n));
     }
 }

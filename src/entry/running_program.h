@@ -12,8 +12,9 @@ namespace tarvenix::Entry {
 std::filesystem::path programSocket(const std::filesystem::path& folder);
 
 // Sends `request` to the running tray program over its local socket and returns everything it
-// answers until it closes; nothing when no program listens there or it does not answer within
-// `limit`. Plain POSIX, so the command line needs no Qt for it.
+// answers until it closes; nothing when no program listens there, the one listening runs as
+// another user, it does not answer within `limit`, or its answer runs past 1 MiB. Plain POSIX,
+// so the command line needs no Qt for it.
 std::optional<std::string> askRunningProgram(const std::filesystem::path& socket,
                                              std::string_view request,
                                              std::chrono::milliseconds limit);

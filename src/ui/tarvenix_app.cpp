@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "model/menu_bar_style.h"
+#include "model/printable_text.h"
 #include "notify/alert_state_file.h"
 #include "platform/endpoints.h"
 #include "platform/settings.h"
@@ -68,10 +69,14 @@ TarvenixApp::TarvenixApp(Dependencies dependencies, QObject* parent)
         deps_.alertStateFile.empty() ? AlertStateFile::defaultPath(deps_.home)
                                      : deps_.alertStateFile,
         [this](const LimitAlerts::Alert& alert) {
+            // The body is read as markup by most notification servers; the summary never is.
             notifications_->show(QString::fromStdString(alert.rowId),
-                                 QString::fromStdString(alert.summary),
-                                 QString::fromStdString(alert.body), urgencyOf(alert));
-        });
+                                 QString::fromStdString(PrintableText::clean(alert.summary)),
+                                 QString::fromStdString(
+                                     PrintableText::escapeMarkup(PrintableText::clean(alert.body))),
+                                 urgencyOf(alert));
+        },
+        deps_.diagnostics);
     PanelActions panelActions{
         .openSettings = [this] { openSettings(); },
         .quit = [this] { deps_.quit ? deps_.quit() : QApplication::quit(); },

@@ -6,8 +6,10 @@
 #include <QMenu>
 #include <QPalette>
 #include <QSystemTrayIcon>
+#include <QTextDocument>
 #include <QTimer>
 
+#include "model/printable_text.h"
 #include "ui/status_notifier_item.h"
 #include "ui/theme.h"
 #include "ui/tray_icon_image.h"
@@ -157,14 +159,20 @@ void TrayController::setSummary(const QString& text, const QString& guide) {
 }
 
 void TrayController::applySummary() {
-    const QString body = toolTipLines_.join(QLatin1Char('\n'));
+    // Each line may quote a vendor's text; the hosts render the tooltip as markup.
+    QStringList lines;
+    for (const QString& line : toolTipLines_)
+        lines << QString::fromStdString(PrintableText::clean(line.toStdString()));
+    const QString body = lines.join(QLatin1Char('\n'));
     if (item_) {
         item_->setLabel(text_, guide_);
-        item_->setDetails(body, attention_);
+        item_->setDetails(QString::fromStdString(PrintableText::escapeMarkup(body.toStdString())),
+                          attention_);
     }
+    // Qt's own tooltip guesses between plain and rich text; as rich text it says what it means.
     if (trayIcon_)
-        trayIcon_->setToolTip(body.isEmpty() ? QStringLiteral("Tarvenix")
-                                             : QStringLiteral("Tarvenix\n") + body);
+        trayIcon_->setToolTip(Qt::convertFromPlainText(
+            body.isEmpty() ? QStringLiteral("Tarvenix") : QStringLiteral("Tarvenix\n") + body));
 }
 
 }  // namespace tarvenix::ui

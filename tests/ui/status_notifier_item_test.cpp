@@ -303,6 +303,21 @@ TEST_F(TrayOnBus, TheLabelFollowsEveryBoundSettingAtOnce) {
     EXPECT_GE(recorder.icons, static_cast<int>(cases.size()));
 }
 
+// Hosts render the tooltip as markup: a vendor's title reaches it as text, its controls gone.
+TEST_F(TrayOnBus, TheTooltipShowsAVendorsTitleAsTextAndNothingElse) {
+    startWatcher();
+    TrayAppRig& rig = startApp();
+    ServiceUsage hostile = usageUsing("claude-session", 37, rig.clock.now());
+    hostile.rows[0].title = "<b>Sesión</b> & \x1b[31m\nrojo";
+    hostile.warnings = {"aviso <i>\x07</i>"};
+    rig.setAnswers(hostile, ServiceUsage{});
+    rig.app->store().refresh();
+    rig.settle();
+    EXPECT_EQ(toolTip().description,
+              "Claude Code · &lt;b&gt;Sesión&lt;/b&gt; &amp; \uFFFD[31m\uFFFDrojo: 63 % restante · "
+              "se reinicia en 1h 0m\nAviso: aviso &lt;i&gt;\uFFFD&lt;/i&gt;\nCodex: Cargando…");
+}
+
 TEST_F(TrayOnBus, ASettingsFileThatDoesNotParseIsALineOfTheTooltipAndIsLeftAlone) {
     startWatcher();
     TrayAppRig& rig = startApp();
