@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "credentials/platform.h"
 #include "platform/json.h"
-#include "platform/platform.h"
 
 namespace tarvenix::ClaudeProvider {
 

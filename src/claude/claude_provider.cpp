@@ -15,8 +15,8 @@
 #include "credentials/tool_folders.h"
 #include "model/text_case.h"
 #include "platform/clock.h"
-#include "platform/endpoints.h"
 #include "platform/http_client.h"
+#include "settings/endpoints.h"
 
 namespace tarvenix::ClaudeProvider {
 

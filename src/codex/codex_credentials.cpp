@@ -9,6 +9,7 @@
 #include "credentials/file_session_store.h"
 #include "credentials/lock_files.h"
 #include "credentials/pending_sessions.h"
+#include "credentials/platform.h"
 #include "credentials/service_faults.h"
 #include "credentials/session_store.h"
 #include "credentials/sibling_wait.h"
@@ -17,10 +18,9 @@
 #include "credentials/write_failure.h"
 #include "model/format_util.h"
 #include "platform/clock.h"
-#include "platform/endpoints.h"
 #include "platform/file_lock.h"
 #include "platform/http_client.h"
-#include "platform/platform.h"
+#include "settings/endpoints.h"
 
 namespace tarvenix::CodexProvider {
 

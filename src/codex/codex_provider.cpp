@@ -7,13 +7,13 @@
 #include <variant>
 
 #include "credentials/budgeted_keyring.h"
+#include "credentials/platform.h"
 #include "credentials/service_faults.h"
 #include "credentials/tool_folders.h"
 #include "model/text_case.h"
 #include "platform/clock.h"
-#include "platform/endpoints.h"
 #include "platform/http_client.h"
-#include "platform/platform.h"
+#include "settings/endpoints.h"
 
 namespace tarvenix::CodexProvider {
 

@@ -12,8 +12,8 @@
 #include <QComboBox>
 #include <QVariant>
 
-#include "ui/capsule_bar.h"
-#include "ui/service_section.h"
+#include "ui/panel/service_section.h"
+#include "ui/widgets/capsule_bar.h"
 
 namespace tarvenix::ui {
 

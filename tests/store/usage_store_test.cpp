@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/settings.h"
-#include "platform/settings_keys.h"
 #include "settings/app_settings.h"
+#include "settings/settings_keys.h"
 #include "support/fixed_clock.h"
 #include "support/manual_executor.h"
 #include "support/temp_home.h"

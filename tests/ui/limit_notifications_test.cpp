@@ -14,8 +14,8 @@
 #include "private_bus.h"
 #include "settings/app_settings.h"
 #include "tray_app_rig.h"
-#include "ui/desktop_notifications.h"
-#include "ui/panel_window.h"
+#include "ui/panel/panel_window.h"
+#include "ui/tray/desktop_notifications.h"
 
 namespace tarvenix::testing {
 

@@ -19,9 +19,9 @@
 #include "model/format_util.h"
 #include "platform/json.h"
 #include "support/temp_home.h"
-#include "ui/panel_renderer.h"
+#include "ui/panel/panel_renderer.h"
 #include "ui/theme.h"
-#include "ui/tray_icon_image.h"
+#include "ui/tray/tray_icon_image.h"
 #include "ui_test_support.h"
 
 namespace tarvenix::ui {

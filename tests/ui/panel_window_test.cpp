@@ -1,4 +1,4 @@
-#include "ui/panel_window.h"
+#include "ui/panel/panel_window.h"
 
 #include <ostream>
 #include <string>
@@ -13,8 +13,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "ui/plain_text_button.h"
-#include "ui/round_icon_button.h"
+#include "ui/widgets/plain_text_button.h"
+#include "ui/widgets/round_icon_button.h"
 #include "ui_test_support.h"
 
 namespace tarvenix::ui {

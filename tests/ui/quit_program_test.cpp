@@ -15,7 +15,7 @@
 #include "support/tls_test_server.h"
 #include "test_watcher.h"
 #include "tray_app_rig.h"
-#include "ui/status_notifier_item.h"
+#include "ui/tray/status_notifier_item.h"
 #include "ui_test_support.h"
 
 namespace tarvenix {

@@ -1,4 +1,4 @@
-#include "ui/settings_window.h"
+#include "ui/windows/settings_window.h"
 
 #include <chrono>
 #include <filesystem>
@@ -25,24 +25,24 @@
 
 #include "build_config.h"
 #include "platform/clock.h"
-#include "platform/endpoints.h"
 #include "platform/http_client.h"
 #include "platform/login_item.h"
 #include "platform/settings.h"
-#include "platform/settings_keys.h"
 #include "settings/app_settings.h"
+#include "settings/endpoints.h"
+#include "settings/settings_keys.h"
 #include "support/temp_home.h"
 #include "support/tls_test_server.h"
 #include "support/without_root_override.h"
 #include "tray_app_rig.h"
-#include "ui/busy_indicator.h"
 #include "ui/change_notifier.h"
-#include "ui/general_settings_page.h"
-#include "ui/panel_window.h"
-#include "ui/plain_text_button.h"
+#include "ui/panel/panel_window.h"
 #include "ui/qt_executor.h"
-#include "ui/round_icon_button.h"
-#include "ui/welcome_window.h"
+#include "ui/widgets/busy_indicator.h"
+#include "ui/widgets/plain_text_button.h"
+#include "ui/widgets/round_icon_button.h"
+#include "ui/windows/general_settings_page.h"
+#include "ui/windows/welcome_window.h"
 #include "ui_test_support.h"
 #include "update/update_checker.h"
 

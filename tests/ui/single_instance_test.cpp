@@ -22,8 +22,8 @@
 #include <QSocketNotifier>
 #include <gtest/gtest.h>
 
-#include "entry/records_exchange.h"
-#include "entry/running_program.h"
+#include "cli/records_exchange.h"
+#include "cli/running_program.h"
 #include "support/temp_home.h"
 #include "tray_app_rig.h"
 #include "ui_test_support.h"

@@ -1,4 +1,4 @@
-#include "ui/status_notifier_item.h"
+#include "ui/tray/status_notifier_item.h"
 
 #include <optional>
 #include <ostream>
@@ -27,11 +27,11 @@
 #include "support/missing_part.h"
 #include "test_watcher.h"
 #include "tray_app_rig.h"
-#include "ui/dbus_menu_types.h"
-#include "ui/panel_window.h"
-#include "ui/settings_window.h"
-#include "ui/status_notifier_types.h"
-#include "ui/tray_controller.h"
+#include "ui/panel/panel_window.h"
+#include "ui/tray/dbus_menu_types.h"
+#include "ui/tray/status_notifier_types.h"
+#include "ui/tray/tray_controller.h"
+#include "ui/windows/settings_window.h"
 
 QT_BEGIN_NAMESPACE
 // Readable failure messages for the texts compared below.

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "credentials/pending_sessions.h"
+#include "credentials/platform.h"
+#include "model/service_usage.h"
+#include "platform/clock.h"
+#include "platform/diagnostics.h"
+#include "platform/http_client.h"
+#include "platform/keyring.h"
+#include "platform/secret_service_keyring.h"
+#include "platform/settings.h"
+#include "store/usage_store.h"
+
+namespace tarvenix::Entry {
+
+// Whether the keyring may ever ask the desktop to unlock: only the tray program may, and only
+// for its first refresh and those the user asks for. The modes that print and end never do.
+enum class KeyringPrompts { never, whenAsked };
+
+// The real seams of a running program: the settings file, libcurl, the desktop keyring, the home
+// directory, the wall clock and standard error for diagnostics. Made once in each mode.
+class ProgramContext {
+  public:
+    explicit ProgramContext(const Diagnostics& diagnostics,
+                            KeyringPrompts prompts = KeyringPrompts::never);
+    ~ProgramContext();
+
+    Platform& platform() { return platform_; }
+    Settings& settings() { return settings_; }
+    const Clock& clock() const { return clock_; }
+    Keyring& keyring() { return *keyring_; }
+    HttpClient& http() { return *http_; }
+    const Diagnostics& diagnostics() const { return diagnostics_; }
+
+    // One fetch of each service, with a diagnostics line for its outcome and time.
+    ServiceUsage fetchClaude();
+    ServiceUsage fetchCodex();
+
+    // The settings window's update check, with its diagnostics line.
+    std::optional<UpdateInfo> checkForUpdate();
+
+    // Ends every request in flight and refuses later ones, for a program that is quitting.
+    void abortRequests() { http_->abortAll(); }
+
+    // The store's providers and update check, running against these seams.
+    UsageStore::Dependencies storeDependencies(Executor& executor);
+
+  private:
+    const Diagnostics& diagnostics_;
+    SystemClock clock_;
+    Settings settings_;
+    std::optional<std::string> trustWarning_;  // what is wrong with the caBundle setting
+    std::unique_ptr<CurlHttpClient> http_;
+    std::unique_ptr<SecretServiceKeyring> keyring_;
+    KeyringPrompts prompts_;
+    PendingSessions pending_;
+    Platform platform_;
+};
+
+}  // namespace tarvenix::Entry
