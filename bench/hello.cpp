@@ -1,7 +1,7 @@
-// The least a C++ program costs to start and end.
-#include <iostream>
+// The least a program costs to start and end.
+#include <cstdio>
 
 int main() {
-    std::cout << "hola\n";
+    std::puts("hola");
     return 0;
 }

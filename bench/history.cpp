@@ -20,7 +20,7 @@
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
 #include "platform/settings.h"
-#include "ui/limit_row_view.h"
+#include "ui/panel/limit_row_view.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "claude/claude_provider.h"
+#include "cli/program_context.h"
 #include "codex/codex_provider.h"
-#include "entry/program_context.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ double cpuMilliseconds() {
 
 int main(int argc, char** argv) {
     const int count = argc == 2 ? std::stoi(argv[1]) : 10;
-    tarvenix::Entry::ProgramContext context;
+    tarvenix::Entry::ProgramContext context(tarvenix::Diagnostics::none());
     for (int i = 0; i < count; ++i) {
         const double before = cpuMilliseconds();
         tarvenix::ServiceUsage claude;

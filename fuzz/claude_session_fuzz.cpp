@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "claude/claude_provider.h"
+#include "credentials/platform.h"
 #include "platform/json.h"
-#include "platform/platform.h"
 #include "platform/settings.h"
 #include "support/fuzz_check.h"
 #include "support/input_parts.h"

@@ -18,8 +18,8 @@ _tarvenix() {
         --format) COMPREPLY=($(compgen -W 'csv json' -- "$cur")); return ;;
     esac
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--check --json --waybar --status --snapshot --history --since
-            --service --format --verbose --help --version -v -h' -- "$cur"))
+        COMPREPLY=($(compgen -W '--check --json --waybar --status --i3blocks --polybar --snapshot
+            --history --since --service --format --verbose --help --version -v -h' -- "$cur"))
     fi
 }
 

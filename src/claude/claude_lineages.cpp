@@ -28,6 +28,8 @@ StoredSessions readSessions(const Platform& platform) {
     StoredSessions stored;
     for (auto& [source, store] : ClaudeStores::sessionStores(platform)) {
         const SessionStore::Content content = store->read();
+        const bool locked = content.kind == SessionStore::Content::Kind::locked;
+        stored.locked = stored.locked || locked;
         std::optional<Json::OrderedJson> document = documentIn(content);
         std::optional<Lineage> lineage =
             document ? ClaudeStores::lineageOf(*document, source) : std::nullopt;
@@ -37,7 +39,7 @@ StoredSessions readSessions(const Platform& platform) {
         }
         // A document that is there but cannot be read may hold a session; a readable one
         // without a session does not (the tool's other members, left after a logout).
-        if (content.kind == SessionStore::Content::Kind::unreadable ||
+        if (content.kind == SessionStore::Content::Kind::unreadable || locked ||
             (content.kind == SessionStore::Content::Kind::bytes && !document)) {
             stored.toolHoldsAny = true;
         }

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "credentials/platform.h"
 #include "platform/json.h"
-#include "platform/platform.h"
 
 namespace tarvenix::ClaudeProvider {
 
@@ -32,6 +32,8 @@ struct StoredSessions {
     bool toolHoldsAny = false;
     // Whether a tool store holds a session the tool marked dead.
     bool toolHoldsDead = false;
+    // Whether a store sat in a locked keyring, so what it holds could not be read.
+    bool locked = false;
     // The tool stores that hold a session, live or dead: the ones a renewal writes.
     std::vector<Source> holders;
     std::optional<Lineage> own;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "claude/claude_lineages.h"
-#include "platform/platform.h"
+#include "credentials/platform.h"
 
 namespace tarvenix::ClaudeProvider {
 

@@ -15,8 +15,8 @@
 #include "credentials/tool_folders.h"
 #include "model/text_case.h"
 #include "platform/clock.h"
-#include "platform/endpoints.h"
 #include "platform/http_client.h"
+#include "settings/endpoints.h"
 
 namespace tarvenix::ClaudeProvider {
 
@@ -27,6 +27,8 @@ constexpr const char* kMissingCredentials =
 constexpr const char* kMissingCredentialsIn = "Sin credenciales de Claude Code en ";
 constexpr const char* kMissingCredentialsInAdvice =
     ". Abre `claude` en una terminal e inicia sesión (/login).";
+constexpr const char* kKeyringLocked =
+    "El llavero está bloqueado: desbloquéalo para que Tarvenix lea la sesión de Claude Code.";
 constexpr const char* kSessionExpired =
     "Sesión de Claude Code expirada. Abre `claude` en una terminal, ejecuta /login y luego pulsa "
     "↻ aquí.";
@@ -114,8 +116,11 @@ ServiceUsage fetchWith(const Platform& platform, Renewal& renewal) {
     }
     const std::vector<Lineage> lineages = usableLineages(stored, kept);
     if (lineages.empty()) {
-        usage.error = stored.toolHoldsDead ? kSessionExpired : missingCredentials(platform);
-        usage.errorKind = ErrorKind::signedOut;
+        // A session there but locked away is not a missing one, and the last numbers still hold.
+        usage.error = stored.toolHoldsDead ? kSessionExpired
+                      : stored.locked      ? kKeyringLocked
+                                           : missingCredentials(platform);
+        if (stored.toolHoldsDead || !stored.locked) usage.errorKind = ErrorKind::signedOut;
         return usage;
     }
     reconcile(stored, lineages.front(), platform, renewal);

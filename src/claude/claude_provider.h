@@ -1,7 +1,7 @@
 #pragma once
 
+#include "credentials/platform.h"
 #include "model/service_usage.h"
-#include "platform/platform.h"
 
 namespace tarvenix::ClaudeProvider {
 

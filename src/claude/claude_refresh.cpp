@@ -11,8 +11,8 @@
 #include "claude/percent_encoding.h"
 #include "credentials/token_exchange.h"
 #include "platform/clock.h"
-#include "platform/endpoints.h"
 #include "platform/http_client.h"
+#include "settings/endpoints.h"
 
 namespace tarvenix::ClaudeProvider {
 

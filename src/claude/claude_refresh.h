@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "claude/claude_lineages.h"
+#include "credentials/platform.h"
 #include "platform/http_client.h"
-#include "platform/platform.h"
 
 namespace tarvenix::ClaudeProvider {
 

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/platform.h"
+#include "credentials/platform.h"
 
 // The Claude Code tool's own lock around its token refresh: a directory `.oauth_refresh.lock`
 // beside its credentials file, with `.oauth_refresh.lock.owner` naming the process that holds it.

@@ -9,6 +9,7 @@
 #include "credentials/file_session_store.h"
 #include "credentials/lock_files.h"
 #include "credentials/pending_sessions.h"
+#include "credentials/platform.h"
 #include "credentials/service_faults.h"
 #include "credentials/session_store.h"
 #include "credentials/sibling_wait.h"
@@ -17,10 +18,9 @@
 #include "credentials/write_failure.h"
 #include "model/format_util.h"
 #include "platform/clock.h"
-#include "platform/endpoints.h"
 #include "platform/file_lock.h"
 #include "platform/http_client.h"
-#include "platform/platform.h"
+#include "settings/endpoints.h"
 
 namespace tarvenix::CodexProvider {
 
@@ -165,19 +165,20 @@ std::optional<CodexCredentials> credentialsFrom(Json::Json root) {
     return credentials;
 }
 
-std::optional<CodexCredentials> credentialsIn(SessionStore& store) {
+std::optional<CodexCredentials> credentialsIn(SessionStore& store, bool* sawLocked) {
     const SessionStore::Content content = store.read();
+    if (sawLocked && content.kind == SessionStore::Content::Kind::locked) *sawLocked = true;
     if (content.kind != SessionStore::Content::Kind::bytes) return std::nullopt;
     auto root = Json::parseObject(content.bytes);
     if (!root) return std::nullopt;
     return credentialsFrom(std::move(*root));
 }
 
-std::optional<CodexCredentials> loadCredentials(const Platform& platform) {
+std::optional<CodexCredentials> loadCredentials(const Platform& platform, bool* sawLocked) {
     // A source that is missing, locked or holds no usable session gives way to the next.
     for (CodexStores::Source source : CodexStores::readingOrder(platform)) {
         std::unique_ptr<SessionStore> store = CodexStores::storeFor(source, platform);
-        if (std::optional<CodexCredentials> credentials = credentialsIn(*store)) {
+        if (std::optional<CodexCredentials> credentials = credentialsIn(*store, sawLocked)) {
             credentials->source = source;
             return credentials;
         }

@@ -27,11 +27,14 @@ struct CodexCredentials {
     CodexStores::Source source = CodexStores::Source::file;  // where it was read
 };
 
-// The session of the first source, in reading order, that holds a usable one.
-std::optional<CodexCredentials> loadCredentials(const Platform& platform);
+// The session of the first source, in reading order, that holds a usable one. `sawLocked`, when
+// given, tells whether a source sat in a locked keyring.
+std::optional<CodexCredentials> loadCredentials(const Platform& platform,
+                                                bool* sawLocked = nullptr);
 // Nothing when the store is missing, unreadable or larger than a credentials document can be,
-// is not a JSON object, or lacks an object `tokens` with a string `access_token`.
-std::optional<CodexCredentials> credentialsIn(SessionStore& store);
+// is not a JSON object, or lacks an object `tokens` with a string `access_token`. `sawLocked`,
+// when given, is set when the store sits in a locked keyring.
+std::optional<CodexCredentials> credentialsIn(SessionStore& store, bool* sawLocked = nullptr);
 // The same checks on a document already parsed.
 std::optional<CodexCredentials> credentialsFrom(Json::Json root);
 

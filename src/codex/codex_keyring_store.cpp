@@ -32,13 +32,20 @@ bool CodexKeyringStore::present(Keyring& keyring, const std::string& key) {
 }
 
 SessionStore::Content CodexKeyringStore::read() {
-    if (std::optional<std::string> bytes = keyring_.findMatching(itemFor(key_))) {
-        if (bytes->size() > kMaxSessionBytes) return Content{Content::Kind::unreadable, {}};
-        return Content{Content::Kind::bytes, std::move(*bytes)};
+    // One look-up tells a locked item from a missing one.
+    KeyringLookup found = keyring_.lookupMatching(itemFor(key_));
+    switch (found.state) {
+        case KeyringLookup::State::missing:
+            return Content{};
+        case KeyringLookup::State::locked:
+            return Content{Content::Kind::locked, {}};
+        case KeyringLookup::State::unreadable:
+            return Content{Content::Kind::unreadable, {}};
+        case KeyringLookup::State::found:
+            break;
     }
-    // A locked item is there but unreadable.
-    if (present(keyring_, key_)) return Content{Content::Kind::unreadable, {}};
-    return Content{};
+    if (found.item.data.size() > kMaxSessionBytes) return Content{Content::Kind::unreadable, {}};
+    return Content{Content::Kind::bytes, std::move(found.item.data)};
 }
 
 std::optional<SessionStore::WriteError> CodexKeyringStore::write(const std::string& bytes) {

@@ -7,13 +7,13 @@
 #include <variant>
 
 #include "credentials/budgeted_keyring.h"
+#include "credentials/platform.h"
 #include "credentials/service_faults.h"
 #include "credentials/tool_folders.h"
 #include "model/text_case.h"
 #include "platform/clock.h"
-#include "platform/endpoints.h"
 #include "platform/http_client.h"
-#include "platform/platform.h"
+#include "settings/endpoints.h"
 
 namespace tarvenix::CodexProvider {
 
@@ -24,6 +24,8 @@ constexpr std::string_view kNoCredentials =
     "No encontré credenciales de Codex. Ejecuta `codex login` en una terminal.";
 constexpr std::string_view kNoCredentialsIn = "No encontré credenciales de Codex en ";
 constexpr std::string_view kNoCredentialsInAdvice = ". Ejecuta `codex login` en una terminal.";
+constexpr std::string_view kKeyringLocked =
+    "El llavero está bloqueado: desbloquéalo para que Tarvenix lea la sesión de Codex.";
 
 struct UsageAnswer {
     std::optional<HttpResponse> response;
@@ -135,10 +137,16 @@ std::variant<CodexCredentials, ServiceUsage> renewed(CodexCredentials credential
 }
 
 ServiceUsage fetchWith(const Platform& platform, std::optional<CodexCredentials> credentials,
-                       const std::optional<std::string>& fileHolds,
+                       const std::optional<std::string>& fileHolds, bool sawLocked,
                        std::vector<std::string>& warnings) {
-    if (!credentials)
-        return signedOut(failed(unusableSession(platform).value_or(noCredentials(platform))));
+    // A session there but locked away is not a missing one, and the last numbers still hold.
+    if (!credentials) {
+        if (std::optional<std::string> unusable = unusableSession(platform)) {
+            return signedOut(failed(*unusable));
+        }
+        if (sawLocked) return failed(std::string(kKeyringLocked));
+        return signedOut(failed(noCredentials(platform)));
+    }
 
     UsageAnswer answer = callUsage(platform, *credentials);
     if (refused(answer) && !fileHolds) {
@@ -176,13 +184,15 @@ ServiceUsage fetch(const Platform& outer) {
     std::vector<std::string> warnings;
     std::optional<CodexCredentials> credentials;
     std::optional<std::string> fileHolds;
+    bool sawLocked = false;
     if (auto kept = retryPendingWrite(platform, warnings)) {
         credentials = std::move(kept->credentials);
         fileHolds = std::move(kept->fileHolds);
     } else {
-        credentials = loadCredentials(platform);
+        credentials = loadCredentials(platform, &sawLocked);
     }
-    ServiceUsage usage = fetchWith(platform, std::move(credentials), fileHolds, warnings);
+    ServiceUsage usage =
+        fetchWith(platform, std::move(credentials), fileHolds, sawLocked, warnings);
     usage.warnings = std::move(warnings);
     return usage;
 }

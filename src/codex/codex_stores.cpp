@@ -7,8 +7,8 @@
 #include "credentials/digest.h"
 #include "credentials/file_session_store.h"
 #include "credentials/lock_files.h"
+#include "credentials/platform.h"
 #include "platform/files.h"
-#include "platform/platform.h"
 
 namespace tarvenix::CodexStores {
 

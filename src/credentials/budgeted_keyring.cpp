@@ -15,6 +15,19 @@ auto BudgetedKeyring::timed(Call call) -> decltype(call()) {
     return result;
 }
 
+// A locked item was answered for: only a look-up that found nothing may have waited in vain.
+template <class Call>
+KeyringLookup BudgetedKeyring::timedLookup(Call call) {
+    if (exhausted_) return {};
+    const auto started = std::chrono::steady_clock::now();
+    KeyringLookup result = call();
+    if (result.state == KeyringLookup::State::missing &&
+        std::chrono::steady_clock::now() - started >= budget_) {
+        exhausted_ = true;
+    }
+    return result;
+}
+
 std::optional<KeyringItem> BudgetedKeyring::find(const std::string& service) {
     return timed([&] { return keyring_.find(service); });
 }
@@ -47,6 +60,14 @@ bool BudgetedKeyring::updateMatching(const KeyringAttributes& attributes, const 
 
 bool BudgetedKeyring::containsMatching(const KeyringAttributes& attributes) {
     return timed([&] { return keyring_.containsMatching(attributes); });
+}
+
+KeyringLookup BudgetedKeyring::lookup(const std::string& service) {
+    return timedLookup([&] { return keyring_.lookup(service); });
+}
+
+KeyringLookup BudgetedKeyring::lookupMatching(const KeyringAttributes& attributes) {
+    return timedLookup([&] { return keyring_.lookupMatching(attributes); });
 }
 
 }  // namespace tarvenix

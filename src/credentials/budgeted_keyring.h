@@ -28,6 +28,8 @@ class BudgetedKeyring final : public Keyring {
     std::optional<std::string> findMatching(const KeyringAttributes& attributes) override;
     bool updateMatching(const KeyringAttributes& attributes, const std::string& data) override;
     bool containsMatching(const KeyringAttributes& attributes) override;
+    KeyringLookup lookup(const std::string& service) override;
+    KeyringLookup lookupMatching(const KeyringAttributes& attributes) override;
 
     // False once a call has run out of time during this fetch.
     bool responsive() const override { return !exhausted_; }
@@ -35,6 +37,8 @@ class BudgetedKeyring final : public Keyring {
   private:
     template <class Call>
     auto timed(Call call) -> decltype(call());
+    template <class Call>
+    KeyringLookup timedLookup(Call call);
 
     Keyring& keyring_;
     std::chrono::milliseconds budget_;

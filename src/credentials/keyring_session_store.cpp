@@ -20,16 +20,22 @@ std::string KeyringSessionStore::place() const { return "el llavero (" + service
 std::filesystem::path KeyringSessionStore::lockFile() const { return lockFile_; }
 
 SessionStore::Content KeyringSessionStore::read() {
-    std::optional<KeyringItem> item = KeychainHelper::read(keyring_, service_);
-    if (!item) {
-        // A locked item is there but unreadable; only an absent one may be created.
-        exists_ = KeychainHelper::exists(keyring_, service_);
-        return Content{exists_ ? Content::Kind::unreadable : Content::Kind::missing, {}};
+    // One look-up tells a locked item from a missing one; only an absent one may be created.
+    KeyringLookup found = keyring_.lookup(service_);
+    exists_ = found.state != KeyringLookup::State::missing;
+    switch (found.state) {
+        case KeyringLookup::State::missing:
+            return Content{Content::Kind::missing, {}};
+        case KeyringLookup::State::locked:
+            return Content{Content::Kind::locked, {}};
+        case KeyringLookup::State::unreadable:
+            return Content{Content::Kind::unreadable, {}};
+        case KeyringLookup::State::found:
+            break;
     }
-    exists_ = true;
-    if (ownership_ == Ownership::theirs) account_ = item->account;
-    if (item->data.size() > kMaxSessionBytes) return Content{Content::Kind::unreadable, {}};
-    return Content{Content::Kind::bytes, std::move(item->data)};
+    if (ownership_ == Ownership::theirs) account_ = found.item.account;
+    if (found.item.data.size() > kMaxSessionBytes) return Content{Content::Kind::unreadable, {}};
+    return Content{Content::Kind::bytes, std::move(found.item.data)};
 }
 
 std::optional<SessionStore::WriteError> KeyringSessionStore::write(const std::string& bytes) {

@@ -1,7 +1,6 @@
 #include "credentials/lock_files.h"
 
 #include <string>
-#include <system_error>
 
 #include "credentials/digest.h"
 #include "platform/files.h"
@@ -15,10 +14,8 @@ std::filesystem::path besideFile(const std::filesystem::path& path) {
 
 std::filesystem::path inStateFolder(const std::filesystem::path& stateFolder, std::string_view kind,
                                     std::string_view what) {
-    std::error_code ec;
-    if (std::filesystem::create_directories(stateFolder, ec)) {
-        std::filesystem::permissions(stateFolder, std::filesystem::perms::owner_all, ec);
-    }
+    // Owner-only when made, and the home's owner's when root works in a user's home.
+    Files::createFolders(stateFolder);
     return stateFolder / (std::string(kind) + "-" + sha256Hex(what).substr(0, 16) + ".lock");
 }
 

@@ -16,7 +16,8 @@ class SessionStore {
     struct Content {
         enum class Kind {
             missing,     // no such file or item
-            unreadable,  // there, but could not be read (refused, locked, too large)
+            unreadable,  // there, but could not be read (refused, too large)
+            locked,      // there, in a locked keyring nobody was asked to unlock
             bytes,
         };
         Kind kind = Kind::missing;

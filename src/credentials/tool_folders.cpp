@@ -1,7 +1,7 @@
 #include "credentials/tool_folders.h"
 
 #include "platform/settings.h"
-#include "platform/settings_keys.h"
+#include "settings/settings_keys.h"
 
 namespace tarvenix {
 

@@ -34,6 +34,7 @@ Outcome commitHeld(SessionStore& store, const Rule& rule) {
             if (rule.createWhenMissing) return writeOrFail(store, rule.replacement(nullptr));
             return Outcome{Outcome::Kind::leftMissing, {}, {}};
         case SessionStore::Content::Kind::unreadable:
+        case SessionStore::Content::Kind::locked:
             return Outcome{Outcome::Kind::leftUnreadable, {}, {}};
         case SessionStore::Content::Kind::bytes:
             break;

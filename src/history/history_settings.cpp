@@ -1,7 +1,7 @@
 #include "history/history_settings.h"
 
 #include "platform/settings.h"
-#include "platform/settings_keys.h"
+#include "settings/settings_keys.h"
 
 namespace tarvenix::HistorySettings {
 

@@ -1,7 +1,6 @@
 #include "notify/alert_state_file.h"
 
 #include <cstdlib>
-#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -21,7 +20,7 @@ std::filesystem::path defaultPath(const std::filesystem::path& home) {
 
 LimitAlerts::State load(const std::filesystem::path& file) {
     LimitAlerts::State state;
-    const auto text = Files::readWholeFile(file);
+    const auto text = Files::readWholeFile(file, kMaxBytes);
     if (!text) return state;
     const auto document = Json::parse(*text);
     if (!document || !document->is_object()) return state;
@@ -35,17 +34,18 @@ LimitAlerts::State load(const std::filesystem::path& file) {
     return state;
 }
 
-bool save(const std::filesystem::path& file, const LimitAlerts::State& state) {
+bool save(const std::filesystem::path& file, const LimitAlerts::State& state, int* error) {
     nlohmann::json document = nlohmann::json::object();
     for (const auto& [id, mark] : state) {
         nlohmann::json entry = {{"told", mark.told}};
         if (mark.resetsAt) entry["resetsAt"] = *mark.resetsAt;
         document[id] = std::move(entry);
     }
-    std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
-    if (error) return false;
-    return Files::replaceAtomicallyOwnerOnly(file, document.dump(2) + "\n");
+    int failure = Files::createFolders(file.parent_path());
+    // The file is ours alone: a link in its place is replaced, never written through.
+    if (failure == 0) failure = Files::replaceOwnFile(file, document.dump(2) + "\n");
+    if (error != nullptr) *error = failure;
+    return failure == 0;
 }
 
 }  // namespace tarvenix::AlertStateFile

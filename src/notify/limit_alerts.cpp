@@ -32,17 +32,17 @@ std::string summaryOf(const Service& service, const LimitRow& row) {
     return std::string(service.name) + " · " + row.title;
 }
 
-Alert thresholdAlert(const Service& service, const LimitRow& row, Instant now) {
+Alert thresholdAlert(const Service& service, const LimitRow& row, Instant now, bool highest) {
     const long long used = PercentModes::valueFromLeftPercent(PercentMode::used, leftPercent(row));
     std::string body = decimal(used) + " % usado";
     if (row.resetsAt) body += " · se reinicia en " + FormatUtil::countdown(*row.resetsAt, now);
     if (auto pace = LimitPace::text(row, now, PercentMode::used)) body += " · " + *pace;
-    return Alert{Alert::Kind::threshold, row.id, summaryOf(service, row), std::move(body)};
+    return Alert{Alert::Kind::threshold, row.id, summaryOf(service, row), std::move(body), highest};
 }
 
 Alert resetAlert(const Service& service, const LimitRow& row) {
     return Alert{Alert::Kind::reset, row.id, summaryOf(service, row),
-                 "Se ha reiniciado: vuelve a estar disponible"};
+                 "Se ha reiniciado: vuelve a estar disponible", false};
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ std::vector<Alert> evaluate(State& state, const Service& service,
         for (double t : usable)
             if (row.usedPercent >= t) reached = t;
         if (reached > mark.told) {
-            alerts.push_back(thresholdAlert(service, row, now));
+            alerts.push_back(thresholdAlert(service, row, now, reached >= highest));
             mark.told = reached;
         }
     }

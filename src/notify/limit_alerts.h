@@ -26,8 +26,9 @@ struct Alert {
     enum class Kind { threshold, reset };
     Kind kind;
     std::string rowId;
-    std::string summary;  // "Claude Code · Sesión de 5 h"
-    std::string body;     // "82 % usado · se reinicia en 1h 5m"
+    std::string summary;   // "Claude Code · Sesión de 5 h"
+    std::string body;      // "82 % usado · se reinicia en 1h 5m"
+    bool highest = false;  // a threshold alert for the highest threshold, the most urgent
 };
 
 // One service as the evaluation sees it.

@@ -6,6 +6,7 @@
 
 #include "model/instant.h"
 #include "notify/limit_alerts.h"
+#include "platform/diagnostics.h"
 
 namespace tarvenix {
 
@@ -15,7 +16,9 @@ class LimitNotifier {
   public:
     using Send = std::function<void(const LimitAlerts::Alert&)>;
 
-    LimitNotifier(std::filesystem::path stateFile, Send send);
+    // A state file that cannot be saved is said once, in a verbose run, to `diagnostics`.
+    LimitNotifier(std::filesystem::path stateFile, Send send,
+                  const Diagnostics& diagnostics = Diagnostics::none());
 
     // Looks at the shown services as they are now. The file is written only when what has been
     // told changed; a file that cannot be written leaves the alerts going out all the same.
@@ -27,6 +30,8 @@ class LimitNotifier {
   private:
     std::filesystem::path file_;
     Send send_;
+    const Diagnostics& diagnostics_;
+    bool toldUnsaved_ = false;
     LimitAlerts::State state_;
 };
 

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <utility>
 
+#include "model/printable_text.h"
+
 namespace tarvenix {
 
 namespace {
@@ -43,7 +45,9 @@ void Diagnostics::warning(std::string_view text) const { write("warning", text);
 
 void Diagnostics::write(std::string_view level, std::string_view text) const {
     if (silent_) return;
-    std::string line = timestamp() + " tarvenix " + std::string(level) + ": " + std::string(text);
+    // A line may quote what a server or a file said.
+    std::string line =
+        timestamp() + " tarvenix " + std::string(level) + ": " + PrintableText::clean(text);
     if (sink_) {
         sink_(line);
         return;

@@ -6,6 +6,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/files.h"
+
 namespace tarvenix {
 
 namespace {
@@ -21,6 +23,8 @@ FileLock::FileLock(const std::filesystem::path& sidecar, std::chrono::millisecon
         error_ = errno;
         return;
     }
+    // Root working in a user's home must not leave a sidecar the user's own runs cannot open.
+    Files::adoptFolderOwner(fd_, sidecar);
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (true) {
         if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {

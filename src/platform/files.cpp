@@ -83,6 +83,16 @@ struct ReplaceMode {
     std::optional<std::pair<uid_t, gid_t>> owner;  // set when the new file must change hands
 };
 
+// The owner and group a file made in `folder` should have when it is not to be root's: root
+// working in a user's home leaves nothing there the user cannot lock, replace or remove.
+std::optional<std::pair<uid_t, gid_t>> folderOwnerForRoot(const fs::path& folder) {
+    if (::geteuid() != 0) return std::nullopt;
+    struct stat info {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0 || info.st_uid == 0)
+        return std::nullopt;
+    return std::make_pair(info.st_uid, info.st_gid);
+}
+
 // Writes `bytes` to a new temporary file beside `resolved`, gives it `how`, and renames it over
 // the target. 0, or the errno of the step that failed; nothing is left behind on failure.
 int writeAndRename(const fs::path& resolved, std::string_view bytes, const ReplaceMode& how) {
@@ -92,6 +102,8 @@ int writeAndRename(const fs::path& resolved, std::string_view bytes, const Repla
     // mkostemp creates with O_CREAT | O_EXCL and mode 0600, so nobody else can open it meanwhile.
     FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (!fd.valid()) return errno;
+    const std::optional<std::pair<uid_t, gid_t>> owner =
+        how.owner ? how.owner : folderOwnerForRoot(directory);
 
     int error = 0;
     auto step = [&error](bool ok) {
@@ -100,10 +112,9 @@ int writeAndRename(const fs::path& resolved, std::string_view bytes, const Repla
     };
     // The umask may have taken bits from 0600; the mode is set explicitly, owner first, since a
     // change of owner clears nothing we set afterwards.
-    bool written =
-        (!how.owner || step(::fchown(fd.get(), how.owner->first, how.owner->second) == 0)) &&
-        step(::fchmod(fd.get(), how.mode) == 0) && step(writeAll(fd.get(), bytes)) &&
-        step(::fsync(fd.get()) == 0);
+    bool written = (!owner || step(::fchown(fd.get(), owner->first, owner->second) == 0)) &&
+                   step(::fchmod(fd.get(), how.mode) == 0) && step(writeAll(fd.get(), bytes)) &&
+                   step(::fsync(fd.get()) == 0);
     written = step(fd.close()) && written;
     if (!written || !step(::rename(temp.c_str(), resolved.c_str()) == 0)) {
         ::unlink(temp.c_str());
@@ -156,12 +167,39 @@ std::optional<std::string> readWholeFile(const fs::path& path) {
 }
 
 std::optional<std::string> readWholeFile(const fs::path& path, std::size_t maxBytes) {
+    return readWholeFile(path, maxBytes, nullptr);
+}
+
+std::string_view describe(ReadFailure failure) {
+    switch (failure) {
+        case ReadFailure::missing:
+            return "no existe";
+        case ReadFailure::notRegular:
+            return "no es un archivo normal";
+        case ReadFailure::tooLarge:
+            return "es demasiado grande";
+        case ReadFailure::unreadable:
+            break;
+    }
+    return "no se puede leer";
+}
+
+std::optional<std::string> readWholeFile(const fs::path& path, std::size_t maxBytes,
+                                         ReadFailure* why) {
+    auto fail = [why](ReadFailure failure) -> std::optional<std::string> {
+        if (why != nullptr) *why = failure;
+        return std::nullopt;
+    };
     // O_NONBLOCK keeps a FIFO from stalling the open; only regular files are read.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid()) return std::nullopt;
+    if (!fd.valid())
+        return fail(errno == ENOENT || errno == ENOTDIR ? ReadFailure::missing
+                    : errno == ENXIO                    ? ReadFailure::notRegular
+                                                        : ReadFailure::unreadable);
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) return std::nullopt;
+    if (::fstat(fd.get(), &info) != 0) return fail(ReadFailure::unreadable);
+    if (!S_ISREG(info.st_mode)) return fail(ReadFailure::notRegular);
+    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) return fail(ReadFailure::tooLarge);
 
     std::string content;
     if (info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
@@ -170,11 +208,12 @@ std::optional<std::string> readWholeFile(const fs::path& path, std::size_t maxBy
         ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return std::nullopt;
+            return fail(ReadFailure::unreadable);
         }
         if (n == 0) break;
         // The file may have grown since fstat.
-        if (content.size() + static_cast<std::size_t>(n) > maxBytes) return std::nullopt;
+        if (content.size() + static_cast<std::size_t>(n) > maxBytes)
+            return fail(ReadFailure::tooLarge);
         content.append(chunk, static_cast<std::size_t>(n));
     }
     return content;
@@ -189,6 +228,39 @@ bool replaceAtomicallyOwnerOnly(const fs::path& target, std::string_view bytes) 
     std::optional<fs::path> resolved = resolveLinks(target);
     if (!resolved || resolved->filename().empty()) return false;
     return writeAndRename(*resolved, bytes, ReplaceMode{}) == 0;
+}
+
+int replaceOwnFile(const fs::path& target, std::string_view bytes) {
+    if (target.filename().empty()) return EISDIR;
+    // rename() puts the new file in the link's place; whatever the link named is left alone.
+    return writeAndRename(target, bytes, ReplaceMode{});
+}
+
+bool adoptFolderOwner(int fd, const fs::path& path) {
+    const auto owner = folderOwnerForRoot(path.parent_path());
+    struct stat info {};
+    if (!owner || ::fstat(fd, &info) != 0 || info.st_uid != 0) return true;
+    return ::fchown(fd, owner->first, owner->second) == 0;
+}
+
+int createFolders(const fs::path& folder, mode_t mode) {
+    std::error_code ec;
+    if (folder.empty() || fs::is_directory(folder, ec)) return 0;
+    const fs::path parent = folder.parent_path();
+    if (!parent.empty() && parent != folder) {
+        if (int error = createFolders(parent, S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH);
+            error != 0)
+            return error;
+    }
+    if (::mkdir(folder.c_str(), mode) != 0) {
+        const int error = errno;
+        return error == EEXIST && fs::is_directory(folder, ec) ? 0 : error;
+    }
+    if (const auto owner = folderOwnerForRoot(parent)) {
+        // Made just now by us, so no link can stand here yet that lchown would have to spare.
+        if (::lchown(folder.c_str(), owner->first, owner->second) != 0) return errno;
+    }
+    return 0;
 }
 
 int replaceKeepingOwnerAndMode(const fs::path& target, std::string_view bytes,

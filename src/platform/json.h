@@ -14,9 +14,16 @@ using OrderedJson = nlohmann::ordered_json;  // keeps a document's own member or
 
 inline constexpr std::size_t kMaxDepth = 64;
 
-// Parses outside input: nothing when it is not JSON or nests deeper than kMaxDepth.
+// Parses outside input: nothing when it is not JSON or nests deeper than kMaxDepth. An escaped
+// UTF-16 surrogate without its pair (`\ud800`) reads as U+FFFD in `parse`, so that one bad title
+// does not cost a whole answer; `parseOrdered`, for documents that are edited and written back,
+// refuses it instead, so that nothing in somebody else's file is changed unasked.
 std::optional<Json> parse(std::string_view bytes);
 std::optional<OrderedJson> parseOrdered(std::string_view bytes);
+
+// `bytes` with every escaped UTF-16 surrogate that lacks its pair made `\ufffd`, of the same
+// length, or nothing when it holds none.
+std::optional<std::string> replaceLoneSurrogates(std::string_view bytes);
 
 // Parses and requires an object at the top.
 std::optional<Json> parseObject(std::string_view bytes);

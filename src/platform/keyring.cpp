@@ -1,5 +1,27 @@
 #include "platform/keyring.h"
 
+#include <utility>
+
+namespace tarvenix {
+
+KeyringLookup Keyring::lookup(const std::string& service) {
+    if (std::optional<KeyringItem> item = find(service)) {
+        return {KeyringLookup::State::found, std::move(*item)};
+    }
+    return {contains(service) ? KeyringLookup::State::locked : KeyringLookup::State::missing, {}};
+}
+
+KeyringLookup Keyring::lookupMatching(const KeyringAttributes& attributes) {
+    if (std::optional<std::string> data = findMatching(attributes)) {
+        return {KeyringLookup::State::found, {{}, std::move(*data)}};
+    }
+    return {
+        containsMatching(attributes) ? KeyringLookup::State::locked : KeyringLookup::State::missing,
+        {}};
+}
+
+}  // namespace tarvenix
+
 namespace tarvenix::KeychainHelper {
 
 std::optional<KeyringItem> read(Keyring& keyring, const std::string& service) {

@@ -14,6 +14,15 @@ struct KeyringItem {
     std::string data;     // the secret bytes, unchanged
 };
 
+// What one look-up found: the item, an item that is there but locked (its secret cannot be read
+// without an unlock nobody was allowed to ask for), one whose secret could not be read for another
+// reason, or nothing.
+struct KeyringLookup {
+    enum class State { missing, locked, unreadable, found };
+    State state = State::missing;
+    KeyringItem item;  // when found
+};
+
 // Generic-password items addressed by service and account. Every call blocks until the backend
 // answers; failures are "nothing" or false, never exceptions.
 class Keyring {
@@ -36,6 +45,9 @@ class Keyring {
     virtual bool present() const { return true; }
     // False once the backend is known not to answer, so callers can say so.
     virtual bool responsive() const { return true; }
+    // find() that tells a locked item from a missing one. A backend that can tell both in one
+    // search overrides it; this one asks twice.
+    virtual KeyringLookup lookup(const std::string& service);
 
     // The same operations for items other programs address by attributes of their own choosing
     // rather than by service and account. Matching items are ordered as find() orders them.
@@ -45,6 +57,8 @@ class Keyring {
     virtual bool updateMatching(const KeyringAttributes& attributes, const std::string& data) = 0;
     // Whether an item matches, without unlocking anything or reading a secret.
     virtual bool containsMatching(const KeyringAttributes& attributes) = 0;
+    // findMatching() that tells a locked item from a missing one; the item's account stays empty.
+    virtual KeyringLookup lookupMatching(const KeyringAttributes& attributes);
 };
 
 }  // namespace tarvenix

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -12,6 +13,9 @@
 #include <vector>
 
 #include <gio/gio.h>
+// The calls by object path, which make no proxy per item, sit behind this switch; they have kept
+// their form since libsecret 0.18.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
 namespace tarvenix {
@@ -90,18 +94,7 @@ bool validUtf8(const std::string& text) {
     return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
 }
 
-// Attribute values point into the strings, which outlive the table.
-HashTablePtr attributes(const std::string& service, const std::string* account) {
-    HashTablePtr table(g_hash_table_new(g_str_hash, g_str_equal));
-    g_hash_table_insert(table.get(), const_cast<char*>("service"),
-                        const_cast<char*>(service.c_str()));
-    if (account) {
-        g_hash_table_insert(table.get(), const_cast<char*>("account"),
-                            const_cast<char*>(account->c_str()));
-    }
-    return table;
-}
-
+// Attribute values point into the map, which outlives the table.
 HashTablePtr attributes(const KeyringAttributes& wanted) {
     HashTablePtr table(g_hash_table_new(g_str_hash, g_str_equal));
     for (const auto& [name, value] : wanted) {
@@ -127,26 +120,8 @@ SecretValuePtr secretValue(const std::string& data) {
     return SecretValuePtr(secret_value_new(data.data(), static_cast<gssize>(data.size()), type));
 }
 
-std::string pathOf(SecretItem* item) { return g_dbus_proxy_get_object_path(G_DBUS_PROXY(item)); }
-
-// Several items can match; the oldest wins, then the label, then the object path in natural
-// order (".../login/2" before ".../login/10"), so repeated reads agree.
-bool comesFirst(SecretItem* a, SecretItem* b) {
-    guint64 createdA = secret_item_get_created(a);
-    guint64 createdB = secret_item_get_created(b);
-    if (createdA != createdB) return createdA < createdB;
-    std::unique_ptr<gchar, decltype(&g_free)> labelA(secret_item_get_label(a), g_free);
-    std::unique_ptr<gchar, decltype(&g_free)> labelB(secret_item_get_label(b), g_free);
-    int byLabel = g_strcmp0(labelA.get(), labelB.get());
-    if (byLabel != 0) return byLabel < 0;
-    std::string pathA = pathOf(a);
-    std::string pathB = pathOf(b);
-    if (pathA.size() != pathB.size()) return pathA.size() < pathB.size();
-    return pathA < pathB;
-}
-
-// Cancels a call's work once its time is up, so a service that does not answer, or a prompt
-// nobody answers, cannot hold it forever. The time can be extended once a prompt goes up.
+// Cancels work that GLib gives no timeout of its own (opening a connection, creating an item,
+// an unlock prompt nobody answers) once its time is up, so it cannot hold a call forever.
 class Deadline {
   public:
     Deadline(GCancellable* cancellable, std::chrono::milliseconds timeout)
@@ -171,107 +146,12 @@ class Deadline {
         thread_.join();
     }
 
-    // From now on the call may take `timeout` more.
-    void extend(std::chrono::milliseconds timeout) {
-        {
-            std::lock_guard lock(mutex_);
-            until_ = std::max(until_, std::chrono::steady_clock::now() + timeout);
-        }
-        done_.notify_one();
-    }
-
   private:
     std::mutex mutex_;
     std::condition_variable done_;
     bool finished_ = false;
     std::chrono::steady_clock::time_point until_;
     std::thread thread_;
-};
-
-// One call's connection to the Secret Service. libsecret's blocking calls run on the calling
-// thread's default main context; a private one is pushed for the call so that nothing it queues
-// lands in, or waits on, anybody else's context.
-class Call {
-  public:
-    explicit Call(const SecretServiceKeyring::Options& options)
-        : context_(g_main_context_new()),
-          cancellable_(g_cancellable_new()),
-          deadline_(cancellable_.get(), options.callTimeout),
-          promptTimeout_(options.promptTimeout) {
-        g_main_context_push_thread_default(context_);
-        connect(options.busAddress);
-    }
-    Call(const Call&) = delete;
-    Call& operator=(const Call&) = delete;
-    ~Call() {
-        service_.reset();
-        if (connection_) {
-            g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);
-            connection_.reset();
-        }
-        while (g_main_context_iteration(context_, FALSE)) {
-        }
-        g_main_context_pop_thread_default(context_);
-        g_main_context_unref(context_);
-    }
-
-    SecretService* service() const { return service_.get(); }
-    GCancellable* cancellable() const { return cancellable_.get(); }
-
-    // Every item matching the attributes, locked or not, first one first. Unlocks nothing.
-    // Without a schema the attributes are not checked against one, so any names can be matched.
-    std::vector<GObjectPtr<SecretItem>> search(GHashTable* attributes,
-                                               const SecretSchema* schema = &genericSchema()) {
-        std::vector<GObjectPtr<SecretItem>> items;
-        Error error;
-        GList* found = secret_service_search_sync(service(), schema, attributes, SECRET_SEARCH_ALL,
-                                                  cancellable(), error.out());
-        for (GList* l = found; l; l = l->next) items.emplace_back(SECRET_ITEM(l->data));
-        g_list_free(found);
-        std::sort(items.begin(), items.end(),
-                  [](const auto& a, const auto& b) { return comesFirst(a.get(), b.get()); });
-        return items;
-    }
-
-    // Unlocks the objects (items or collections) that are locked, when prompting is allowed.
-    bool unlock(const std::vector<GDBusProxy*>& objects, bool mayPrompt) {
-        if (objects.empty()) return true;
-        if (!mayPrompt) return false;
-        deadline_.extend(promptTimeout_);
-        GList* list = nullptr;
-        for (GDBusProxy* object : objects) list = g_list_prepend(list, object);
-        Error error;
-        GList* unlocked = nullptr;
-        gint count =
-            secret_service_unlock_sync(service(), list, cancellable(), &unlocked, error.out());
-        g_list_free(list);
-        g_list_free_full(unlocked, g_object_unref);
-        return count == static_cast<gint>(objects.size());
-    }
-
-  private:
-    void connect(const std::string& address) {
-        if (address.empty()) return;
-        Error error;
-        connection_.reset(g_dbus_connection_new_for_address_sync(
-            address.c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, cancellable(), error.out()));
-        if (!connection_) return;
-        service_.reset(static_cast<SecretService*>(
-            g_initable_new(ownServiceType(), cancellable(), error.out(), "g-flags",
-                           G_DBUS_PROXY_FLAGS_NONE, "g-connection", connection_.get(), "g-name",
-                           kSecretsBusName, "g-object-path", kSecretsPath, "g-interface-name",
-                           kSecretsInterface, "flags", SECRET_SERVICE_NONE, nullptr)));
-    }
-
-    GMainContext* context_;
-    GObjectPtr<GCancellable> cancellable_;
-    Deadline deadline_;
-    std::chrono::milliseconds promptTimeout_;
-    GObjectPtr<GDBusConnection> connection_;
-    GObjectPtr<SecretService> service_;
 };
 
 std::string withoutAutolaunch(std::string_view address) {
@@ -294,39 +174,140 @@ bool isSocket(const std::string& path) {
 
 bool nonEmpty(const std::optional<std::string>& value) { return value && !value->empty(); }
 
-// The item's secret, unlocking it first when it is locked and prompting is allowed.
-std::optional<std::string> secretOf(Call& call, SecretItem* item, bool mayPrompt) {
-    if (secret_item_get_locked(item) && !call.unlock({G_DBUS_PROXY(item)}, mayPrompt)) {
-        return std::nullopt;
-    }
-    Error error;
-    if (!secret_item_load_secret_sync(item, call.cancellable(), error.out())) return std::nullopt;
-    SecretValuePtr value(secret_item_get_secret(item));
-    if (!value) return std::nullopt;
-    gsize length = 0;
-    const gchar* bytes = secret_value_get(value.get(), &length);
-    return std::string(bytes, length);
+constexpr const char* kItemInterface = "org.freedesktop.Secret.Item";
+constexpr const char* kCollectionInterface = "org.freedesktop.Secret.Collection";
+constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
+
+int milliseconds(std::chrono::milliseconds timeout) {
+    return static_cast<int>(std::min<std::chrono::milliseconds::rep>(timeout.count(), G_MAXINT));
 }
 
-// Gives every item the secret; true when there was one and all took it.
-bool replaceSecrets(Call& call, const std::vector<GObjectPtr<SecretItem>>& items,
-                    const std::string& data, bool mayPrompt) {
-    if (items.empty()) return false;
-    std::vector<GDBusProxy*> locked;
-    for (const auto& item : items) {
-        if (secret_item_get_locked(item.get())) locked.push_back(G_DBUS_PROXY(item.get()));
-    }
-    if (!call.unlock(locked, mayPrompt)) return false;
+struct StrvFree {
+    void operator()(gchar** strings) const { g_strfreev(strings); }
+};
+using StrvPtr = std::unique_ptr<gchar*, StrvFree>;
 
-    SecretValuePtr value = secretValue(data);
-    bool all = true;
-    for (const auto& item : items) {
+struct VariantUnref {
+    void operator()(GVariant* value) const { g_variant_unref(value); }
+};
+using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
+
+// What orders several matching items: the oldest wins, then the label, then the object path in
+// natural order (".../login/2" before ".../login/10"), so repeated reads agree.
+struct ItemOrder {
+    guint64 created = 0;
+    std::string label;
+    std::string path;
+};
+
+bool comesFirst(const ItemOrder& a, const ItemOrder& b) {
+    if (a.created != b.created) return a.created < b.created;
+    if (a.label != b.label) return a.label < b.label;
+    if (a.path.size() != b.path.size()) return a.path.size() < b.path.size();
+    return a.path < b.path;
+}
+
+}  // namespace
+
+// The connection to the session bus and the Secret Service proxy on it, made once and shared.
+// The proxy loads no properties and follows none of the service's signals: all it queues on the
+// context it was made in, which nobody runs, is word of a new owner of the service's name, and
+// that goes with the link. Every call it makes carries the call timeout.
+class SecretServiceKeyring::Link {
+  public:
+    static std::shared_ptr<Link> open(const Options& options) {
+        auto link = std::shared_ptr<Link>(new Link(options.callTimeout));
+        GObjectPtr<GCancellable> cancellable(g_cancellable_new());
+        Deadline deadline(cancellable.get(), options.callTimeout);
+        g_main_context_push_thread_default(link->context_);
         Error error;
-        all =
-            secret_item_set_secret_sync(item.get(), value.get(), call.cancellable(), error.out()) &&
-            all;
+        link->connection_.reset(g_dbus_connection_new_for_address_sync(
+            options.busAddress.c_str(),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, cancellable.get(), error.out()));
+        if (link->connection_) {
+            link->service_.reset(static_cast<SecretService*>(
+                g_initable_new(ownServiceType(), cancellable.get(), error.out(), "g-flags",
+                               G_DBUS_PROXY_FLAGS_DO_NOT_LOAD_PROPERTIES |
+                                   G_DBUS_PROXY_FLAGS_DO_NOT_CONNECT_SIGNALS,
+                               "g-connection", link->connection_.get(), "g-name", kSecretsBusName,
+                               "g-object-path", kSecretsPath, "g-interface-name", kSecretsInterface,
+                               "flags", SECRET_SERVICE_NONE, nullptr)));
+        }
+        g_main_context_pop_thread_default(link->context_);
+        if (!link->service_) return nullptr;
+        g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(link->service_.get()),
+                                         milliseconds(options.callTimeout));
+        return link;
     }
-    return all;
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
+    ~Link() {
+        service_.reset();
+        if (connection_) {
+            g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);
+            connection_.reset();
+        }
+        // Whatever the proxy queued for the context it was made in goes with it.
+        while (g_main_context_iteration(context_, FALSE)) {
+        }
+        g_main_context_unref(context_);
+    }
+
+    SecretService* service() const { return service_.get(); }
+
+    // A method of an object of the Secret Service; null when it failed.
+    VariantPtr call(const std::string& path, const char* interface, const char* method,
+                    GVariant* arguments, const char* replyType) const {
+        Error error;
+        return VariantPtr(g_dbus_connection_call_sync(
+            connection_.get(), kSecretsBusName, path.c_str(), interface, method, arguments,
+            G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE, timeout_, nullptr, error.out()));
+    }
+
+    // One property of an object; null when it could not be read.
+    VariantPtr property(const std::string& path, const char* interface, const char* name) const {
+        VariantPtr reply =
+            call(path, kPropertiesInterface, "Get", g_variant_new("(ss)", interface, name), "(v)");
+        if (!reply) return nullptr;
+        GVariant* value = nullptr;
+        g_variant_get(reply.get(), "(v)", &value);
+        return VariantPtr(value);
+    }
+
+    // Whether the object is locked; a locked one when that cannot be told.
+    bool locked(const std::string& path, const char* interface) const {
+        VariantPtr value = property(path, interface, "Locked");
+        return !value || !g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) ||
+               g_variant_get_boolean(value.get());
+    }
+
+  private:
+    explicit Link(std::chrono::milliseconds timeout)
+        : context_(g_main_context_new()), timeout_(milliseconds(timeout)) {}
+
+    GMainContext* context_;
+    int timeout_;
+    GObjectPtr<GDBusConnection> connection_;
+    GObjectPtr<SecretService> service_;
+};
+
+struct SecretServiceKeyring::Search {
+    struct Item {
+        std::string path;
+        bool locked = false;
+    };
+    std::shared_ptr<Link> link;  // null when the search could not be made
+    std::vector<Item> items;
+};
+
+namespace {
+
+std::string textMember(GVariant* properties, const char* name) {
+    const char* text = nullptr;
+    if (!g_variant_lookup(properties, name, "&s", &text)) return {};
+    return text;
 }
 
 }  // namespace
@@ -362,109 +343,276 @@ SecretServiceKeyring::SecretServiceKeyring(const Options& options)
     : options_{withoutAutolaunch(options.busAddress), options.mayPrompt, options.callTimeout,
                options.promptTimeout} {}
 
-std::optional<KeyringItem> SecretServiceKeyring::find(const std::string& service) {
-    if (options_.busAddress.empty() || !validUtf8(service)) return std::nullopt;
-    Call call(options_);
-    if (!call.service()) return std::nullopt;
+SecretServiceKeyring::~SecretServiceKeyring() = default;
 
-    HashTablePtr query = attributes(service, nullptr);
-    std::vector<GObjectPtr<SecretItem>> items = call.search(query.get());
-    if (items.empty()) return std::nullopt;
-    SecretItem* item = items.front().get();
-    std::optional<std::string> secret = secretOf(call, item, options_.mayPrompt);
-    if (!secret) return std::nullopt;
-
-    KeyringItem result;
-    result.data = std::move(*secret);
-    HashTablePtr stored(secret_item_get_attributes(item));
-    if (stored) {
-        auto* account = static_cast<const char*>(g_hash_table_lookup(stored.get(), "account"));
-        if (account) result.account = account;
+SecretServiceKeyring::PromptWindow SecretServiceKeyring::openPromptWindow() {
+    {
+        std::lock_guard lock(promptMutex_);
+        ++openWindows_;
+        ++window_;
     }
-    return result;
+    return PromptWindow(this, [](void* keyring) {
+        static_cast<SecretServiceKeyring*>(keyring)->closePromptWindow();
+    });
+}
+
+void SecretServiceKeyring::closePromptWindow() {
+    std::lock_guard lock(promptMutex_);
+    --openWindows_;
+}
+
+std::shared_ptr<SecretServiceKeyring::Link> SecretServiceKeyring::link() {
+    if (options_.busAddress.empty()) return nullptr;
+    std::lock_guard lock(linkMutex_);
+    if (!link_) link_ = Link::open(options_);
+    return link_;
+}
+
+void SecretServiceKeyring::forget(const std::shared_ptr<Link>& failed) {
+    std::lock_guard lock(linkMutex_);
+    if (link_ == failed) link_.reset();
+}
+
+SecretServiceKeyring::Search SecretServiceKeyring::search(const KeyringAttributes& wanted,
+                                                          bool generic) {
+    Search found;
+    std::shared_ptr<Link> shared = link();
+    if (!shared) return found;
+    HashTablePtr query = attributes(wanted);
+    gchar** unlocked = nullptr;
+    gchar** locked = nullptr;
+    Error error;
+    // Without a schema the attributes are not checked against one, so any names can be matched.
+    if (!secret_service_search_for_dbus_paths_sync(
+            shared->service(), generic ? &genericSchema() : nullptr, query.get(), nullptr,
+            &unlocked, &locked, error.out())) {
+        forget(shared);
+        return found;
+    }
+    StrvPtr unlockedPaths(unlocked);
+    StrvPtr lockedPaths(locked);
+    for (gchar** path = unlocked; path && *path; ++path) found.items.push_back({*path, false});
+    for (gchar** path = locked; path && *path; ++path) found.items.push_back({*path, true});
+    if (found.items.size() > 1) {
+        std::map<std::string, ItemOrder> order;
+        for (const Search::Item& item : found.items) {
+            ItemOrder& entry = order[item.path];
+            entry.path = item.path;
+            VariantPtr reply = shared->call(item.path, kPropertiesInterface, "GetAll",
+                                            g_variant_new("(s)", kItemInterface), "(a{sv})");
+            if (!reply) continue;
+            VariantPtr properties(g_variant_get_child_value(reply.get(), 0));
+            g_variant_lookup(properties.get(), "Created", "t", &entry.created);
+            entry.label = textMember(properties.get(), "Label");
+        }
+        std::sort(found.items.begin(), found.items.end(),
+                  [&](const Search::Item& a, const Search::Item& b) {
+                      return comesFirst(order[a.path], order[b.path]);
+                  });
+    }
+    found.link = std::move(shared);
+    return found;
+}
+
+bool SecretServiceKeyring::unlock(Link& link, const std::vector<std::string>& paths,
+                                  const char* interface) {
+    if (paths.empty()) return true;
+    if (!options_.mayPrompt) return false;
+    std::lock_guard lock(promptMutex_);
+    // Another call's prompt may have unlocked them while this one waited.
+    if (std::none_of(paths.begin(), paths.end(),
+                     [&](const std::string& path) { return link.locked(path, interface); })) {
+        return true;
+    }
+    if (openWindows_ == 0 || promptedIn_ == window_) return false;
+    promptedIn_ = window_;
+
+    std::vector<const gchar*> list;
+    list.reserve(paths.size() + 1);
+    for (const std::string& path : paths) list.push_back(path.c_str());
+    list.push_back(nullptr);
+    GObjectPtr<GCancellable> cancellable(g_cancellable_new());
+    Deadline deadline(cancellable.get(), options_.promptTimeout);
+    // Run here rather than through the blocking call, whose own context is dropped unrun with
+    // the prompt's clean-up still queued on it: this one is run dry afterwards.
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    GAsyncResult* result = nullptr;
+    secret_service_unlock_dbus_paths(
+        link.service(), list.data(), cancellable.get(),
+        [](GObject*, GAsyncResult* done, gpointer out) {
+            *static_cast<GAsyncResult**>(out) = G_ASYNC_RESULT(g_object_ref(done));
+        },
+        &result);
+    while (!result) g_main_context_iteration(context, TRUE);
+    gchar** unlocked = nullptr;
+    Error error;
+    const gint count =
+        secret_service_unlock_dbus_paths_finish(link.service(), result, &unlocked, error.out());
+    g_strfreev(unlocked);
+    g_object_unref(result);
+    while (g_main_context_iteration(context, FALSE)) {
+    }
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    return count == static_cast<gint>(paths.size());
+}
+
+KeyringLookup SecretServiceKeyring::lookupIn(const Search& search, bool withAccount) {
+    if (!search.link || search.items.empty()) return {};
+    const Search::Item& first = search.items.front();
+    if (first.locked && !unlock(*search.link, {first.path}, kItemInterface)) {
+        return {KeyringLookup::State::locked, {}};
+    }
+    Error error;
+    SecretValuePtr value(secret_service_get_secret_for_dbus_path_sync(
+        search.link->service(), first.path.c_str(), nullptr, error.out()));
+    if (!value) {
+        // Our session may be gone with a keyring daemon that restarted.
+        forget(search.link);
+        return {KeyringLookup::State::unreadable, {}};
+    }
+    KeyringLookup found{KeyringLookup::State::found, {}};
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value.get(), &length);
+    found.item.data.assign(bytes, length);
+    if (withAccount) {
+        if (VariantPtr stored = search.link->property(first.path, kItemInterface, "Attributes")) {
+            const char* account = nullptr;
+            if (g_variant_lookup(stored.get(), "account", "&s", &account)) {
+                found.item.account = account;
+            }
+        }
+    }
+    return found;
+}
+
+bool SecretServiceKeyring::replaceSecrets(const Search& search, const std::string& data) {
+    if (!search.link || search.items.empty()) return false;
+    std::vector<std::string> locked;
+    for (const Search::Item& item : search.items) {
+        if (item.locked) locked.push_back(item.path);
+    }
+    if (!unlock(*search.link, locked, kItemInterface)) return false;
+
+    SecretService* service = search.link->service();
+    Error error;
+    if (!secret_service_ensure_session_sync(service, nullptr, error.out())) {
+        forget(search.link);
+        return false;
+    }
+    SecretValuePtr value = secretValue(data);
+    bool all = true;
+    for (const Search::Item& item : search.items) {
+        GVariant* secret = secret_service_encode_dbus_secret(service, value.get());
+        all = search.link->call(item.path, kItemInterface, "SetSecret",
+                                g_variant_new("(@(oayays))", secret), "()") != nullptr &&
+              all;
+    }
+    return all;
+}
+
+std::optional<KeyringItem> SecretServiceKeyring::find(const std::string& service) {
+    KeyringLookup found = lookup(service);
+    if (found.state != KeyringLookup::State::found) return std::nullopt;
+    return std::move(found.item);
+}
+
+KeyringLookup SecretServiceKeyring::lookup(const std::string& service) {
+    if (!validUtf8(service)) return {};
+    return lookupIn(search({{"service", service}}, true), true);
 }
 
 bool SecretServiceKeyring::update(const std::string& service, const std::string& account,
                                   const std::string& data) {
-    if (options_.busAddress.empty() || !validUtf8(service) || !validUtf8(account)) return false;
-    Call call(options_);
-    if (!call.service()) return false;
-
-    HashTablePtr query = attributes(service, &account);
-    return replaceSecrets(call, call.search(query.get()), data, options_.mayPrompt);
+    if (!validUtf8(service) || !validUtf8(account)) return false;
+    return replaceSecrets(search({{"service", service}, {"account", account}}, true), data);
 }
 
 bool SecretServiceKeyring::add(const std::string& service, const std::string& account,
                                const std::string& data) {
-    if (options_.busAddress.empty() || !validUtf8(service) || !validUtf8(account)) return false;
-    Call call(options_);
-    if (!call.service()) return false;
+    if (!validUtf8(service) || !validUtf8(account)) return false;
+    const KeyringAttributes wanted{{"service", service}, {"account", account}};
+    Search existing = search(wanted, true);
+    if (!existing.link || !existing.items.empty()) return false;
+    Link& shared = *existing.link;
 
-    HashTablePtr query = attributes(service, &account);
-    if (!call.search(query.get()).empty()) return false;
-
+    GObjectPtr<GCancellable> cancellable(g_cancellable_new());
     Error error;
-    GObjectPtr<SecretCollection> collection(
-        secret_collection_for_alias_sync(call.service(), SECRET_COLLECTION_DEFAULT,
-                                         SECRET_COLLECTION_NONE, call.cancellable(), error.out()));
-    if (!collection) return false;
-    if (secret_collection_get_locked(collection.get()) &&
-        !call.unlock({G_DBUS_PROXY(collection.get())}, options_.mayPrompt)) {
+    std::unique_ptr<gchar, decltype(&g_free)> collection(
+        secret_service_read_alias_dbus_path_sync(shared.service(), SECRET_COLLECTION_DEFAULT,
+                                                 nullptr, error.out()),
+        g_free);
+    if (!collection || std::string_view(collection.get()) == "/") return false;
+    if (shared.locked(collection.get(), kCollectionInterface) &&
+        !unlock(shared, {collection.get()}, kCollectionInterface)) {
         return false;
     }
+
+    HashTablePtr query = attributes(wanted);
+    std::unique_ptr<GHashTable, HashTableUnref> properties(g_hash_table_new_full(
+        g_str_hash, g_str_equal, nullptr, reinterpret_cast<GDestroyNotify>(g_variant_unref)));
+    g_hash_table_insert(properties.get(), const_cast<char*>("org.freedesktop.Secret.Item.Label"),
+                        g_variant_ref_sink(g_variant_new_string(service.c_str())));
+    GVariantBuilder stored;
+    g_variant_builder_init(&stored, G_VARIANT_TYPE("a{ss}"));
+    for (const auto& [name, value] : wanted) {
+        g_variant_builder_add(&stored, "{ss}", name.c_str(), value.c_str());
+    }
+    g_hash_table_insert(properties.get(),
+                        const_cast<char*>("org.freedesktop.Secret.Item.Attributes"),
+                        g_variant_ref_sink(g_variant_builder_end(&stored)));
     SecretValuePtr value = secretValue(data);
-    GObjectPtr<SecretItem> created(secret_item_create_sync(
-        collection.get(), &genericSchema(), query.get(), service.c_str(), value.get(),
-        SECRET_ITEM_CREATE_NONE, call.cancellable(), error.out()));
+    // Creating an item carries no timeout of its own.
+    Deadline deadline(cancellable.get(), options_.callTimeout);
+    std::unique_ptr<gchar, decltype(&g_free)> created(
+        secret_service_create_item_dbus_path_sync(
+            shared.service(), collection.get(), properties.get(), value.get(),
+            SECRET_ITEM_CREATE_NONE, cancellable.get(), error.out()),
+        g_free);
     return created != nullptr;
 }
 
 bool SecretServiceKeyring::contains(const std::string& service) {
-    if (options_.busAddress.empty() || !validUtf8(service)) return false;
-    Call call(options_);
-    if (!call.service()) return false;
-    HashTablePtr query = attributes(service, nullptr);
-    return !call.search(query.get()).empty();
+    if (!validUtf8(service)) return false;
+    return !search({{"service", service}}, true).items.empty();
 }
 
 bool SecretServiceKeyring::remove(const std::string& service, const std::string& account) {
-    if (options_.busAddress.empty() || !validUtf8(service) || !validUtf8(account)) return false;
-    Call call(options_);
-    if (!call.service()) return false;
-    HashTablePtr query = attributes(service, &account);
+    if (!validUtf8(service) || !validUtf8(account)) return false;
+    const Search found = search({{"service", service}, {"account", account}}, true);
+    if (!found.link) return false;
     bool removed = true;
-    for (const GObjectPtr<SecretItem>& item : call.search(query.get())) {
+    for (const Search::Item& item : found.items) {
         Error error;
-        removed = secret_item_delete_sync(item.get(), call.cancellable(), error.out()) && removed;
+        removed = !item.locked &&
+                  secret_service_delete_item_dbus_path_sync(
+                      found.link->service(), item.path.c_str(), nullptr, error.out()) &&
+                  removed;
     }
     return removed;
 }
 
 std::optional<std::string> SecretServiceKeyring::findMatching(const KeyringAttributes& wanted) {
-    if (options_.busAddress.empty() || !usable(wanted)) return std::nullopt;
-    Call call(options_);
-    if (!call.service()) return std::nullopt;
-    HashTablePtr query = attributes(wanted);
-    std::vector<GObjectPtr<SecretItem>> items = call.search(query.get(), nullptr);
-    if (items.empty()) return std::nullopt;
-    return secretOf(call, items.front().get(), options_.mayPrompt);
+    KeyringLookup found = lookupMatching(wanted);
+    if (found.state != KeyringLookup::State::found) return std::nullopt;
+    return std::move(found.item.data);
+}
+
+KeyringLookup SecretServiceKeyring::lookupMatching(const KeyringAttributes& wanted) {
+    if (!usable(wanted)) return {};
+    return lookupIn(search(wanted, false), false);
 }
 
 bool SecretServiceKeyring::updateMatching(const KeyringAttributes& wanted,
                                           const std::string& data) {
-    if (options_.busAddress.empty() || !usable(wanted)) return false;
-    Call call(options_);
-    if (!call.service()) return false;
-    HashTablePtr query = attributes(wanted);
-    return replaceSecrets(call, call.search(query.get(), nullptr), data, options_.mayPrompt);
+    if (!usable(wanted)) return false;
+    return replaceSecrets(search(wanted, false), data);
 }
 
 bool SecretServiceKeyring::containsMatching(const KeyringAttributes& wanted) {
-    if (options_.busAddress.empty() || !usable(wanted)) return false;
-    Call call(options_);
-    if (!call.service()) return false;
-    HashTablePtr query = attributes(wanted);
-    return !call.search(query.get(), nullptr).empty();
+    if (!usable(wanted)) return false;
+    return !search(wanted, false).items.empty();
 }
 
 }  // namespace tarvenix

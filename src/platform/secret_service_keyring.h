@@ -1,9 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/keyring.h"
 
@@ -14,19 +18,24 @@ namespace tarvenix {
 // and we find theirs; the *Matching operations reach items stored under other attributes. New items
 // go to the default collection, labelled with the service name.
 //
-// Each call opens its own connection to the session bus address chosen at construction and drops
-// it at the end: GLib never picks a bus by itself (so it cannot start one of its own), nothing
-// outlives a call, and a keyring daemon that restarted is simply met anew. Calls share nothing,
-// so they may run on any threads at once: a contains() from the UI thread never waits behind
-// another thread's unlock prompt. A call that gets no answer within the call timeout is cancelled;
-// while an unlock prompt is up, a person may be answering it, so the prompt timeout applies.
+// One connection to the session bus address chosen at construction is opened by the first call
+// and shared by every later call, from any thread; GLib never picks a bus by itself, so it cannot
+// start one of its own. A call that fails on the connection drops it and the next call opens a
+// new one, so a keyring daemon that restarted is simply met anew. A call that gets no answer
+// within the call timeout fails.
+//
+// Searches never unlock anything: a locked item is told apart from a missing one. Unlocking, which
+// shows the desktop's prompt, happens only where the options allow prompts at all, only while a
+// prompt window is open, and at most once per window; a call that needs an unlock while another
+// thread's prompt is up waits for its outcome. While a prompt is up a person may be answering it,
+// so the prompt timeout applies instead.
 class SecretServiceKeyring final : public Keyring {
   public:
     struct Options {
         // D-Bus address of the session bus; empty when there is none, and every call fails at once.
         // Autolaunch entries are never used.
         std::string busAddress;
-        // Whether a locked keyring may be unlocked, which can show a prompt on the desktop.
+        // Whether this program may ever ask to unlock a locked keyring, in a prompt window.
         bool mayPrompt = false;
         std::chrono::milliseconds callTimeout{std::chrono::seconds(5)};
         std::chrono::milliseconds promptTimeout{std::chrono::seconds(60)};
@@ -43,6 +52,14 @@ class SecretServiceKeyring final : public Keyring {
     // Reads the process environment once, now.
     SecretServiceKeyring();
     explicit SecretServiceKeyring(const Options& options);
+    ~SecretServiceKeyring() override;
+    SecretServiceKeyring(const SecretServiceKeyring&) = delete;
+    SecretServiceKeyring& operator=(const SecretServiceKeyring&) = delete;
+
+    // While the handle (or a copy of it) lives, one call that meets a locked item may ask to
+    // unlock it. The handle must not outlive the keyring.
+    using PromptWindow = std::shared_ptr<void>;
+    PromptWindow openPromptWindow();
 
     std::optional<KeyringItem> find(const std::string& service) override;
     // Replaces the secret of every item matching both; true when there was one and all took it.
@@ -52,6 +69,8 @@ class SecretServiceKeyring final : public Keyring {
     bool add(const std::string& service, const std::string& account,
              const std::string& data) override;
     bool contains(const std::string& service) override;
+    KeyringLookup lookup(const std::string& service) override;
+    // A locked item is left as it is: deleting it would need an unlock.
     bool remove(const std::string& service, const std::string& account) override;
     // Whether a session bus was found; the keyring daemon itself is met at the first call.
     bool present() const override { return !options_.busAddress.empty(); }
@@ -61,9 +80,33 @@ class SecretServiceKeyring final : public Keyring {
     std::optional<std::string> findMatching(const KeyringAttributes& attributes) override;
     bool updateMatching(const KeyringAttributes& attributes, const std::string& data) override;
     bool containsMatching(const KeyringAttributes& attributes) override;
+    KeyringLookup lookupMatching(const KeyringAttributes& attributes) override;
 
   private:
+    class Link;
+    struct Search;
+
+    // The shared connection, opened when there is none; null when the bus cannot be reached.
+    std::shared_ptr<Link> link();
+    // Drops the connection a call failed on, unless another call has replaced it already.
+    void forget(const std::shared_ptr<Link>& failed);
+
+    // Every item matching the attributes, locked or not, first one first. Unlocks nothing.
+    // `generic`: the attributes are checked against the generic schema's two.
+    Search search(const KeyringAttributes& attributes, bool generic);
+    KeyringLookup lookupIn(const Search& search, bool withAccount);
+    bool replaceSecrets(const Search& search, const std::string& data);
+    // Unlocks the objects (items, or one collection), when a prompt may be shown now.
+    bool unlock(Link& link, const std::vector<std::string>& paths, const char* interface);
+    void closePromptWindow();
+
     const Options options_;
+    std::mutex linkMutex_;
+    std::shared_ptr<Link> link_;
+    std::mutex promptMutex_;  // held while a prompt is up
+    int openWindows_ = 0;
+    std::uint64_t window_ = 0;      // counts the windows opened
+    std::uint64_t promptedIn_ = 0;  // the window whose one prompt was shown
 };
 
 }  // namespace tarvenix

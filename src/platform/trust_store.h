@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 typedef struct x509_store_st X509_STORE;
 
@@ -20,6 +21,10 @@ class TrustStore {
     ~TrustStore();
     TrustStore(const TrustStore&) = delete;
     TrustStore& operator=(const TrustStore&) = delete;
+
+    // Why `bundle` cannot be trusted, in a few Spanish words ("no es un archivo normal"), or
+    // nothing when it is a readable PEM file with at least one certificate.
+    static std::optional<std::string> bundleProblem(const std::filesystem::path& bundle);
 
     // A new reference to the shared store, for SSL_CTX_set_cert_store; nothing when it could
     // not be made (a missing or unreadable bundle), which fails the handshake.

@@ -6,7 +6,7 @@
 
 #include "platform/login_item.h"
 #include "platform/settings.h"
-#include "platform/settings_keys.h"
+#include "settings/settings_keys.h"
 
 namespace tarvenix::AppSettings {
 

@@ -26,6 +26,7 @@ struct UsageStore::Cycle {
     std::optional<ServiceUsage> claude;
     std::optional<ServiceUsage> codex;
     std::function<void()> done;
+    std::shared_ptr<void> promptWindow;
 
     bool complete() const {
         return (!expectClaude || claude.has_value()) && (!expectCodex || codex.has_value());
@@ -52,11 +53,13 @@ void UsageStore::tick() {
     double interval =
         static_cast<double>(AppSettings::refreshIntervalMinutes(deps_.settings)) * 60.0;
     // A refresh that starts now is part of the same change.
-    if (t - lastRefresh_ >= interval) refresh();
+    if (t - lastRefresh_ >= interval) startRefresh({}, false);
     announce();
 }
 
-void UsageStore::refresh(std::function<void()> done) {
+void UsageStore::refresh(std::function<void()> done) { startRefresh(std::move(done), true); }
+
+void UsageStore::startRefresh(std::function<void()> done, bool asked) {
     if (isRefreshing_) {
         if (done) done();
         return;
@@ -71,6 +74,7 @@ void UsageStore::refresh(std::function<void()> done) {
     cycle->expectClaude = AppSettings::showClaude(deps_.settings);
     cycle->expectCodex = AppSettings::showCodex(deps_.settings);
     cycle->done = std::move(done);
+    if (asked && deps_.openPromptWindow) cycle->promptWindow = deps_.openPromptWindow();
     if (!cycle->expectClaude && !cycle->expectCodex) {
         finishFetches(*cycle);
         return;
@@ -99,6 +103,7 @@ void UsageStore::finishFetches(Cycle& cycle) {
     // blip; observers hear of the records, the time and the end of the refresh as one change.
     if (cycle.claude) claude_ = KeptValues::through(claude_, std::move(*cycle.claude));
     if (cycle.codex) codex_ = KeptValues::through(codex_, std::move(*cycle.codex));
+    cycle.promptWindow.reset();
     now_ = deps_.clock.now();
     isRefreshing_ = false;
     changed_ = true;

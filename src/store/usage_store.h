@@ -29,6 +29,9 @@ class UsageStore {
         Settings& settings;
         const Clock& clock;
         Executor& executor;
+        // Opened for the first refresh and for each one asked for from outside, never for the
+        // timer's, and held until its fetches are over: the keyring may ask to unlock only then.
+        std::function<std::shared_ptr<void>()> openPromptWindow = {};
     };
     using Observer = std::function<void()>;
 
@@ -46,8 +49,9 @@ class UsageStore {
     Instant now() const { return now_; }
     Instant lastRefresh() const { return lastRefresh_; }
 
-    // One refresh cycle; `done` runs on the owning thread when the cycle, update check
-    // included, is over (at once when the call is dropped because a refresh is running).
+    // One refresh cycle, as the user asks for one; `done` runs on the owning thread when the
+    // cycle, update check included, is over (at once when the call is dropped because a refresh
+    // is running).
     void refresh(std::function<void()> done = {});
 
     // The short text beside the tray icon, its kept values judged by `now()`; computed afresh
@@ -64,6 +68,7 @@ class UsageStore {
     struct Cycle;
 
     void tick();
+    void startRefresh(std::function<void()> done, bool asked);
     // Tells the observers when anything changed since they were last told.
     void announce();
     void fetchInBackground(const std::function<ServiceUsage()>& fetch, bool forClaude,

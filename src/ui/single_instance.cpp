@@ -1,15 +1,20 @@
 #include "ui/single_instance.h"
 
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QThread>
-
-#include "platform/runtime_folder.h"
+#include <QTimer>
 
 namespace tarvenix::ui {
 
@@ -22,14 +27,21 @@ constexpr int kWaitMs = 2000;
 constexpr int kConnectTries = 10;
 constexpr int kConnectPauseMs = 200;
 
+// The socket is owner-only, but a folder such as $XDG_RUNTIME_DIR is not ours to vouch for: only
+// a process of our own user is answered, or believed.
+bool peerIsOurUser(int fd) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+           peer.uid == ::geteuid();
+}
+
 }  // namespace
 
-SingleInstance::SingleInstance(QString folder, QObject* parent)
-    : QObject(parent), folder_(std::move(folder)) {}
+SingleInstance::SingleInstance(QString folder, QObject* parent, bool madeForThisRun)
+    : QObject(parent), folder_(std::move(folder)), madeForThisRun_(madeForThisRun) {}
 
-SingleInstance::~SingleInstance() = default;
-
-QString SingleInstance::defaultFolder() { return QString::fromStdString(runtimeFolder().string()); }
+SingleInstance::~SingleInstance() { release(); }
 
 QString SingleInstance::lockPath() const {
     return QDir(folder_).filePath(QStringLiteral("tarvenix.lock"));
@@ -39,58 +51,123 @@ QString SingleInstance::socketPath() const {
 }
 
 bool SingleInstance::claim() {
-    if (server_) return true;
-    // Only this user may look into a folder made here (the fallback lives under /tmp).
+    if (lock_ || folder_.isEmpty()) return true;
+    // Only this user may look into a folder made here.
     ::mkdir(QFile::encodeName(folder_).constData(), 0700);
-    QDir().mkpath(folder_);
     auto lock = std::make_unique<QLockFile>(lockPath());
     // Only a lock whose process is gone is stale, however old it is.
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) return false;
     lock_ = std::move(lock);
-
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    // Holding the lock, any socket left here belongs to a run that has ended.
-    QLocalServer::removeServer(socketPath());
-    server_->listen(socketPath());
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                while (socket->canReadLine()) {
-                    const QByteArray line = socket->readLine();
-                    if (line == kOpenPanel) {
-                        Q_EMIT openPanelRequested();
-                    } else if (line == kRecords) {
-                        // One answer, then the asking side reads up to the end of the stream.
-                        const std::string answer = answerRecords ? answerRecords() : std::string();
-                        socket->write(answer.data(), static_cast<qint64>(answer.size()));
-                        socket->write("\n");
-                        socket->disconnectFromServer();
-                        return;
-                    }
-                }
-            });
-        }
-    });
+    listen();
     return true;
 }
 
+bool SingleInstance::listen() {
+    const QByteArray path = QFile::encodeName(socketPath());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= static_cast<qsizetype>(sizeof address.sun_path)) return false;
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()) + 1);
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    // Holding the lock, any socket left here belongs to a run that has ended.
+    ::unlink(path.constData());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(path.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        ::close(fd);
+        return false;
+    }
+    listener_ = fd;
+    waiting_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(waiting_, &QSocketNotifier::activated, this, &SingleInstance::acceptWaiting);
+    return true;
+}
+
+void SingleInstance::acceptWaiting() {
+    while (listener_ >= 0) {
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            // Out of descriptors (or memory): the caller stays queued while the listening
+            // pauses, and is taken once some have been given back.
+            waiting_->setEnabled(false);
+            QTimer::singleShot(kAcceptPauseMs, this, [this] {
+                if (!waiting_) return;
+                waiting_->setEnabled(true);
+                acceptWaiting();
+            });
+            return;
+        }
+        if (connections_ >= kMaxConnections || !peerIsOurUser(fd)) {
+            ::close(fd);
+            continue;
+        }
+        auto* socket = new QLocalSocket(this);
+        if (!socket->setSocketDescriptor(fd)) {
+            ::close(fd);
+            delete socket;
+            continue;
+        }
+        serve(socket);
+    }
+}
+
+void SingleInstance::serve(QLocalSocket* socket) {
+    ++connections_;
+    connect(socket, &QObject::destroyed, this, [this] { --connections_; });
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    // Requests are one short line: more than that is never read in.
+    socket->setReadBufferSize(kMaxRequestBytes);
+    // Idle, slow to ask or slow to take its answer: the connection ends all the same.
+    QTimer::singleShot(kConnectionLimitMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        while (socket->canReadLine()) {
+            const QByteArray line = socket->readLine(kMaxRequestBytes);
+            if (line == kOpenPanel) {
+                Q_EMIT openPanelRequested();
+            } else if (line == kRecords) {
+                // One answer, then the asking side reads up to the end of the stream.
+                const std::string answer = answerRecords ? answerRecords() : std::string();
+                socket->write(answer.data(), static_cast<qint64>(answer.size()));
+                socket->write("\n");
+                socket->disconnectFromServer();
+                return;
+            }
+        }
+        if (socket->bytesAvailable() >= kMaxRequestBytes) {
+            socket->abort();
+            socket->deleteLater();
+        }
+    });
+}
+
 void SingleInstance::release() {
-    if (!server_) return;
-    // Closing removes the socket file; the lock goes after it, so a new first one finds neither.
-    server_->close();
-    delete server_;
-    server_ = nullptr;
+    if (!lock_) return;
+    // The socket goes before the lock, so a new first one finds neither.
+    delete waiting_;
+    waiting_ = nullptr;
+    if (listener_ >= 0) {
+        ::close(listener_);
+        listener_ = -1;
+        ::unlink(QFile::encodeName(socketPath()).constData());
+    }
     lock_.reset();
+    if (madeForThisRun_) QDir().rmdir(folder_);
 }
 
 bool SingleInstance::askRunningToOpenPanel() {
+    if (folder_.isEmpty()) return false;
     for (int attempt = 0; attempt < kConnectTries; ++attempt) {
         QLocalSocket socket;
         socket.connectToServer(socketPath());
         if (socket.waitForConnected(kWaitMs)) {
+            if (!peerIsOurUser(static_cast<int>(socket.socketDescriptor()))) return false;
             socket.write(kOpenPanel);
             const bool sent = socket.waitForBytesWritten(kWaitMs);
             socket.disconnectFromServer();

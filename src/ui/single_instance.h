@@ -7,8 +7,9 @@
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
+class QLocalSocket;
 class QLockFile;
+class QSocketNotifier;
 
 namespace tarvenix::ui {
 
@@ -16,16 +17,24 @@ namespace tarvenix::ui {
 // that only its user may open; a later start finds the lock taken, asks the first one over the
 // socket to open its panel, and ends. A command-line run may ask the first one, over the same
 // socket, for its current records instead.
+//
+// Whoever connects is bounded: a request line longer than kMaxRequestBytes, a connection still
+// open after kConnectionLimitMs, one past kMaxConnections, or one from another user is closed;
+// and running out of descriptors pauses the listening instead of ending it.
 class SingleInstance : public QObject {
     Q_OBJECT
 
   public:
-    // `folder` holds the lock and the socket; the user's runtime folder in the program.
-    explicit SingleInstance(QString folder, QObject* parent = nullptr);
-    ~SingleInstance() override;
+    static constexpr qint64 kMaxRequestBytes = 4096;
+    static constexpr int kConnectionLimitMs = 5000;
+    static constexpr int kMaxConnections = 32;
+    static constexpr int kAcceptPauseMs = 250;
 
-    // runtimeFolder(): $XDG_RUNTIME_DIR, or a private folder under /tmp.
-    static QString defaultFolder();
+    // `folder` holds the lock and the socket; the user's runtime folder in the program. An empty
+    // folder leaves the program on its own: it claims nothing and listens to nobody. A folder
+    // `madeForThisRun` is removed with the lock.
+    explicit SingleInstance(QString folder, QObject* parent = nullptr, bool madeForThisRun = false);
+    ~SingleInstance() override;
 
     // True when this process is the first one; it then answers later starts.
     bool claim();
@@ -45,10 +54,16 @@ class SingleInstance : public QObject {
   private:
     QString lockPath() const;
     QString socketPath() const;
+    bool listen();
+    void acceptWaiting();
+    void serve(QLocalSocket* socket);
 
     QString folder_;
+    bool madeForThisRun_;
     std::unique_ptr<QLockFile> lock_;
-    QLocalServer* server_ = nullptr;
+    int listener_ = -1;
+    QSocketNotifier* waiting_ = nullptr;
+    int connections_ = 0;
 };
 
 }  // namespace tarvenix::ui

@@ -8,20 +8,22 @@
 #include <QUrl>
 
 #include "model/menu_bar_style.h"
+#include "model/printable_text.h"
 #include "notify/alert_state_file.h"
-#include "platform/endpoints.h"
 #include "platform/settings.h"
-#include "platform/settings_keys.h"
 #include "settings/app_settings.h"
+#include "settings/endpoints.h"
+#include "settings/settings_keys.h"
 #include "store/tray_status.h"
+#include "ui/accessibility.h"
 #include "ui/change_notifier.h"
-#include "ui/desktop_notifications.h"
-#include "ui/panel_window.h"
+#include "ui/panel/panel_window.h"
 #include "ui/qt_executor.h"
-#include "ui/settings_window.h"
-#include "ui/tray_controller.h"
-#include "ui/tray_icon_image.h"
-#include "ui/welcome_window.h"
+#include "ui/tray/desktop_notifications.h"
+#include "ui/tray/tray_controller.h"
+#include "ui/tray/tray_icon_image.h"
+#include "ui/windows/settings_window.h"
+#include "ui/windows/welcome_window.h"
 
 namespace tarvenix::ui {
 
@@ -35,6 +37,13 @@ bool shapesSummary(std::string_view key) {
 
 const char* const kClaudeName = "Claude Code";
 const char* const kCodexName = "Codex";
+
+// The highest threshold is the one that must not be missed; a reset is good news.
+DesktopNotifications::Urgency urgencyOf(const LimitAlerts::Alert& alert) {
+    if (alert.kind == LimitAlerts::Alert::Kind::reset) return DesktopNotifications::Urgency::low;
+    return alert.highest ? DesktopNotifications::Urgency::critical
+                         : DesktopNotifications::Urgency::normal;
+}
 
 void bringForward(QWidget& window) {
     window.show();
@@ -50,19 +59,24 @@ TarvenixApp::TarvenixApp(Dependencies dependencies, QObject* parent)
       executor_(std::make_unique<QtExecutor>()),
       store_(std::make_unique<UsageStore>(deps_.storeDependencies(*executor_))),
       changes_(std::make_unique<ChangeNotifier>(deps_.settings, *store_)) {
+    // Before any widget: Qt makes a widget's accessible interface as the widget is built.
+    installAccessibility();
     QApplication::setWindowIcon(applicationIcon());
-    notifications_ = std::make_unique<DesktopNotifications>(deps_.bus);
+    // A click on a notification opens the panel, as a second start does.
+    notifications_ =
+        std::make_unique<DesktopNotifications>(deps_.bus, [this] { openPanelOnRequest(); });
     notifier_ = std::make_unique<LimitNotifier>(
         deps_.alertStateFile.empty() ? AlertStateFile::defaultPath(deps_.home)
                                      : deps_.alertStateFile,
         [this](const LimitAlerts::Alert& alert) {
+            // The body is read as markup by most notification servers; the summary never is.
             notifications_->show(QString::fromStdString(alert.rowId),
-                                 QString::fromStdString(alert.summary),
-                                 QString::fromStdString(alert.body),
-                                 alert.kind == LimitAlerts::Alert::Kind::reset
-                                     ? DesktopNotifications::Urgency::low
-                                     : DesktopNotifications::Urgency::normal);
-        });
+                                 QString::fromStdString(PrintableText::clean(alert.summary)),
+                                 QString::fromStdString(
+                                     PrintableText::escapeMarkup(PrintableText::clean(alert.body))),
+                                 urgencyOf(alert));
+        },
+        deps_.diagnostics);
     PanelActions panelActions{
         .openSettings = [this] { openSettings(); },
         .quit = [this] { deps_.quit ? deps_.quit() : QApplication::quit(); },

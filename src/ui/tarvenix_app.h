@@ -56,6 +56,8 @@ class TarvenixApp : public QObject {
         std::filesystem::path alertStateFile = {};
         // The command-line tools' folders; empty members are their defaults under `home`.
         ToolFolders folders = {};
+        // Where a state file that cannot be saved is said.
+        const Diagnostics& diagnostics = Diagnostics::none();
     };
 
     explicit TarvenixApp(Dependencies dependencies, QObject* parent = nullptr);

@@ -11,8 +11,9 @@
 namespace tarvenix::ui::Theme {
 namespace {
 
-// Weaker emphasis keeps the text colour's hue and lowers its opacity, so it adapts to any palette.
-// Both steps stay readable (4.5:1) as text on the window and the card in light and dark palettes.
+// Weaker emphasis keeps the text colour's hue and lowers its opacity, so it adapts to any palette;
+// both steps are made more opaque where that is needed to stay readable (4.5:1) as text on the
+// window and the card.
 constexpr qreal kSecondaryOpacity = 0.72;
 constexpr qreal kTertiaryOpacity = 0.58;
 // The sizes in the code are for a desktop font of this many points.
@@ -36,6 +37,24 @@ QColor over(const QColor& top, const QColor& bottom) {
     return QColor::fromRgbF(static_cast<float>(top.redF() * a + bottom.redF() * (1 - a)),
                             static_cast<float>(top.greenF() * a + bottom.greenF() * (1 - a)),
                             static_cast<float>(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+qreal contrastOn(const QColor& text, const QColor& background) {
+    return contrast(over(text, background), background);
+}
+
+// The text colour at `opacity`, or as much more opaque as it takes to stay readable on the
+// window and the card: a palette whose text is not black or white (GTK's Adwaita) leaves less
+// room to weaken it.
+QColor weakerStep(const QPalette& palette, qreal opacity) {
+    const QColor text = palette.color(QPalette::Active, QPalette::Text);
+    const QColor window = windowBackground(palette);
+    const QColor card = cardBackground(palette);
+    QColor colour = withAlpha(text, opacity);
+    while (colour.alphaF() < text.alphaF() &&
+           std::min(contrastOn(colour, window), contrastOn(colour, card)) < kReadableContrast)
+        colour.setAlphaF(std::min(text.alphaF(), colour.alphaF() + 0.01f));
+    return colour;
 }
 
 }  // namespace
@@ -67,8 +86,8 @@ QColor warningText(const QPalette& palette) { return readableText(systemOrange, 
 QColor errorText(const QPalette& palette) { return readableText(systemRed, palette); }
 
 QColor primary(const QPalette& palette) { return palette.color(QPalette::Active, QPalette::Text); }
-QColor secondary(const QPalette& palette) { return withAlpha(primary(palette), kSecondaryOpacity); }
-QColor tertiary(const QPalette& palette) { return withAlpha(primary(palette), kTertiaryOpacity); }
+QColor secondary(const QPalette& palette) { return weakerStep(palette, kSecondaryOpacity); }
+QColor tertiary(const QPalette& palette) { return weakerStep(palette, kTertiaryOpacity); }
 QColor primaryAt(const QPalette& palette, qreal opacity) {
     return withAlpha(primary(palette), opacity);
 }

@@ -7,11 +7,11 @@
 
 #include "build_config.h"
 #include "platform/clock.h"
-#include "platform/endpoints.h"
 #include "platform/http_client.h"
 #include "platform/json.h"
 #include "platform/settings.h"
 #include "settings/app_settings.h"
+#include "settings/endpoints.h"
 
 namespace tarvenix::UpdateChecker {
 

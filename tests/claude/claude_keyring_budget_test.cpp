@@ -57,6 +57,14 @@ class CountingKeyring final : public Keyring {
         ++calls;
         return inner_.containsMatching(attributes);
     }
+    KeyringLookup lookup(const std::string& service) override {
+        ++calls;
+        return inner_.lookup(service);
+    }
+    KeyringLookup lookupMatching(const KeyringAttributes& attributes) override {
+        ++calls;
+        return inner_.lookupMatching(attributes);
+    }
     std::atomic<int> calls{0};
 
   private:

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "credentials/platform.h"
 #include "platform/http_client.h"
 #include "platform/json.h"
-#include "platform/platform.h"
 #include "platform/settings.h"
 #include "support/fixed_clock.h"
 #include "support/memory_keyring.h"

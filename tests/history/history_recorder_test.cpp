@@ -8,7 +8,7 @@
 
 #include "platform/diagnostics.h"
 #include "platform/settings.h"
-#include "platform/settings_keys.h"
+#include "settings/settings_keys.h"
 #include "support/fixed_clock.h"
 #include "support/full_filesystem.h"
 #include "support/temp_home.h"

@@ -7,8 +7,8 @@
 
 #include "platform/files.h"
 #include "platform/settings.h"
-#include "platform/settings_keys.h"
 #include "settings/app_settings.h"
+#include "settings/settings_keys.h"
 #include "support/temp_home.h"
 
 namespace tarvenix {

@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <pwd.h>
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file_lock.h"
 #include "support/temp_home.h"
 #include "support/without_root_override.h"
 
@@ -134,6 +137,92 @@ TEST(ReadWholeFile, GivesTheBytesOrNothing) {
     EXPECT_TRUE(Files::exists(home.path() / "binary"));
     EXPECT_TRUE(Files::exists(home.path() / "folder"));
     EXPECT_FALSE(Files::exists(home.path() / "missing"));
+}
+
+// Why nothing came back, for a message that names it; a named pipe never stalls the read.
+TEST(ReadWholeFile, SaysWhyItReadNothing) {
+    TempHome home;
+    home.write("big", std::string(100, 'x'));
+    home.write("locked", "secret", fs::perms::none);
+    fs::create_directories(home.path() / "folder");
+    ASSERT_EQ(::mkfifo((home.path() / "pipe").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        Files::ReadFailure why;
+    } cases[] = {{"missing", Files::ReadFailure::missing},
+                 {"folder", Files::ReadFailure::notRegular},
+                 {"pipe", Files::ReadFailure::notRegular},
+                 {"big", Files::ReadFailure::tooLarge},
+                 {"locked", Files::ReadFailure::unreadable}};
+    testing::WithoutRootOverride guard;
+    for (const auto& c : cases) {
+        Files::ReadFailure why = Files::ReadFailure::missing;
+        EXPECT_FALSE(Files::readWholeFile(home.path() / c.name, 10, &why)) << c.name;
+        EXPECT_EQ(why, c.why) << c.name;
+    }
+    EXPECT_EQ(Files::describe(Files::ReadFailure::notRegular), "no es un archivo normal");
+}
+
+TEST(ReplaceOwnFile, ReplacesALinkInItsPlaceAndNeverWritesThroughIt) {
+    TempHome home;
+    const fs::path target = home.write("elsewhere", "theirs", fs::perms::owner_all);
+    const fs::path file = home.path() / "state.json";
+    fs::create_symlink(target, file);
+    EXPECT_EQ(Files::replaceOwnFile(file, "ours"), 0);
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(file)));
+    EXPECT_EQ(home.read("state.json"), "ours");
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(home.read("elsewhere"), "theirs");
+    EXPECT_EQ(modeOf(target), 0700u);
+
+    fs::create_directories(home.path() / "folder.json");
+    EXPECT_EQ(Files::replaceOwnFile(home.path() / "folder.json", "ours"), EISDIR);
+    EXPECT_EQ(entriesOf(home.path()),
+              (std::vector<std::string>{"elsewhere", "folder.json", "state.json"}));
+}
+
+// Root working in a user's home leaves there only what that user owns.
+TEST(FolderOwner, WhatRootCreatesInAUsersFolderIsTheUsers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving files away needs root";
+    constexpr uid_t kUser = 65534;
+    constexpr gid_t kGroup = 65533;
+    TempHome home;
+    const fs::path user = home.path() / "user";
+    const fs::path root = home.path() / "root";
+    fs::create_directories(user);
+    fs::create_directories(root);
+    ASSERT_EQ(::chown(user.c_str(), kUser, kGroup), 0);
+    // A sidecar a root run left before: taken over by the next one.
+    home.write("user/old.lock", "");
+
+    ASSERT_EQ(Files::createFolders(user / ".local" / "state" / "tarvenix"), 0);
+    ASSERT_TRUE(Files::replaceAtomicallyOwnerOnly(user / ".local" / "new.json", "{}"));
+    ASSERT_EQ(Files::replaceOwnFile(user / ".local" / "own.json", "{}"), 0);
+    { FileLock lock(user / ".credentials.json.lock", std::chrono::milliseconds(0)); }
+    { FileLock lock(user / "old.lock", std::chrono::milliseconds(0)); }
+    ASSERT_EQ(Files::createFolders(root / "state"), 0);
+    ASSERT_TRUE(Files::replaceAtomicallyOwnerOnly(root / "new.json", "{}"));
+
+    const struct {
+        fs::path path;
+        uid_t uid;
+        gid_t gid;
+    } expected[] = {{user / ".local", kUser, kGroup},
+                    {user / ".local" / "state", kUser, kGroup},
+                    {user / ".local" / "state" / "tarvenix", kUser, kGroup},
+                    {user / ".local" / "new.json", kUser, kGroup},
+                    {user / ".local" / "own.json", kUser, kGroup},
+                    {user / ".credentials.json.lock", kUser, kGroup},
+                    {user / "old.lock", kUser, kGroup},
+                    {root / "state", 0, 0},
+                    {root / "new.json", 0, 0}};
+    for (const auto& e : expected) {
+        struct stat info {};
+        ASSERT_EQ(::lstat(e.path.c_str(), &info), 0) << e.path;
+        EXPECT_EQ(info.st_uid, e.uid) << e.path;
+        EXPECT_EQ(info.st_gid, e.gid) << e.path;
+    }
+    EXPECT_EQ(modeOf(user / ".local" / "state" / "tarvenix"), 0700u);
 }
 
 TEST(HomeDirectory, ComesFromHomeElseFromThePasswordDatabase) {

@@ -45,6 +45,45 @@ TEST(JsonParse, RefusesWhatIsNotJson) {
     EXPECT_TRUE(Json::parse("null"));
 }
 
+struct SurrogateCase {
+    const char* name;
+    std::string text;   // a JSON document
+    std::string title;  // the member "t" it holds once read
+};
+void PrintTo(const SurrogateCase& c, std::ostream* out) { *out << c.name; }
+
+class JsonSurrogates : public ::testing::TestWithParam<SurrogateCase> {};
+
+// A vendor's title with half a character must not cost the rest of its answer.
+TEST_P(JsonSurrogates, AnUnpairedHalfReadsAsTheReplacementCharacter) {
+    const auto document = Json::parseObject(GetParam().text);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(Json::stringMember(*document, "t"), GetParam().title);
+    EXPECT_EQ(Json::numberMember(*document, "n"), 1) << "the rest of the document is kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Escapes, JsonSurrogates,
+    ::testing::Values(
+        SurrogateCase{"a_lone_high_half", R"({"t":"a\ud800b","n":1})",
+                      "a\xEF\xBF\xBD"
+                      "b"},
+        SurrogateCase{"a_lone_low_half", R"({"t":"\uDC00","n":1})", "\xEF\xBF\xBD"},
+        SurrogateCase{"a_high_half_before_a_plain_escape", R"({"t":"\ud83d\u0041","n":1})",
+                      "\xEF\xBF\xBD"
+                      "A"},
+        SurrogateCase{"a_high_half_at_the_end", R"({"n":1,"t":"x\ud83d"})", "x\xEF\xBF\xBD"},
+        SurrogateCase{"a_pair_is_one_character", R"({"t":"\ud83d\ude00","n":1})",
+                      "\xF0\x9F\x98\x80"},
+        SurrogateCase{"an_escaped_backslash_is_no_escape", R"({"t":"\\ud800","n":1})", "\\ud800"},
+        SurrogateCase{"a_half_in_a_member_name", R"({"\ud800":0,"t":"ok","n":1})", "ok"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JsonParse, ADocumentToBeWrittenBackWithAnUnpairedHalfIsRefusedNotChanged) {
+    EXPECT_FALSE(Json::parseOrderedObject(R"({"t":"a\ud800b"})"));
+    EXPECT_TRUE(Json::parseOrderedObject(R"({"t":"\ud83d\ude00"})"));
+}
+
 TEST(JsonMembers, TypedAccessTreatsOtherTypesAsMissing) {
     auto doc = Json::parseObject(R"({"s":"x","n":2.5,"i":7,"b":false,"o":{"k":1},"z":null})");
     ASSERT_TRUE(doc);

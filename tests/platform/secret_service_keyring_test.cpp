@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -14,13 +15,18 @@
 
 #include "support/missing_part.h"
 #include "support/private_message_bus.h"
+#include "support/private_secret_service.h"
+#include "support/secret_service_bus.h"
 #include "support/shell_command.h"
 #include "support/temp_home.h"
 
 namespace tarvenix {
 namespace {
 
+using testing::BusMonitor;
+using testing::LockedCollection;
 using testing::PrivateMessageBus;
+using testing::PrivateSecretService;
 using testing::runShellCommand;
 using testing::ShellResult;
 using testing::TempHome;
@@ -133,88 +139,6 @@ class SessionBus {
     GDBusConnection* bus_ = nullptr;
 };
 
-GVariant* bytes(const std::string& data) {
-    return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, data.data(), data.size(), 1);
-}
-
-// A collection of its own, holding one item of the service, locked; deleted at the end. Made
-// through the keyring daemon's own interface, which takes a password instead of a prompt.
-class LockedCollection {
-  public:
-    LockedCollection(SessionBus& bus, const std::string& service, const std::string& account)
-        : bus_(bus) {
-        GVariant* opened =
-            secrets("/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "OpenSession",
-                    g_variant_new("(sv)", "plain", g_variant_new_string("")), "(vo)");
-        if (!opened) return;
-        GVariant* ignored = nullptr;
-        const char* session = nullptr;
-        g_variant_get(opened, "(v&o)", &ignored, &session);
-        const std::string sessionPath = session;
-        g_variant_unref(ignored);
-        g_variant_unref(opened);
-        auto secret = [&](const std::string& value) {
-            return g_variant_new("(o@ay@ays)", sessionPath.c_str(), bytes(""), bytes(value),
-                                 "text/plain");
-        };
-
-        GVariantBuilder properties;
-        g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
-        g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Collection.Label",
-                              g_variant_new_string(service.c_str()));
-        GVariant* created = secrets(
-            "/org/freedesktop/secrets", "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
-            "CreateWithMasterPassword",
-            g_variant_new("(a{sv}@(oayays))", &properties, secret("locked")), "(o)");
-        if (!created) return;
-        const char* collection = nullptr;
-        g_variant_get(created, "(&o)", &collection);
-        path_ = collection;
-        g_variant_unref(created);
-
-        GVariantBuilder attributes;
-        g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
-        g_variant_builder_add(&attributes, "{ss}", "service", service.c_str());
-        g_variant_builder_add(&attributes, "{ss}", "account", account.c_str());
-        GVariantBuilder item;
-        g_variant_builder_init(&item, G_VARIANT_TYPE("a{sv}"));
-        g_variant_builder_add(&item, "{sv}", "org.freedesktop.Secret.Item.Label",
-                              g_variant_new_string(service.c_str()));
-        g_variant_builder_add(&item, "{sv}", "org.freedesktop.Secret.Item.Attributes",
-                              g_variant_builder_end(&attributes));
-        GVariant* stored =
-            secrets(path_.c_str(), "org.freedesktop.Secret.Collection", "CreateItem",
-                    g_variant_new("(a{sv}@(oayays)b)", &item, secret("old"), FALSE), "(oo)");
-        if (!stored) return;
-        g_variant_unref(stored);
-
-        const char* toLock[] = {path_.c_str()};
-        GVariant* lockedReply =
-            secrets("/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "Lock",
-                    g_variant_new("(@ao)", g_variant_new_objv(toLock, 1)), "(aoo)");
-        if (!lockedReply) return;
-        g_variant_unref(lockedReply);
-        ready_ = true;
-    }
-    ~LockedCollection() {
-        if (path_.empty()) return;
-        GVariant* deleted =
-            secrets(path_.c_str(), "org.freedesktop.Secret.Collection", "Delete", nullptr, "(o)");
-        if (deleted) g_variant_unref(deleted);
-    }
-    bool ready() const { return ready_; }
-
-  private:
-    GVariant* secrets(const char* path, const char* interface, const char* method,
-                      GVariant* arguments, const char* replyType) {
-        return bus_.call("org.freedesktop.secrets", path, interface, method, arguments, replyType);
-    }
-
-    SessionBus& bus_;
-    std::string path_;
-    bool ready_ = false;
-};
-
 // Why the tests against the daemon cannot run, or empty when they can. Writing to a keyring is
 // only done beside the throw-away one of scripts/with-secret-service.sh.
 std::string whyNoSecretService() {
@@ -275,6 +199,11 @@ TEST_F(SecretServiceKeyringTest, AddFindUpdateContains) {
     ASSERT_EQ(paths.size(), 1u);
     EXPECT_EQ(paths[0].rfind(bus.defaultCollection() + "/", 0), 0u) << paths[0];
     EXPECT_EQ(bus.labelOf(paths[0]), service);
+
+    EXPECT_TRUE(keyring.remove(service, "someone")) << "nothing of that account is left";
+    EXPECT_TRUE(keyring.contains(service));
+    EXPECT_TRUE(keyring.remove(service, "oauth"));
+    EXPECT_FALSE(keyring.contains(service));
 }
 
 TEST_F(SecretServiceKeyringTest, UsesOnlyTheBusItWasGiven) {
@@ -377,7 +306,7 @@ TEST_F(SecretServiceKeyringTest, SeveralItemsOfOneServiceGiveTheOldestEveryTime)
 TEST_F(SecretServiceKeyringTest, ALockedItemIsSeenButNeitherReadNorWritten) {
     const std::string service = uniqueService("locked");
     SessionBus bus;
-    LockedCollection locked(bus, service, "me");
+    LockedCollection locked(withoutPrompts().busAddress, {{"service", service}, {"account", "me"}});
     ASSERT_TRUE(locked.ready());
 
     // Where an unlock may be asked for, nobody can answer here: no display, no prompter.
@@ -389,9 +318,14 @@ TEST_F(SecretServiceKeyringTest, ALockedItemIsSeenButNeitherReadNorWritten) {
         options.promptTimeout = std::chrono::seconds(10);
         SecretServiceKeyring lockedKeyring(options);
         EXPECT_TRUE(lockedKeyring.contains(service));
+        EXPECT_EQ(lockedKeyring.lookup(service).state, KeyringLookup::State::locked);
+        EXPECT_EQ(lockedKeyring.lookupMatching({{"account", "me"}, {"service", service}}).state,
+                  KeyringLookup::State::locked);
+        EXPECT_EQ(lockedKeyring.lookup(service + ".other").state, KeyringLookup::State::missing);
         EXPECT_FALSE(lockedKeyring.find(service));
         EXPECT_FALSE(lockedKeyring.update(service, "me", "new"));
         EXPECT_FALSE(lockedKeyring.add(service, "me", "new")) << "would be a second item";
+        EXPECT_FALSE(lockedKeyring.remove(service, "me"));
     }
     EXPECT_EQ(bus.itemsOf(service).size(), 1u);
 }
@@ -418,6 +352,92 @@ TEST_F(SecretServiceKeyringTest, OneKeyringServesSeveralThreadsAtOnce) {
     }
     for (std::thread& thread : threads) thread.join();
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
+}
+
+// A Secret Service on a bus of its own, watched from outside, so every call seen is the test's.
+class WatchedSecretService : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(service.ready()) << "gnome-keyring-daemon did not come up";
+        ASSERT_TRUE(monitor.watching());
+    }
+
+    TempHome home;
+    PrivateSecretService service{home};
+    BusMonitor monitor{service.address()};
+};
+
+TEST_F(WatchedSecretService, ManyCallsFromManyThreadsShareOneConnection) {
+    LockedCollection locked(service.address(), {{"service", "locked"}, {"account", "me"}});
+    ASSERT_TRUE(locked.ready());
+    const std::set<std::string> before = monitor.callersOfSecrets();
+    const int hellosBefore = monitor.calls("Hello");
+    SecretServiceKeyring keyring({service.address(), false});
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&keyring] {
+            for (int round = 0; round < 5; ++round) {
+                keyring.find("Tarvenix.claude-oauth");
+                keyring.contains("locked");
+                keyring.lookup("locked");
+                keyring.findMatching({{"service", "Codex Auth"}, {"username", "cli|0"}});
+                keyring.containsMatching({{"service", "locked"}});
+                keyring.update("locked", "me", "new");
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    monitor.awaitCalls("SearchItems", 4 * 5 * 6);
+
+    std::set<std::string> callers = monitor.callersOfSecrets();
+    for (const std::string& earlier : before) callers.erase(earlier);
+    EXPECT_EQ(callers.size(), 1u);
+    EXPECT_EQ(monitor.calls("Hello") - hellosBefore, 1);
+    // One search per look-up, and no proxy per item: no match rule, no property load.
+    EXPECT_EQ(monitor.calls("SearchItems"), 4 * 5 * 6);
+    EXPECT_EQ(monitor.calls("AddMatch"), 1) << "the service's owner only";
+    EXPECT_EQ(monitor.calls("GetAll"), 0);
+}
+
+// Nobody can answer a prompt on this bus: gnome-keyring dismisses each one at once.
+TEST_F(WatchedSecretService, APromptIsAskedForOnlyOncePerWindow) {
+    LockedCollection locked(service.address(), {{"service", "locked"}, {"account", "me"}});
+    ASSERT_TRUE(locked.ready());
+    struct Step {
+        const char* name;
+        bool mayPrompt;
+        bool openWindow;
+        int lookups;
+        int promptsAfter;
+    };
+    SecretServiceKeyring prompting(
+        {service.address(), true, std::chrono::seconds(5), std::chrono::seconds(5)});
+    SecretServiceKeyring::PromptWindow window;
+    const std::vector<Step> steps = {
+        {"no window yet", true, false, 2, 0},
+        {"a window: one prompt, dismissed", true, true, 3, 1},
+        {"a new window: one more", true, true, 2, 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.openWindow) window = prompting.openPromptWindow();
+        for (int i = 0; i < step.lookups; ++i) {
+            EXPECT_EQ(prompting.lookup("locked").state, KeyringLookup::State::locked);
+            EXPECT_FALSE(prompting.update("locked", "me", "new"));
+        }
+        monitor.awaitCalls("Prompt", step.promptsAfter);
+        EXPECT_EQ(monitor.calls("Prompt"), step.promptsAfter);
+    }
+    window.reset();
+    EXPECT_EQ(prompting.lookup("locked").state, KeyringLookup::State::locked);
+
+    // A keyring that may never prompt asks for nothing, window or not.
+    SecretServiceKeyring headless({service.address(), false});
+    SecretServiceKeyring::PromptWindow ignored = headless.openPromptWindow();
+    EXPECT_EQ(headless.lookup("locked").state, KeyringLookup::State::locked);
+    EXPECT_FALSE(headless.update("locked", "me", "new"));
+    EXPECT_EQ(monitor.calls("Prompt"), 2);
+    EXPECT_EQ(monitor.calls("Unlock"), 2);
 }
 
 // A unix socket that nobody listens on.

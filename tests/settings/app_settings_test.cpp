@@ -8,7 +8,7 @@
 #include "platform/files.h"
 #include "platform/json.h"
 #include "platform/settings.h"
-#include "platform/settings_keys.h"
+#include "settings/settings_keys.h"
 #include "support/temp_home.h"
 
 namespace tarvenix {

@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/settings.h"
-#include "platform/settings_keys.h"
 #include "settings/app_settings.h"
+#include "settings/settings_keys.h"
 #include "support/fixed_clock.h"
 #include "support/manual_executor.h"
 #include "support/temp_home.h"
@@ -437,6 +437,43 @@ INSTANTIATE_TEST_SUITE_P(
         IntervalCase{"FractionIsTheWrongType", "1.5", {0.01, 330}},
         IntervalCase{"HugeValueDoesNotOverflow", "9223372036854775807", {0.01}}),
     [](const auto& info) { return info.param.name; });
+
+// The keyring may ask to unlock only during the first refresh and those asked for from outside,
+// never during the timer's: each fetch notes whether a prompt window was open while it ran.
+TEST_F(UsageStoreTest, OnlyAskedRefreshesHoldAPromptWindowWhileTheyFetch) {
+    ASSERT_TRUE(AppSettings::setRefreshIntervalMinutes(settings, 1));
+    std::atomic<int> openWindows{0};
+    std::mutex mutex;
+    std::vector<bool> windowDuringFetch;
+    auto fetch = [&] {
+        std::lock_guard lock(mutex);
+        windowDuringFetch.push_back(openWindows > 0);
+        return usageWithRow("claude-session", 10);
+    };
+    auto store = std::make_unique<UsageStore>(UsageStore::Dependencies{
+        .fetchClaude = fetch,
+        .fetchCodex = codex.fetcher(),
+        .checkUpdateIfDue = update.checker(),
+        .settings = settings,
+        .clock = clock,
+        .executor = executor,
+        .openPromptWindow =
+            [&] {
+                ++openWindows;
+                return std::shared_ptr<void>(
+                    &openWindows, [](void* count) { --*static_cast<std::atomic<int>*>(count); });
+            },
+    });
+    clock.advance(0.01);
+    settle();
+    EXPECT_EQ(openWindows, 0) << "closed once the fetches are over";
+    executor.advance(90);  // the timer's refresh
+    settle();
+    store->refresh();
+    settle();
+    EXPECT_EQ(openWindows, 0);
+    EXPECT_EQ(windowDuringFetch, (std::vector<bool>{true, false, true}));
+}
 
 TEST_F(UsageStoreTest, ATickDuringARunningRefreshNeverStartsASecondOne) {
     ASSERT_TRUE(AppSettings::setRefreshIntervalMinutes(settings, 1));

@@ -13,11 +13,11 @@
 #include <nlohmann/json.hpp>
 
 #include "claude/claude_provider.h"
-#include "entry/machine_report.h"
+#include "cli/machine_report.h"
+#include "credentials/platform.h"
 #include "platform/http_client.h"
-#include "platform/platform.h"
 #include "platform/settings.h"
-#include "platform/settings_keys.h"
+#include "settings/settings_keys.h"
 #include "store/usage_store.h"
 #include "support/fixed_clock.h"
 #include "support/manual_executor.h"
@@ -25,7 +25,7 @@
 #include "support/program_home.h"
 #include "support/temp_home.h"
 #include "support/tls_test_server.h"
-#include "ui/service_section.h"
+#include "ui/panel/service_section.h"
 #include "ui_test_support.h"
 
 namespace tarvenix {

@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QObject>
 #include <QStandardPaths>
 #include <QStringList>
@@ -13,7 +14,8 @@
 #include "private_bus.h"
 #include "settings/app_settings.h"
 #include "tray_app_rig.h"
-#include "ui/desktop_notifications.h"
+#include "ui/panel/panel_window.h"
+#include "ui/tray/desktop_notifications.h"
 
 namespace tarvenix::testing {
 
@@ -28,13 +30,16 @@ class TestNotificationServer : public QObject {
         QString body;
         uint replaces;
         QVariantMap hints;
+        QStringList actions;
+        // The hint a server sorts notifications by: 0 low, 1 normal, 2 critical.
+        int urgency() const { return hints.value(QStringLiteral("urgency"), -1).toInt(); }
     };
     std::vector<Shown> shown;
 
   public Q_SLOTS:
     uint Notify(const QString&, uint replaces, const QString&, const QString& summary,
-                const QString& body, const QStringList&, const QVariantMap& hints, int) {
-        shown.push_back({summary, body, replaces, hints});
+                const QString& body, const QStringList& actions, const QVariantMap& hints, int) {
+        shown.push_back({summary, body, replaces, hints, actions});
         return static_cast<uint>(shown.size());
     }
     QStringList GetCapabilities() { return {QStringLiteral("body")}; }
@@ -132,6 +137,7 @@ TEST_F(NotificationsOnBus, EachThresholdIsToldOnceInAWindowAndAgainAfterTheReset
     EXPECT_EQ(server_.shown[0].summary, "Claude Code · Sesión de 5 h");
     EXPECT_EQ(server_.shown[0].body, "82 % usado · se reinicia en 30m");
     EXPECT_EQ(server_.shown[0].replaces, 0u);
+    EXPECT_EQ(server_.shown[0].urgency(), 1) << "80 %, not the highest threshold";
 
     answer(claudeAt(85, reset, now()));
     flush();
@@ -144,16 +150,45 @@ TEST_F(NotificationsOnBus, EachThresholdIsToldOnceInAWindowAndAgainAfterTheReset
         << server_.shown[1].body.toStdString();
     // The later notice of the same limit takes the place of the earlier one.
     EXPECT_EQ(server_.shown[1].replaces, 1u);
+    EXPECT_EQ(server_.shown[1].urgency(), 2) << "the highest threshold";
 
     rig_->clock.set(reset + 60);
     answer(claudeAt(2, reset + 5 * kHour, now()));
     flush();
     ASSERT_EQ(server_.shown.size(), 3u);
     EXPECT_EQ(server_.shown[2].body, "Se ha reiniciado: vuelve a estar disponible");
+    EXPECT_EQ(server_.shown[2].urgency(), 0) << "the reset";
 
     answer(claudeAt(81, reset + 5 * kHour, now()));
     flush();
     EXPECT_EQ(server_.shown.size(), 4u) << "a new window is told again";
+}
+
+TEST_F(NotificationsOnBus, AClickOnANotificationOpensThePanel) {
+    startServer();
+    startApp(claudeAt(82, now() + 30 * 60, now()));
+    flush();
+    ASSERT_EQ(server_.shown.size(), 1u);
+    // The default action is the click on the notification itself.
+    ASSERT_GE(server_.shown[0].actions.size(), 2);
+    EXPECT_EQ(server_.shown[0].actions[0], "default");
+    ui::PanelWindow& panel = rig_->app->panel();
+    panel.hide();
+
+    auto invoke = [&](uint id, const QString& action) {
+        QDBusMessage signal = QDBusMessage::createSignal(ui::DesktopNotifications::kPath,
+                                                         ui::DesktopNotifications::kService,
+                                                         QStringLiteral("ActionInvoked"));
+        signal << id << action;
+        ASSERT_TRUE(peer_->send(signal));
+        flush();
+    };
+    // Another program's notification, and another action of ours, open nothing.
+    invoke(7, QStringLiteral("default"));
+    invoke(1, QStringLiteral("other"));
+    EXPECT_FALSE(panel.isVisible());
+    invoke(1, QStringLiteral("default"));
+    EXPECT_TRUE(spinUntil([&] { return panel.isVisible(); }));
 }
 
 TEST_F(NotificationsOnBus, ARestartDoesNotRepeatWhatWasTold) {

@@ -1,12 +1,12 @@
-#include "ui/limit_row_view.h"
+#include "ui/panel/limit_row_view.h"
 
 #include <string>
 
 #include <QLabel>
 #include <gtest/gtest.h>
 
-#include "ui/capsule_bar.h"
 #include "ui/theme.h"
+#include "ui/widgets/capsule_bar.h"
 #include "ui_test_support.h"
 
 namespace tarvenix::ui {

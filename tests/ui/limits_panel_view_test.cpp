@@ -1,4 +1,4 @@
-#include "ui/limits_panel_view.h"
+#include "ui/panel/limits_panel_view.h"
 
 #include <clocale>
 #include <string>
@@ -13,14 +13,14 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 
-#include "platform/settings_keys.h"
 #include "settings/app_settings.h"
-#include "ui/limit_row_view.h"
-#include "ui/plain_text_button.h"
-#include "ui/round_icon_button.h"
-#include "ui/service_section.h"
+#include "settings/settings_keys.h"
+#include "ui/panel/limit_row_view.h"
+#include "ui/panel/service_section.h"
+#include "ui/panel/update_banner.h"
 #include "ui/theme.h"
-#include "ui/update_banner.h"
+#include "ui/widgets/plain_text_button.h"
+#include "ui/widgets/round_icon_button.h"
 #include "ui_test_support.h"
 
 namespace tarvenix::ui {

@@ -6,21 +6,31 @@
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "settings/app_settings.h"
+#include "support/missing_part.h"
 #include "tray_app_rig.h"
-#include "ui/capsule_bar.h"
-#include "ui/limits_panel_view.h"
-#include "ui/panel_window.h"
-#include "ui/plain_text_button.h"
-#include "ui/round_icon_button.h"
+#include "ui/panel/limits_panel_view.h"
+#include "ui/panel/panel_window.h"
+#include "ui/panel/update_banner.h"
 #include "ui/theme.h"
-#include "ui/update_banner.h"
+#include "ui/widgets/capsule_bar.h"
+#include "ui/widgets/plain_text_button.h"
+#include "ui/widgets/round_icon_button.h"
 #include "ui_test_support.h"
 
 namespace tarvenix::ui {
@@ -75,36 +85,74 @@ TEST_F(PanelKeyboard, TabVisitsTheControlsInReadingOrder) {
     EXPECT_EQ(visited, round);
 }
 
-TEST_F(PanelKeyboard, EnterAndSpaceActOnTheFocusedControl) {
+// Long enough for a click Enter started to end, and for any second one to show.
+void letClicksEnd(testing::StoreRig& rig) {
+    QTest::qWait(200);
+    rig.executor.runUntilIdle();
+}
+
+TEST_F(PanelKeyboard, EachKeyPressActsOnceOnTheFocusedControl) {
     LimitsPanelView& view = panel->view();
     struct Control {
-        QWidget* widget;
-        Qt::Key key;
-        std::function<bool()> acted;
+        const char* name;
+        QAbstractButton* widget;
+        std::function<int()> acted;
     };
     const std::vector<Control> controls = {
-        {const_cast<RoundIconButton*>(view.settingsButton()), Qt::Key_Return,
-         [&] { return settingsOpened == 1; }},
-        {const_cast<RoundIconButton*>(view.settingsButton()), Qt::Key_Space,
-         [&] { return settingsOpened == 2; }},
-        {const_cast<UpdateBanner*>(view.banner()), Qt::Key_Enter, [&] { return urlsOpened == 1; }},
-        {const_cast<PlainTextButton*>(view.quitButton()), Qt::Key_Space,
-         [&] { return quits == 1; }},
+        {"settings", const_cast<RoundIconButton*>(view.settingsButton()),
+         [&] { return settingsOpened; }},
+        {"refresh", const_cast<RoundIconButton*>(view.refreshButton()),
+         [&] { return rig.claudeFetches.load(); }},
+        {"banner", const_cast<UpdateBanner*>(view.banner()), [&] { return urlsOpened; }},
+        {"quit", const_cast<PlainTextButton*>(view.quitButton()), [&] { return quits; }},
     };
-    for (const Control& control : controls) {
-        control.widget->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(control.widget->hasFocus());
-        QTest::keyClick(control.widget, control.key);
-        EXPECT_TRUE(testing::spinUntil(control.acted)) << control.widget->metaObject()->className();
+    // The GTK platform theme that desktops like XFCE load makes Enter a press key of every
+    // button; the run under it is the test below.
+    if (qEnvironmentVariableIsSet("TARVENIX_TEST_GTK_THEME")) {
+        ASSERT_EQ(QIcon::themeName(), QStringLiteral("Adwaita")) << "the GTK theme is not loaded";
     }
-    const int fetches = rig.claudeFetches;
-    auto* refresh = const_cast<RoundIconButton*>(view.refreshButton());
-    refresh->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(refresh, Qt::Key_Return);
-    EXPECT_TRUE(testing::spinUntil([&] {
-        rig.executor.runUntilIdle();
-        return rig.claudeFetches == fetches + 1;
-    }));
+    for (const Control& control : controls) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+            SCOPED_TRACE(std::string(control.name) + " " +
+                         QKeySequence(key).toString().toStdString());
+            control.widget->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(control.widget->hasFocus());
+            const int before = control.acted();
+            QSignalSpy clicks(control.widget, &QAbstractButton::clicked);
+            QTest::keyClick(control.widget, key);
+            letClicksEnd(rig);
+            EXPECT_EQ(clicks.size(), 1);
+            EXPECT_EQ(control.acted(), before + 1);
+        }
+    }
+}
+
+// The same presses in a test program of their own, started under an X server with Qt's GTK
+// platform theme (the widgets stay offscreen; the theme reads its settings from GTK).
+TEST(PanelKeyboardGtk, EachKeyPressActsOnceUnderTheGtkTheme) {
+    testing::ensureQtApplication();
+    if (qEnvironmentVariableIsSet("TARVENIX_TEST_GTK_THEME")) GTEST_SKIP() << "the inner run";
+    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfbRun.isEmpty()) TARVENIX_SKIP_MISSING_PART("xvfb-run is not installed (xvfb)");
+    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                           QStringLiteral("/platformthemes/libqgtk3.so")))
+        TARVENIX_SKIP_MISSING_PART("Qt's GTK platform theme is not installed");
+    QProcess inner;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TARVENIX_TEST_GTK_THEME"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("gtk3"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    inner.setProcessEnvironment(environment);
+    inner.setProcessChannelMode(QProcess::MergedChannels);
+    inner.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"),
+                          QStringLiteral("-screen 0 1280x800x24 -nolisten tcp"),
+                          QCoreApplication::applicationFilePath(),
+                          QStringLiteral("--gtest_filter=PanelKeyboard."
+                                         "EachKeyPressActsOnceOnTheFocusedControl")});
+    ASSERT_TRUE(inner.waitForFinished(60'000));
+    const QString output = QString::fromLocal8Bit(inner.readAll());
+    EXPECT_EQ(inner.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
 
 // The store's 30-second tick: only the time moves, and the panel hears of it.
@@ -186,7 +234,9 @@ TEST_F(PanelKeyboard, ScreenReadersFindTheWindowTheNamedButtonsAndTheBars) {
     ASSERT_EQ(bars.size(), 1);
     QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(bars[0]);
     EXPECT_EQ(bar->role(), QAccessible::ProgressBar);
-    EXPECT_EQ(bar->text(QAccessible::Name).toStdString(), "Sesión de 5 h: 84 % restante");
+    // Named with its service: both services have a five-hour session.
+    EXPECT_EQ(bar->text(QAccessible::Name).toStdString(),
+              "Claude Code · Sesión de 5 h: 84 % restante");
     ASSERT_NE(bar->valueInterface(), nullptr);
     EXPECT_DOUBLE_EQ(bar->valueInterface()->currentValue().toDouble(), 84);
     EXPECT_DOUBLE_EQ(bar->valueInterface()->maximumValue().toDouble(), 100);
@@ -198,6 +248,35 @@ TEST_F(PanelKeyboard, ScreenReadersFindTheWindowTheNamedButtonsAndTheBars) {
         EXPECT_TRUE(emoji->text(QAccessible::Name).isEmpty());
         EXPECT_TRUE(emoji->state().invisible);
     }
+}
+
+// On X11 the panel is a Qt popup, which Qt leaves out of the application's children: it is
+// listed all the same, as a window named after the program, and its parent is the application.
+TEST_F(PanelKeyboard, ThePopupIsAWindowOfTheApplicationInTheTree) {
+    panel->hide();
+    panel->setWindowFlags(Qt::Popup);
+    panel->popUpAt(QPoint(400, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    ASSERT_EQ(panel->windowType(), Qt::Popup);
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(panel.get());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name).toStdString(), "Tarvenix");
+    EXPECT_EQ(window->parent(), application);
+    const int index = application->indexOfChild(window);
+    ASSERT_GE(index, 0);
+    EXPECT_LT(index, application->childCount());
+    EXPECT_EQ(application->child(index), window);
+    // From a control inside up to the application, through the window.
+    QAccessibleInterface* step = QAccessible::queryAccessibleInterface(
+        const_cast<RoundIconButton*>(panel->view().refreshButton()));
+    while (step && step != window) step = step->parent();
+    EXPECT_EQ(step, window);
+
+    panel->close();
+    for (int i = 0; i < application->childCount(); ++i)
+        EXPECT_NE(application->child(i), window) << "a closed popup is gone from the list";
 }
 
 // Text in the warning and error colours, and the weaker text steps, against the window and the
@@ -254,9 +333,22 @@ TEST_P(TextContrast, IsReadableOnTheWindowAndTheCard) {
                 << name << " on " << background.name().toStdString();
 }
 
+// GTK's Adwaita as Qt's GTK theme hands it over: text that is neither black nor white, so the
+// weaker steps have less room.
+QPalette adwaitaPalette(bool dark) {
+    QPalette palette;
+    palette.setColor(QPalette::Window, dark ? QColor(0x35, 0x35, 0x35) : QColor(0xF6, 0xF5, 0xF4));
+    palette.setColor(QPalette::Base, dark ? QColor(0x2D, 0x2D, 0x2D) : Qt::white);
+    for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        palette.setColor(role, dark ? QColor(0xEE, 0xEE, 0xEC) : QColor(0x2E, 0x34, 0x36));
+    return palette;
+}
+
 INSTANTIATE_TEST_SUITE_P(Palettes, TextContrast,
                          ::testing::Values(PaletteCase{"light", lightPalette()},
-                                           PaletteCase{"dark", darkPalette()}),
+                                           PaletteCase{"dark", darkPalette()},
+                                           PaletteCase{"adwaita", adwaitaPalette(false)},
+                                           PaletteCase{"adwaita_dark", adwaitaPalette(true)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextContrast, KeepsTheGivenColourWhereItIsAlreadyReadable) {

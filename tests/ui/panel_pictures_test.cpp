@@ -19,9 +19,9 @@
 #include "model/format_util.h"
 #include "platform/json.h"
 #include "support/temp_home.h"
-#include "ui/panel_renderer.h"
+#include "ui/panel/panel_renderer.h"
 #include "ui/theme.h"
-#include "ui/tray_icon_image.h"
+#include "ui/tray/tray_icon_image.h"
 #include "ui_test_support.h"
 
 namespace tarvenix::ui {
@@ -105,7 +105,8 @@ void writePicture(const QPalette& palette, bool withUpdate, const std::filesyste
     QApplication::setFont(previousFont);
     QApplication::setPalette(previous);
     ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.width(), 720);
+    // 360 wide at two pixels each, wider in step with a larger font.
+    EXPECT_EQ(image.width(), std::lround(720 * std::max(1.0, fontPoints / 10)));
     EXPECT_TRUE(image.save(QString::fromStdString(file.string()), "PNG")) << file;
 }
 

@@ -1,12 +1,20 @@
-#include "ui/panel_window.h"
+#include "ui/panel/panel_window.h"
 
 #include <ostream>
+#include <string>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include "ui/widgets/plain_text_button.h"
+#include "ui/widgets/round_icon_button.h"
 #include "ui_test_support.h"
 
 namespace tarvenix::ui {
@@ -92,6 +100,137 @@ TEST(PanelWindowTest, EscapeClosesThePopupAndTheClickThatClosedItDoesNotReopenIt
     panel.showAsWindow();
     EXPECT_TRUE(panel.isVisible());
     EXPECT_FALSE(panel.isPopup());
+}
+
+struct KeptCase {
+    const char* name;
+    QRect at;
+    QMargins frame;
+    QRect expected;
+};
+void PrintTo(const KeptCase& c, std::ostream* out) { *out << c.name; }
+
+class KeptInside : public ::testing::TestWithParam<KeptCase> {};
+
+TEST_P(KeptInside, MovesTheWindowAndItsFrameIntoTheArea) {
+    EXPECT_EQ(PanelWindow::keptInside(GetParam().at, GetParam().frame, kAvailable),
+              GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptInside,
+    ::testing::Values(
+        // The window of the report: 590 tall at 247 on a 800-pixel screen ends at 837.
+        KeptCase{"bottom_off_the_screen", {460, 247, 360, 590}, {0, 0, 0, 0}, {460, 210, 360, 590}},
+        KeptCase{
+            "title_bar_above_the_top", {460, 24, 360, 300}, {4, 28, 4, 4}, {460, 52, 360, 300}},
+        KeptCase{"inside_already", {100, 100, 360, 300}, {4, 28, 4, 4}, {100, 100, 360, 300}},
+        KeptCase{"off_the_right", {1100, 100, 360, 300}, {4, 28, 4, 4}, {916, 100, 360, 300}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A service with `count` limits, each with a reset time, the first nearly used up.
+ServiceUsage manyLimits(int count, Instant now) {
+    ServiceUsage usage;
+    for (int i = 0; i < count; ++i)
+        usage.rows.push_back(LimitRow{.id = "claude-" + std::to_string(i),
+                                      .title = "Límite " + std::to_string(i + 1),
+                                      .usedPercent = i == 0 ? 95.0 : 10.0,
+                                      .resetsAt = now + 3600});
+    return usage;
+}
+
+class TallPanel : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testing::ensureQtApplication();
+        rig.claudeAnswer = manyLimits(50, rig.clock.now());
+        rig.makeStore();
+        rig.settle();
+        panel =
+            std::make_unique<PanelWindow>(*rig.store, rig.settings, *rig.changes, PanelActions{});
+        available = QGuiApplication::primaryScreen()->availableGeometry();
+    }
+
+    // The panel scrolls: all of it is there, the window shows part, and "Salir" comes into view
+    // when the keyboard reaches it.
+    void expectScrollsToTheEnd() {
+        const QScrollArea* scroll = panel->scrollArea();
+        EXPECT_GT(panel->view().height(), scroll->viewport()->height());
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(panel->view().width(), LimitsPanelView::kWidth) << "not squeezed by the bar";
+        auto* settingsButton = const_cast<RoundIconButton*>(panel->view().settingsButton());
+        settingsButton->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(settingsButton, Qt::Key_Backtab, Qt::ShiftModifier);
+        const QWidget* quit = panel->view().quitButton();
+        ASSERT_EQ(QApplication::focusWidget(), quit);
+        const QRect shown(quit->mapTo(scroll->viewport(), QPoint()), quit->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown));
+    }
+
+    testing::StoreRig rig;
+    std::unique_ptr<PanelWindow> panel;
+    QRect available;
+};
+
+TEST_F(TallPanel, ThePopupScrollsWithinTheScreen) {
+    ASSERT_EQ(available.height(), 800) << "the offscreen screen";
+    panel->popUpAt(QPoint(400, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    EXPECT_GT(panel->view().height(), 3000) << "fifty limits";
+    EXPECT_TRUE(available.contains(panel->geometry())) << panel->height();
+    expectScrollsToTheEnd();
+}
+
+TEST_F(TallPanel, TheTraylessWindowIsPlacedAtItsFinalSizeInsideTheScreen) {
+    panel->setNoTray(true);
+    panel->showAsWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    // Room is kept for a title bar, which the offscreen platform does not draw.
+    EXPECT_TRUE(available.contains(panel->geometry())) << panel->height();
+    EXPECT_GT(panel->geometry().top(), available.top());
+    EXPECT_TRUE(panel->noTrayNote()->isVisible());
+    expectScrollsToTheEnd();
+    // It can be made shorter, and no taller than the screen's room.
+    EXPECT_LT(panel->minimumHeight(), panel->maximumHeight());
+    EXPECT_LE(panel->maximumHeight(), available.height());
+}
+
+TEST(TraylessPanel, FitsWithoutScrollingThenGrowsCentredUnlessMoved) {
+    testing::StoreRig rig;
+    testing::ensureQtApplication();
+    rig.claudeAnswer = manyLimits(2, rig.clock.now());
+    rig.makeStore();
+    rig.settle();
+    PanelWindow panel(*rig.store, rig.settings, *rig.changes, PanelActions{});
+    panel.showAsWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    EXPECT_EQ(panel.height(), panel.view().height());
+    EXPECT_EQ(panel.width(), panel.view().width());
+    EXPECT_EQ(panel.scrollArea()->verticalScrollBar()->maximum(), 0);
+
+    // More answers arrive while it is shown: it grows to hold them, centred again.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const int before = panel.height();
+    rig.claudeAnswer = manyLimits(4, rig.clock.now());
+    rig.store->refresh();
+    rig.settle();
+    EXPECT_GT(panel.height(), before);
+    // Within the room kept for a title bar of the centre.
+    EXPECT_NEAR(panel.geometry().center().y(), available.center().y(), 40);
+
+    // Moved by the user, it stays where it was put as long as it fits; the rest of fifty
+    // limits scrolls, inside the area.
+    panel.move(10, 60);
+    const QPoint moved = panel.geometry().topLeft();
+    rig.claudeAnswer = manyLimits(5, rig.clock.now());
+    rig.store->refresh();
+    rig.settle();
+    EXPECT_EQ(panel.geometry().topLeft(), moved);
+    rig.claudeAnswer = manyLimits(50, rig.clock.now());
+    rig.store->refresh();
+    rig.settle();
+    EXPECT_TRUE(available.contains(panel.geometry())) << panel.height();
+    EXPECT_GT(panel.scrollArea()->verticalScrollBar()->maximum(), 0);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
+#include <filesystem>
 #include <memory>
+#include <sys/stat.h>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -13,7 +15,7 @@
 #include "support/tls_test_server.h"
 #include "test_watcher.h"
 #include "tray_app_rig.h"
-#include "ui/status_notifier_item.h"
+#include "ui/tray/status_notifier_item.h"
 #include "ui_test_support.h"
 
 namespace tarvenix {
@@ -141,6 +143,22 @@ TEST_F(QuitProgram, QuitEndsTheProgramWhileFetchesWaitAndAStartMeanwhileBecomesT
     clickQuit(watcher_.registrations.back());
     EXPECT_TRUE(spinUntil([&] { return second_.state() == QProcess::NotRunning; }));
     EXPECT_EQ(second_.exitCode(), 0);
+}
+
+// A caBundle that is a named pipe once held both fetches for good, and "Salir" with them.
+TEST_F(QuitProgram, ACaBundleThatIsAPipeStallsNothingAndQuitEndsTheProgram) {
+    const std::filesystem::path pipe = home_.path() / "ca.pem";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    testing::writeLoopbackSettings(home_, server_,
+                                   {{"hasShownWelcome", true}, {"caBundle", pipe.string()}});
+    start(first_);
+    ASSERT_TRUE(spinUntil([&] { return watcher_.registrations.size() == 1; }));
+    clickQuit(watcher_.registrations.front());
+    EXPECT_TRUE(spinUntil([&] { return first_.state() == QProcess::NotRunning; }))
+        << "the program did not end";
+    EXPECT_EQ(first_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first_.exitCode(), 0);
+    EXPECT_EQ(server_.handshakes(), 0);
 }
 
 #endif

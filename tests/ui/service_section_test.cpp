@@ -1,15 +1,15 @@
-#include "ui/service_section.h"
+#include "ui/panel/service_section.h"
 
 #include <string>
 
 #include <QLabel>
 #include <gtest/gtest.h>
 
-#include "ui/capsule_badge.h"
-#include "ui/inset_divider.h"
-#include "ui/limit_row_view.h"
-#include "ui/rounded_card.h"
+#include "ui/panel/limit_row_view.h"
 #include "ui/theme.h"
+#include "ui/widgets/capsule_badge.h"
+#include "ui/widgets/inset_divider.h"
+#include "ui/widgets/rounded_card.h"
 #include "ui_test_support.h"
 
 namespace tarvenix::ui {

@@ -1,4 +1,4 @@
-#include "ui/settings_window.h"
+#include "ui/windows/settings_window.h"
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDBusConnection>
@@ -23,24 +25,24 @@
 
 #include "build_config.h"
 #include "platform/clock.h"
-#include "platform/endpoints.h"
 #include "platform/http_client.h"
 #include "platform/login_item.h"
 #include "platform/settings.h"
-#include "platform/settings_keys.h"
 #include "settings/app_settings.h"
+#include "settings/endpoints.h"
+#include "settings/settings_keys.h"
 #include "support/temp_home.h"
 #include "support/tls_test_server.h"
 #include "support/without_root_override.h"
 #include "tray_app_rig.h"
-#include "ui/busy_indicator.h"
 #include "ui/change_notifier.h"
-#include "ui/general_settings_page.h"
-#include "ui/panel_window.h"
-#include "ui/plain_text_button.h"
+#include "ui/panel/panel_window.h"
 #include "ui/qt_executor.h"
-#include "ui/round_icon_button.h"
-#include "ui/welcome_window.h"
+#include "ui/widgets/busy_indicator.h"
+#include "ui/widgets/plain_text_button.h"
+#include "ui/widgets/round_icon_button.h"
+#include "ui/windows/general_settings_page.h"
+#include "ui/windows/welcome_window.h"
 #include "ui_test_support.h"
 #include "update/update_checker.h"
 
@@ -152,6 +154,27 @@ TEST_F(SettingsWindowTest, EveryGroupHasATitleAndEveryLabelItsControl) {
         // Texts that only explain (the help line, the login message) stand alone.
         if (label->wordWrap()) continue;
         EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+    }
+}
+
+// A reader hears "Mostrar, cuadro combinado, Icono y porcentajes", and the window is a window.
+TEST_F(SettingsWindowTest, ReadersFindAWindowAndPickersNamedByTheirLabels) {
+    SettingsWindow& w = open();
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&w);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name).toStdString(), "Ajustes");
+    const std::pair<const char*, const char*> pickers[] = {{"Bandeja del sistema", "Mostrar"},
+                                                           {"Actualización", "Actualizar cada"}};
+    for (const auto& [section, name] : pickers) {
+        QComboBox* picker = pickerIn(w, QString::fromUtf8(section));
+        ASSERT_NE(picker, nullptr) << section;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(picker);
+        EXPECT_EQ(face->role(), QAccessible::ComboBox) << name;
+        EXPECT_EQ(face->text(QAccessible::Name).toStdString(), name);
+        EXPECT_EQ(face->text(QAccessible::Value), picker->currentText()) << name;
+        ASSERT_EQ(face->childCount(), 1) << "the list of choices";
+        EXPECT_EQ(face->child(0)->object(), picker->view());
     }
 }
 

@@ -1,17 +1,29 @@
 #include "ui/single_instance.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QSocketNotifier>
 #include <gtest/gtest.h>
 
-#include "entry/records_exchange.h"
-#include "entry/running_program.h"
+#include "cli/records_exchange.h"
+#include "cli/running_program.h"
 #include "support/temp_home.h"
 #include "tray_app_rig.h"
 #include "ui_test_support.h"
@@ -86,6 +98,158 @@ TEST(SingleInstanceTest, AnswersARecordsRequestWithOneLineAndCloses) {
     EXPECT_EQ(panels, 0);
     EXPECT_FALSE(Entry::askRunningProgram(runtime.path() / "nobody.socket", Entry::kRecordsRequest,
                                           std::chrono::seconds(1)));
+}
+
+int connectTo(const std::filesystem::path& socket) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True once the other end has closed the connection.
+bool closedByTheTray(int fd) {
+    char byte = 0;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+// The records line, asked from beside the event loop that answers it.
+std::optional<std::string> askForRecords(const std::filesystem::path& folder) {
+    std::optional<std::string> answer;
+    std::atomic<bool> done = false;
+    std::thread asking([&] {
+        answer = Entry::askRunningProgram(Entry::programSocket(folder), Entry::kRecordsRequest,
+                                          std::chrono::seconds(5));
+        done = true;
+    });
+    spinUntil([&] { return done.load(); }, 6000);
+    asking.join();
+    return answer;
+}
+
+// A tray program with its records answer, in a runtime folder of the test's own.
+class TrayDoor : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testing::ensureQtApplication();
+        ASSERT_TRUE(instance.claim());
+        instance.answerRecords = [] { return std::string(R"({"claude":{},"codex":{}})"); };
+    }
+    void TearDown() override {
+        for (int fd : clients) ::close(fd);
+    }
+
+    std::filesystem::path socket() const { return Entry::programSocket(runtime.path()); }
+
+    testing::TempHome runtime;
+    SingleInstance instance{QString::fromStdString(runtime.path().string())};
+    std::vector<int> clients;
+};
+
+// What a caller may do to the socket; each is closed by the tray, which still answers after.
+struct DoorCase {
+    const char* name;
+    std::function<void(const std::filesystem::path& socket, std::vector<int>& clients)> knock;
+};
+void PrintTo(const DoorCase& c, std::ostream* out) { *out << c.name; }
+
+class TrayDoorKnocks : public TrayDoor, public ::testing::WithParamInterface<DoorCase> {};
+
+TEST_P(TrayDoorKnocks, EndInAClosedConnectionAndTheNextRequestIsAnswered) {
+    GetParam().knock(socket(), clients);
+    ASSERT_FALSE(clients.empty());
+    EXPECT_TRUE(
+        spinUntil([&] { return std::all_of(clients.begin(), clients.end(), closedByTheTray); },
+                  SingleInstance::kConnectionLimitMs + 5000));
+    EXPECT_EQ(askForRecords(runtime.path()),
+              std::optional<std::string>(R"({"claude":{},"codex":{}})"
+                                         "\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Callers, TrayDoorKnocks,
+    ::testing::Values(DoorCase{"a_request_without_a_line_end",
+                               [](const std::filesystem::path& socket, std::vector<int>& clients) {
+                                   const int fd = connectTo(socket);
+                                   clients.push_back(fd);
+                                   // Far more than a request: the tray stops taking it in and hangs
+                                   // up, so the sending fails long before it is all gone.
+                                   const std::string chunk(64 * 1024, 'r');
+                                   std::size_t sent = 0;
+                                   const std::size_t whole = std::size_t{64} << 20;
+                                   while (sent < whole) {
+                                       const ssize_t n = ::send(fd, chunk.data(), chunk.size(),
+                                                                MSG_DONTWAIT | MSG_NOSIGNAL);
+                                       if (n > 0) {
+                                           sent += static_cast<std::size_t>(n);
+                                       } else if (n < 0 &&
+                                                  (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                                           spinUntil([] { return false; }, 20);
+                                       } else {
+                                           break;
+                                       }
+                                   }
+                                   EXPECT_LT(sent, whole)
+                                       << "the tray took the whole endless line in";
+                               }},
+                      DoorCase{"an_idle_connection",
+                               [](const std::filesystem::path& socket, std::vector<int>& clients) {
+                                   clients.push_back(connectTo(socket));
+                               }},
+                      DoorCase{"a_request_that_never_ends_its_line",
+                               [](const std::filesystem::path& socket, std::vector<int>& clients) {
+                                   const int fd = connectTo(socket);
+                                   clients.push_back(fd);
+                                   ::send(fd, "reco", 4, MSG_NOSIGNAL);
+                               }},
+                      DoorCase{"more_connections_than_it_serves",
+                               [](const std::filesystem::path& socket, std::vector<int>& clients) {
+                                   for (int i = 0; i < 3 * SingleInstance::kMaxConnections; ++i)
+                                       clients.push_back(connectTo(socket));
+                               }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Out of descriptors, Qt's own local server would close for good; this one waits and goes on.
+TEST_F(TrayDoor, KeepsListeningAfterRunningOutOfDescriptors) {
+    // Once before: UBSan checks a type's first use through a pipe of its own, which it could not
+    // open later, with no descriptor left.
+    ASSERT_TRUE(askForRecords(runtime.path()));
+    {
+        const int fd = connectTo(socket());
+        QSocketNotifier(fd, QSocketNotifier::Read).setEnabled(false);
+        ::close(fd);
+    }
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const auto open =
+        static_cast<rlim_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                          std::filesystem::directory_iterator{}));
+    rlimit low = saved;
+    low.rlim_cur = open + 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    // Every descriptor left goes to a caller waiting in the queue, so the tray has none to take
+    // them with.
+    for (int fd = connectTo(socket()); fd >= 0; fd = connectTo(socket())) clients.push_back(fd);
+    // The events alone, with no event loop of the test's own to make meanwhile.
+    for (int turn = 0; turn < 3 * SingleInstance::kAcceptPauseMs / 10; ++turn) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ::usleep(10'000);
+    }
+    for (int fd : clients) ::close(fd);
+    clients.clear();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    EXPECT_TRUE(std::filesystem::exists(socket()));
+    EXPECT_EQ(askForRecords(runtime.path()),
+              std::optional<std::string>(R"({"claude":{},"codex":{}})"
+                                         "\n"));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "ui/sparkline_view.h"
+#include "ui/widgets/sparkline_view.h"
 
 #include <string>
 
@@ -7,10 +7,10 @@
 
 #include "history/history_recorder.h"
 #include "platform/diagnostics.h"
-#include "platform/settings_keys.h"
+#include "settings/settings_keys.h"
 #include "store/usage_store.h"
-#include "ui/limit_row_view.h"
-#include "ui/limits_panel_view.h"
+#include "ui/panel/limit_row_view.h"
+#include "ui/panel/limits_panel_view.h"
 #include "ui_test_support.h"
 
 namespace tarvenix::ui {

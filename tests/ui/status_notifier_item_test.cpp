@@ -1,4 +1,4 @@
-#include "ui/status_notifier_item.h"
+#include "ui/tray/status_notifier_item.h"
 
 #include <optional>
 #include <ostream>
@@ -14,10 +14,12 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "private_bus.h"
@@ -25,11 +27,11 @@
 #include "support/missing_part.h"
 #include "test_watcher.h"
 #include "tray_app_rig.h"
-#include "ui/dbus_menu_types.h"
-#include "ui/panel_window.h"
-#include "ui/settings_window.h"
-#include "ui/status_notifier_types.h"
-#include "ui/tray_controller.h"
+#include "ui/panel/panel_window.h"
+#include "ui/tray/dbus_menu_types.h"
+#include "ui/tray/status_notifier_types.h"
+#include "ui/tray/tray_controller.h"
+#include "ui/windows/settings_window.h"
 
 QT_BEGIN_NAMESPACE
 // Readable failure messages for the texts compared below.
@@ -69,6 +71,13 @@ class TrayOnBus : public ::testing::Test {
     void SetUp() override {
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
             TARVENIX_SKIP_MISSING_PART("dbus-daemon is not installed");
+        // A runtime folder of this test's own: the item writes its icons there and removes
+        // them when it goes, which must not touch another test program's.
+        ASSERT_TRUE(runtime_.isValid());
+        QFile::setPermissions(runtime_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner);
+        previousRuntime_ = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
         ensureQtApplication();
         ui::registerStatusNotifierTypes();
         ui::registerDBusMenuTypes();
@@ -90,6 +99,7 @@ class TrayOnBus : public ::testing::Test {
         if (peer_) QDBusConnection::disconnectFromBus(peer_->name());
         if (appBus_) QDBusConnection::disconnectFromBus(appBus_->name());
         bus_.reset();
+        qputenv("XDG_RUNTIME_DIR", previousRuntime_);
     }
 
     void startWatcher() {
@@ -170,6 +180,8 @@ class TrayOnBus : public ::testing::Test {
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     }
 
+    QTemporaryDir runtime_;
+    QByteArray previousRuntime_;
     std::unique_ptr<PrivateBus> bus_;
     std::optional<QDBusConnection> peer_;
     std::optional<QDBusConnection> appBus_;
@@ -224,8 +236,13 @@ TEST_F(TrayOnBus, ShowsWhatAHostNeedsToDrawTheItem) {
     EXPECT_EQ(tip.title, "Tarvenix");
     EXPECT_EQ(tip.description,
               "Claude Code · Sesión: 63 % restante · se reinicia en 1h 0m\nCodex: Cargando…");
-    EXPECT_EQ(property("AttentionIconName").toString(), "tarvenix-attention");
+    // The attention picture is the one of the moment, for hosts that keep showing it.
+    EXPECT_EQ(property("AttentionIconName").toString(), "tarvenix-symbolic");
     EXPECT_TRUE(QFile::exists(themePath + "/tarvenix-attention.svg"));
+
+    // The folder goes with the program.
+    rig_.reset();
+    EXPECT_FALSE(QFileInfo::exists(themePath));
 }
 
 struct LabelCase {
@@ -286,6 +303,21 @@ TEST_F(TrayOnBus, TheLabelFollowsEveryBoundSettingAtOnce) {
     EXPECT_GE(recorder.icons, static_cast<int>(cases.size()));
 }
 
+// Hosts render the tooltip as markup: a vendor's title reaches it as text, its controls gone.
+TEST_F(TrayOnBus, TheTooltipShowsAVendorsTitleAsTextAndNothingElse) {
+    startWatcher();
+    TrayAppRig& rig = startApp();
+    ServiceUsage hostile = usageUsing("claude-session", 37, rig.clock.now());
+    hostile.rows[0].title = "<b>Sesión</b> & \x1b[31m\nrojo";
+    hostile.warnings = {"aviso <i>\x07</i>"};
+    rig.setAnswers(hostile, ServiceUsage{});
+    rig.app->store().refresh();
+    rig.settle();
+    EXPECT_EQ(toolTip().description,
+              "Claude Code · &lt;b&gt;Sesión&lt;/b&gt; &amp; \uFFFD[31m\uFFFDrojo: 63 % restante · "
+              "se reinicia en 1h 0m\nAviso: aviso &lt;i&gt;\uFFFD&lt;/i&gt;\nCodex: Cargando…");
+}
+
 TEST_F(TrayOnBus, ASettingsFileThatDoesNotParseIsALineOfTheTooltipAndIsLeftAlone) {
     startWatcher();
     TrayAppRig& rig = startApp();
@@ -325,32 +357,47 @@ TEST_F(TrayOnBus, TheLabelFollowsTheStoreAndKeepsItsValuesDuringARefresh) {
     EXPECT_EQ(recorder.labels, QStringList({"C 10% · X 0%"}));
 }
 
+// Whether the largest picture of a pixmap property has red in it.
+bool redIn(const QVariant& pixmapProperty) {
+    ui::SniIconPixmapList pixmaps;
+    pixmapProperty.value<QDBusArgument>() >> pixmaps;
+    if (pixmaps.isEmpty()) return false;
+    const ui::SniIconPixmap& largest = pixmaps.last();
+    for (qsizetype i = 0; i + 3 < largest.argb.size(); i += 4) {
+        const auto alpha = static_cast<uchar>(largest.argb[i]);
+        const auto r = static_cast<uchar>(largest.argb[i + 1]);
+        const auto g = static_cast<uchar>(largest.argb[i + 2]);
+        if (alpha == 255 && r > 200 && g < 100) return true;
+    }
+    return false;
+}
+
 TEST_F(TrayOnBus, AsksForAttentionWhileALimitHasATenthLeft) {
     startWatcher();
     TrayAppRig& rig = startApp();
     EXPECT_EQ(property("Status").toString(), "Active");
+    SignalRecorder recorder;
+    connectRecorder(recorder);
 
     rig.setAnswers(usageUsing("claude-session", 90, rig.clock.now()), ServiceUsage{});
     rig.app->store().refresh();
     rig.settle();
     EXPECT_EQ(property("Status").toString(), "NeedsAttention");
-    // The attention picture is the gauge in red.
-    ui::SniIconPixmapList pixmaps;
-    property("AttentionIconPixmap").value<QDBusArgument>() >> pixmaps;
-    ASSERT_FALSE(pixmaps.isEmpty());
-    const ui::SniIconPixmap& largest = pixmaps.last();
-    bool red = false;
-    for (qsizetype i = 0; i + 3 < largest.argb.size(); i += 4) {
-        const auto alpha = static_cast<uchar>(largest.argb[i]);
-        const auto r = static_cast<uchar>(largest.argb[i + 1]);
-        const auto g = static_cast<uchar>(largest.argb[i + 2]);
-        if (alpha == 255 && r > 200 && g < 100) red = true;
-    }
-    EXPECT_TRUE(red);
+    // The main picture itself turns into the red gauge, and the attention picture is the same.
+    for (const char* name : {"IconPixmap", "AttentionIconPixmap"})
+        EXPECT_TRUE(redIn(property(QString::fromLatin1(name)))) << name;
+    EXPECT_EQ(property("IconName").toString(), "tarvenix-attention");
+    EXPECT_EQ(property("AttentionIconName").toString(), "tarvenix-attention");
 
-    // Hiding the service that asked ends it at once.
+    // Hiding the service that asked ends it at once, and hosts hear of the new main picture.
+    const int icons = recorder.icons;
     AppSettings::setShowClaude(rig.settings, false);
     EXPECT_TRUE(spinUntil([&] { return property("Status").toString() == "Active"; }));
+    EXPECT_TRUE(spinUntil([&] { return recorder.icons > icons; }));
+    for (const char* name : {"IconPixmap", "AttentionIconPixmap"})
+        EXPECT_FALSE(redIn(property(QString::fromLatin1(name)))) << name;
+    EXPECT_EQ(property("IconName").toString(), "tarvenix-symbolic");
+    EXPECT_EQ(property("AttentionIconName").toString(), "tarvenix-symbolic");
 }
 
 TEST_F(TrayOnBus, ActivateTogglesThePanelUnderThePoint) {

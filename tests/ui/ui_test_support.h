@@ -18,6 +18,7 @@
 #include "support/fixed_clock.h"
 #include "support/manual_executor.h"
 #include "support/temp_home.h"
+#include "ui/accessibility.h"
 #include "ui/change_notifier.h"
 #include "update/update_info.h"
 
@@ -30,6 +31,8 @@ inline void ensureQtApplication() {
         static char name[] = "test_ui";
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv);
+        // As the program does before it builds a widget.
+        ui::installAccessibility();
     }
 }
 

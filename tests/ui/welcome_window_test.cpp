@@ -1,4 +1,4 @@
-#include "ui/welcome_window.h"
+#include "ui/windows/welcome_window.h"
 
 #include <filesystem>
 #include <optional>
@@ -21,9 +21,9 @@
 #include "support/secret_tool.h"
 #include "support/temp_home.h"
 #include "tray_app_rig.h"
-#include "ui/icon_view.h"
-#include "ui/panel_window.h"
-#include "ui/tray_controller.h"
+#include "ui/panel/panel_window.h"
+#include "ui/tray/tray_controller.h"
+#include "ui/widgets/icon_view.h"
 #include "ui_test_support.h"
 
 namespace tarvenix::ui {

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/endpoints.h"
 #include "platform/http_client.h"
 #include "platform/settings.h"
-#include "platform/settings_keys.h"
 #include "settings/app_settings.h"
+#include "settings/endpoints.h"
+#include "settings/settings_keys.h"
 #include "support/fixed_clock.h"
 #include "support/temp_home.h"
 #include "support/tls_test_server.h"

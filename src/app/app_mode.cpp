@@ -1,0 +1,156 @@
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QGuiApplication>
+#include <QThreadPool>
+
+#include "app/exit_deadline.h"
+#include "app/qt_messages.h"
+#include "app/qt_platform_choice.h"
+#include "app/x_display.h"
+#include "cli/modes.h"
+#include "cli/output.h"
+#include "cli/program_context.h"
+#include "cli/records_exchange.h"
+#include "platform/login_item.h"
+#include "platform/runtime_folder.h"
+#include "platform/settings.h"
+#include "settings/settings_keys.h"
+#include "ui/qt_executor.h"
+#include "ui/qt_translations.h"
+#include "ui/single_instance.h"
+#include "ui/tarvenix_app.h"
+#include "ui/tray/tray_controller.h"
+
+namespace tarvenix::Entry {
+
+namespace {
+
+// Long enough for a fetch to see the abort and a file write to finish.
+constexpr std::chrono::milliseconds kQuitGrace{3000};
+
+std::optional<std::string> environmentValue(std::string_view name) {
+    const char* value = std::getenv(std::string(name).c_str());
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+QtPlatformChoice choosePlatform() {
+    const bool preferNative = Settings(Settings::defaultPath())
+                                  .readBool(SettingsKeys::kPreferNativeWayland)
+                                  .value_or(false);
+    return chooseQtPlatform(environmentValue, preferNative, [] {
+        return xDisplayAnswers(environmentValue("DISPLAY").value_or(""));
+    });
+}
+
+// Qt finds a platform on its own from these; with none of them set it could only abort.
+bool mayReachADisplay(int argc, char** argv) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (!qEnvironmentVariableIsEmpty(name)) return true;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "-platform" || argument == "--platform" ||
+            argument.startsWith("-platform=") || argument.startsWith("--platform="))
+            return true;
+    }
+    return false;
+}
+
+const char* trayHostLine(ui::TrayController::Mode mode) {
+    switch (mode) {
+        case ui::TrayController::Mode::statusNotifier:
+            return "bandeja: elemento StatusNotifierItem registrado en el panel";
+        case ui::TrayController::Mode::systemTray:
+            return "bandeja: icono XEmbed en la bandeja del sistema";
+        case ui::TrayController::Mode::none:
+            break;
+    }
+    return "bandeja: el panel no tiene bandeja; el panel de límites se abre como ventana";
+}
+
+}  // namespace
+
+int runAppMode(int argc, char** argv, const Diagnostics& diagnostics) {
+    if (!mayReachADisplay(argc, argv)) {
+        writeAll(stderr, std::string(kNoDisplayLine) + "\n");
+        return 1;
+    }
+    routeQtMessages(diagnostics);
+    QtPlatformChoice platform = choosePlatform();
+    // An argument rather than QT_QPA_PLATFORM, which the programs started from here (the web
+    // browser) would inherit. It goes first, so a `-platform` the user gave, read later, wins.
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string platformFlag = "-platform";
+    if (!platform.platform.empty()) {
+        arguments.insert(arguments.begin() + (arguments.empty() ? 0 : 1),
+                         {platformFlag.data(), platform.platform.data()});
+    }
+    int argumentCount = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    QApplication application(argumentCount, arguments.data());
+    QApplication::setApplicationName(QStringLiteral("tarvenix"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tarvenix"));
+    // The desktop entry, named after the AppStream component; Wayland takes it as the app id.
+    QApplication::setDesktopFileName(QStringLiteral("io.github.tarvenix.Tarvenix"));
+    ui::installQtTranslations(application);
+    // The program lives in the tray: closing its last window does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's painting borrows the global pool's threads; left to Qt's default they outlive a
+    // repaint by half a minute, so a panel shown as a window would keep them across every tick.
+    QThreadPool::globalInstance()->setExpiryTimeout(ui::QtExecutor::kWorkerExpiryMs);
+
+    const RuntimeFolder runtime = runtimeFolderForTray();
+    if (!runtime.problem.empty()) diagnostics.warning(runtime.problem);
+    ui::SingleInstance instance(QString::fromStdString(runtime.path.string()), nullptr,
+                                runtime.madeForThisRun);
+    if (!instance.claim()) {
+        diagnostics.debug("ya hay un programa de la bandeja; se le pide que abra su panel");
+        instance.askRunningToOpenPanel();
+        return 0;
+    }
+
+    ProgramContext context(diagnostics, KeyringPrompts::whenAsked);
+    diagnostics.debug("plataforma " + QGuiApplication::platformName().toStdString() + ": " +
+                      platform.reason);
+    LoginItem loginItem = LoginItem::forRunningProgram();
+    ui::TarvenixApp app(ui::TarvenixApp::Dependencies{
+        .settings = context.settings(),
+        .keyring = context.keyring(),
+        .home = context.platform().home,
+        .loginItem = loginItem,
+        .storeDependencies =
+            [&context](Executor& executor) { return context.storeDependencies(executor); },
+        .checkForUpdate = [&context] { return context.checkForUpdate(); },
+        .openUrl = {},
+        // Requests in flight end now and a new start may take over at once; the event loop
+        // ends, and the workers are waited for only while they finish what they already began.
+        .quit =
+            [&context, &instance] {
+                instance.release();
+                context.abortRequests();
+                QApplication::quit();
+            },
+        .bus = QDBusConnection::sessionBus(),
+        .folders = context.platform().folders,
+        .diagnostics = diagnostics,
+    });
+    QObject::connect(&instance, &ui::SingleInstance::openPanelRequested, &app,
+                     &ui::TarvenixApp::openPanelOnRequest);
+    instance.answerRecords = [&app] {
+        return encodeRecords(app.store().claude(), app.store().codex());
+    };
+    app.start();
+    diagnostics.debug(trayHostLine(app.tray().mode()));
+    const int status = QApplication::exec();
+    // "Salir" has been chosen: what the workers still do may take this long, not forever.
+    endWithin(kQuitGrace, status);
+    return status;
+}
+
+}  // namespace tarvenix::Entry
