@@ -5,9 +5,11 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include "model/format_util.h"
+#include "platform/files.h"
 
 namespace tarvenix {
 
@@ -61,20 +63,16 @@ std::string fileStamp(Instant now) {
     return stamp + 'Z';
 }
 
-// Our folder is made private; one that already exists is the user's to arrange.
-bool ensureFolder(const fs::path& folder) {
-    std::error_code error;
-    if (fs::is_directory(folder, error)) return true;
-    fs::create_directories(folder.parent_path(), error);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    return fs::is_directory(folder, error);
-}
+// Our folder is made private; one that already exists is the user's to arrange. Root working in
+// a user's home gives what it makes there to the user (SQLite does the same for its journal).
+bool ensureFolder(const fs::path& folder) { return Files::createFolders(folder, 0700) == 0; }
 
 // SQLite makes new files by the umask; an empty file of ours is a valid empty database.
 bool ensureFile(const fs::path& file) {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) return ::close(fd) == 0;
-    return errno == EEXIST;
+    if (fd < 0) return errno == EEXIST;
+    const bool adopted = Files::adoptFolderOwner(fd, file);
+    return ::close(fd) == 0 && adopted;
 }
 
 // The file and its journal files, out of the way under one name that says when.
@@ -95,7 +93,14 @@ std::optional<fs::path> moveAside(const fs::path& file, Instant now) {
     return aside;
 }
 
-enum class Found { ours, fresh, newer, bad, unavailable };
+// `busy`: another process held the file at a step that does not wait for it (two processes
+// turning a new file to WAL at once).
+enum class Found { ours, fresh, newer, bad, busy, unavailable };
+
+Found failureOf(int rc) {
+    if (isCorrupt(rc)) return Found::bad;
+    return isBusy(rc) ? Found::busy : Found::unavailable;
+}
 
 struct Inspection {
     Found found = Found::unavailable;
@@ -106,7 +111,7 @@ Inspection inspect(sqlite3* db) {
     const auto tableCount = Sqlite::scalar(db, "SELECT count(*) FROM sqlite_master");
     if (!tableCount) {
         const int error = sqlite3_extended_errcode(db);
-        return {isCorrupt(error) ? Found::bad : Found::unavailable, 0};
+        return {failureOf(error), 0};
     }
     const auto application = Sqlite::scalar(db, "PRAGMA application_id");
     const auto version = Sqlite::scalar(db, "PRAGMA user_version");
@@ -150,7 +155,8 @@ Attempt attemptOpen(const fs::path& file, UsageHistory::Options options) {
     if (!db) return {};
     sqlite3_busy_timeout(db->get(), static_cast<int>(options.busyTimeout.count()));
     const Inspection inspection = inspect(db->get());
-    if (inspection.found == Found::bad || inspection.found == Found::unavailable)
+    if (inspection.found != Found::ours && inspection.found != Found::fresh &&
+        inspection.found != Found::newer)
         return {inspection.found};
     if (inspection.found == Found::newer) {
         db.reset();
@@ -164,10 +170,10 @@ Attempt attemptOpen(const fs::path& file, UsageHistory::Options options) {
     if (const int rc =
             Sqlite::exec(db->get(), "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL");
         rc != SQLITE_OK)
-        return {isCorrupt(rc) ? Found::bad : Found::unavailable};
+        return {failureOf(rc)};
     if (inspection.found == Found::fresh || inspection.version < UsageHistory::kSchemaVersion) {
         const int rc = migrate(db->get());
-        if (rc != SQLITE_OK) return {isCorrupt(rc) ? Found::bad : Found::unavailable};
+        if (rc != SQLITE_OK) return {failureOf(rc)};
     }
     return {Found::ours, std::move(db), UsageHistory::kSchemaVersion};
 }
@@ -192,9 +198,15 @@ std::vector<HistorySample> collect(Sqlite::Statement& statement) {
 UsageHistory::Opening UsageHistory::open(const fs::path& file, Instant now, Options options) {
     if (!ensureFolder(file.parent_path())) return {};
     std::optional<std::string> warning;
+    // A step that would not wait is tried again within the busy timeout, as SQLite's own waits.
+    const auto giveUp = std::chrono::steady_clock::now() + options.busyTimeout;
     // A second attempt only after the bad file is out of the way.
     for (int attempt = 0; attempt < 2; ++attempt) {
         Attempt opened = attemptOpen(file, options);
+        while (opened.found == Found::busy && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            opened = attemptOpen(file, options);
+        }
         switch (opened.found) {
             case Found::ours:
             case Found::fresh:
@@ -207,6 +219,7 @@ UsageHistory::Opening UsageHistory::open(const fs::path& file, Instant now, Opti
                     "el historial de uso " + file.string() +
                         " es de una versión más nueva de Tarvenix (esquema " +
                         std::to_string(opened.version) + "); no guardo nada en él"};
+            case Found::busy:
             case Found::unavailable:
                 return {nullptr, warning};
             case Found::bad:
