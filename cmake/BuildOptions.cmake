@@ -5,6 +5,16 @@ set(TARVENIX_SANITIZE "" CACHE STRING
     "Sanitizers for every target, as -fsanitize takes them: address,undefined or thread")
 option(TARVENIX_COVERAGE "Instrument for line coverage (gcov data, read with gcovr or llvm-cov)" OFF)
 option(TARVENIX_FUZZ "Build the libFuzzer targets in fuzz/ (needs clang)" OFF)
+option(TARVENIX_CCACHE "Compile through ccache when it is installed" OFF)
+
+if(TARVENIX_CCACHE)
+  find_program(TARVENIX_CCACHE_PROGRAM ccache)
+  if(TARVENIX_CCACHE_PROGRAM)
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${TARVENIX_CCACHE_PROGRAM})
+  else()
+    message(WARNING "TARVENIX_CCACHE: no ccache found; compiling without it")
+  endif()
+endif()
 
 if(TARVENIX_WERROR)
   add_compile_options(-Werror)

@@ -12,6 +12,7 @@
 #include "claude/claude_stores.h"
 #include "credentials/budgeted_keyring.h"
 #include "credentials/service_faults.h"
+#include "credentials/service_request.h"
 #include "credentials/tool_folders.h"
 #include "model/text_case.h"
 #include "platform/clock.h"
@@ -50,29 +51,18 @@ std::string missingCredentials(const Platform& platform) {
     return kMissingCredentialsIn + folder.string() + kMissingCredentialsInAdvice;
 }
 
-struct UsageAnswer {
-    std::optional<HttpResponse> response;
-    HttpFailure failure = HttpFailure::other;
-};
-
-UsageAnswer callUsage(const std::string& accessToken, const Platform& platform) {
+HttpOutcome callUsage(const std::string& accessToken, const Platform& platform) {
     HttpRequest request;
     request.method = "GET";
     request.url = Endpoints::claudeUsageURL(platform.settings);
     request.headers = {{"Authorization", "Bearer " + accessToken},
                        {"anthropic-beta", "oauth-2025-04-20"}};
     request.timeout = std::chrono::seconds(60);
-    UsageAnswer answer;
-    answer.response = platform.http.send(request, &answer.failure);
-    if (!answer.response) {
-        platform.diagnostics.debug("claude: consulta de uso: " +
-                                   exchangeStatusText(0, answer.failure));
-    }
-    return answer;
+    return askService(platform, request, "claude: consulta de uso");
 }
 
 // Fills the record from a usage answer that is final: no further re-authorisation follows.
-void takeAnswer(const UsageAnswer& answer, const Platform& platform, ServiceUsage& usage) {
+void takeAnswer(const HttpOutcome& answer, const Platform& platform, ServiceUsage& usage) {
     if (!answer.response) {
         usage.error = ServiceFaults::usageUnanswered("Claude", answer.failure);
         return;
@@ -141,7 +131,7 @@ ServiceUsage fetchWith(const Platform& platform, Renewal& renewal) {
         token = renewed.accessToken;
     }
 
-    UsageAnswer answer = callUsage(*token, platform);
+    HttpOutcome answer = callUsage(*token, platform);
     if (answer.response && answer.response->status == 401) {
         // Once per fetch: a token the tool or a sibling stored meanwhile is tried first;
         // otherwise the session is renewed, whatever its expiry.

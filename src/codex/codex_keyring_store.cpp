@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "credentials/keyring_session_store.h"
 #include "credentials/write_failure.h"
 
 namespace tarvenix {
@@ -33,19 +34,7 @@ bool CodexKeyringStore::present(Keyring& keyring, const std::string& key) {
 
 SessionStore::Content CodexKeyringStore::read() {
     // One look-up tells a locked item from a missing one.
-    KeyringLookup found = keyring_.lookupMatching(itemFor(key_));
-    switch (found.state) {
-        case KeyringLookup::State::missing:
-            return Content{};
-        case KeyringLookup::State::locked:
-            return Content{Content::Kind::locked, {}};
-        case KeyringLookup::State::unreadable:
-            return Content{Content::Kind::unreadable, {}};
-        case KeyringLookup::State::found:
-            break;
-    }
-    if (found.item.data.size() > kMaxSessionBytes) return Content{Content::Kind::unreadable, {}};
-    return Content{Content::Kind::bytes, std::move(found.item.data)};
+    return contentOf(keyring_.lookupMatching(itemFor(key_)));
 }
 
 std::optional<SessionStore::WriteError> CodexKeyringStore::write(const std::string& bytes) {

@@ -9,6 +9,7 @@
 #include "credentials/budgeted_keyring.h"
 #include "credentials/platform.h"
 #include "credentials/service_faults.h"
+#include "credentials/service_request.h"
 #include "credentials/tool_folders.h"
 #include "model/text_case.h"
 #include "platform/clock.h"
@@ -27,12 +28,7 @@ constexpr std::string_view kNoCredentialsInAdvice = ". Ejecuta `codex login` en 
 constexpr std::string_view kKeyringLocked =
     "El llavero está bloqueado: desbloquéalo para que Tarvenix lea la sesión de Codex.";
 
-struct UsageAnswer {
-    std::optional<HttpResponse> response;
-    HttpFailure failure = HttpFailure::other;
-};
-
-UsageAnswer callUsage(const Platform& platform, const CodexCredentials& session) {
+HttpOutcome callUsage(const Platform& platform, const CodexCredentials& session) {
     HttpRequest request;
     request.method = "GET";
     request.url = Endpoints::codexUsageURL(platform.settings);
@@ -40,13 +36,7 @@ UsageAnswer callUsage(const Platform& platform, const CodexCredentials& session)
     if (session.accountId) request.headers.emplace_back("chatgpt-account-id", *session.accountId);
     request.headers.emplace_back("User-Agent", "Tarvenix/1.0");
     request.timeout = kUsageTimeout;
-    UsageAnswer answer;
-    answer.response = platform.http.send(request, &answer.failure);
-    if (!answer.response) {
-        platform.diagnostics.debug("codex: consulta de uso: " +
-                                   exchangeStatusText(0, answer.failure));
-    }
-    return answer;
+    return askService(platform, request, "codex: consulta de uso");
 }
 
 std::string decimal(long value) {
@@ -63,7 +53,7 @@ ServiceUsage failed(std::string text) {
 
 // Logging in again helps only when the session itself was refused; a busy or failing service
 // is asked again at the next refresh.
-ServiceUsage failure(const UsageAnswer& answer) {
+ServiceUsage failure(const HttpOutcome& answer) {
     if (!answer.response) return failed(ServiceFaults::usageUnanswered("Codex", answer.failure));
     const long status = answer.response->status;
     std::string text = "No pude consultar el uso de Codex (HTTP " + decimal(status) + ").";
@@ -81,7 +71,7 @@ ServiceUsage signedOut(ServiceUsage usage) {
     return usage;
 }
 
-bool refused(const UsageAnswer& answer) {
+bool refused(const HttpOutcome& answer) {
     return answer.response && (answer.response->status == 401 || answer.response->status == 403);
 }
 
@@ -105,7 +95,7 @@ std::optional<CodexCredentials> newerInStore(const Platform& platform,
 std::variant<CodexCredentials, ServiceUsage> renewed(CodexCredentials credentials,
                                                      const Platform& platform,
                                                      const std::optional<std::string>& fileHolds,
-                                                     const UsageAnswer& refusal,
+                                                     const HttpOutcome& refusal,
                                                      std::vector<std::string>& warnings) {
     const std::string refusedToken = credentials.accessToken;
     TokenRefresh renewal = refreshToken(credentials, platform, fileHolds);
@@ -148,7 +138,7 @@ ServiceUsage fetchWith(const Platform& platform, std::optional<CodexCredentials>
         return signedOut(failed(noCredentials(platform)));
     }
 
-    UsageAnswer answer = callUsage(platform, *credentials);
+    HttpOutcome answer = callUsage(platform, *credentials);
     if (refused(answer) && !fileHolds) {
         if (auto stored = newerInStore(platform, credentials->accessToken)) {
             credentials = std::move(stored);

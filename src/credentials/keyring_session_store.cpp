@@ -19,10 +19,8 @@ std::string KeyringSessionStore::place() const { return "el llavero (" + service
 
 std::filesystem::path KeyringSessionStore::lockFile() const { return lockFile_; }
 
-SessionStore::Content KeyringSessionStore::read() {
-    // One look-up tells a locked item from a missing one; only an absent one may be created.
-    KeyringLookup found = keyring_.lookup(service_);
-    exists_ = found.state != KeyringLookup::State::missing;
+SessionStore::Content contentOf(KeyringLookup found) {
+    using Content = SessionStore::Content;
     switch (found.state) {
         case KeyringLookup::State::missing:
             return Content{Content::Kind::missing, {}};
@@ -33,9 +31,18 @@ SessionStore::Content KeyringSessionStore::read() {
         case KeyringLookup::State::found:
             break;
     }
-    if (ownership_ == Ownership::theirs) account_ = found.item.account;
     if (found.item.data.size() > kMaxSessionBytes) return Content{Content::Kind::unreadable, {}};
     return Content{Content::Kind::bytes, std::move(found.item.data)};
+}
+
+SessionStore::Content KeyringSessionStore::read() {
+    // One look-up tells a locked item from a missing one; only an absent one may be created.
+    KeyringLookup found = keyring_.lookup(service_);
+    exists_ = found.state != KeyringLookup::State::missing;
+    if (ownership_ == Ownership::theirs && found.state == KeyringLookup::State::found) {
+        account_ = found.item.account;
+    }
+    return contentOf(std::move(found));
 }
 
 std::optional<SessionStore::WriteError> KeyringSessionStore::write(const std::string& bytes) {

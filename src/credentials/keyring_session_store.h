@@ -35,4 +35,7 @@ class KeyringSessionStore final : public SessionStore {
     bool exists_ = false;
 };
 
+// What a keyring look-up found, as a store's content: a secret over kMaxSessionBytes is not one.
+SessionStore::Content contentOf(KeyringLookup found);
+
 }  // namespace tarvenix
