@@ -1,14 +1,17 @@
 // The Claude Code session as the credentials file, the tool's keyring item and our own copy may
 // hold it, with any token answer, driven through a whole fetch whose first usage request is
 // refused so that a renewal follows. A store that was rewritten is an object holding the granted
-// access token, keeps every member besides the session in its order, and a file stays owner-only
-// with no temporary file beside it; a store that did not exist is not created, except our own
-// copy; when the answer grants nothing, nothing changes.
+// access token or a session another store held before (our copy written back into the tool's
+// stores, or following them), keeps every member besides the session in its order, and a file
+// stays owner-only with no temporary file beside it; a store that did not exist is not created,
+// except our own copy, which is removed only once no tool store holds a session.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "claude/claude_provider.h"
 #include "credentials/platform.h"
@@ -48,18 +51,52 @@ std::vector<std::pair<std::string, Json::OrderedJson>> othersOf(const Json::Orde
     return others;
 }
 
-// `ours`: our own copy, created when missing and replaced whole by the renewed session.
+// What a store held before the fetch: nothing (absent, or an object without a session), a
+// session, or something we cannot read.
+enum class Held { nothing, session, unknown };
+
+Held heldIn(const std::optional<std::string>& before) {
+    if (!before) return Held::nothing;
+    const auto document = Json::parseOrderedObject(*before);
+    if (!document) return Held::unknown;
+    const Json::OrderedJson* session = Json::objectMember(*document, kSession);
+    return session && Json::stringMember(*session, "refreshToken") ? Held::session : Held::nothing;
+}
+
+// What a rewritten store may hold: a session with the granted access token, or a session a store
+// held before (our own copy written into the tool's stores, or following them).
+struct Allowed {
+    std::optional<std::string> granted;
+    std::vector<Json::OrderedJson> sessionsBefore;
+
+    void add(const std::optional<std::string>& bytes) {
+        const auto document = bytes ? Json::parseOrderedObject(*bytes) : std::nullopt;
+        const Json::OrderedJson* session =
+            document ? Json::objectMember(*document, kSession) : nullptr;
+        if (session) sessionsBefore.push_back(*session);
+    }
+    bool admits(const Json::OrderedJson& session) const {
+        if (granted && Json::stringMember(session, "accessToken") == granted) return true;
+        return std::find(sessionsBefore.begin(), sessionsBefore.end(), session) !=
+               sessionsBefore.end();
+    }
+};
+
+// `ours`: our own copy, created when missing and replaced whole by the session it keeps.
 void checkStore(const std::optional<std::string>& before, const std::optional<std::string>& after,
-                const std::optional<std::string>& granted, bool ours) {
+                const Allowed& allowed, bool ours, bool toolHeldNothing) {
     if (!before && !ours) FUZZ_REQUIRE(!after, "a missing store is not created");
     if (after == before) return;
-    FUZZ_REQUIRE(after.has_value(), "no store is removed");
-    FUZZ_REQUIRE(granted.has_value(), "a renewal that grants nothing writes nothing");
+    if (!after) {
+        FUZZ_REQUIRE(ours && toolHeldNothing,
+                     "only our own copy is removed, once no tool store holds a session");
+        return;
+    }
     const auto rewritten = Json::parseOrderedObject(*after);
     FUZZ_REQUIRE(rewritten.has_value(), "a rewritten store reads back as an object");
     const Json::OrderedJson* session = Json::objectMember(*rewritten, kSession);
-    FUZZ_REQUIRE(session && Json::stringMember(*session, "accessToken") == granted,
-                 "a rewritten store holds the granted access token");
+    FUZZ_REQUIRE(session && allowed.admits(*session),
+                 "a rewritten store holds the granted session or one a store held before");
     if (!before || ours) return;
     const auto original = Json::parseOrderedObject(*before);
     FUZZ_REQUIRE(original.has_value(), "a store that is not a JSON object is never rewritten");
@@ -104,9 +141,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto answer = Json::parseObject(tokenAnswer);
     const auto granted = answer ? Json::stringMember(*answer, "access_token") : std::nullopt;
-    checkStore(fileBefore, fuzzing::readFile(file), granted, false);
-    checkStore(toolBefore, keyring.dataOf(std::string(kToolService)), granted, false);
-    checkStore(ownBefore, keyring.dataOf(std::string(kOwnService)), granted, true);
+    Allowed allowed{granted, {}};
+    for (const auto& before : {fileBefore, toolBefore, ownBefore}) allowed.add(before);
+    const bool toolHeldNothing =
+        heldIn(fileBefore) == Held::nothing && heldIn(toolBefore) == Held::nothing;
+    checkStore(fileBefore, fuzzing::readFile(file), allowed, false, toolHeldNothing);
+    checkStore(toolBefore, keyring.dataOf(std::string(kToolService)), allowed, false,
+               toolHeldNothing);
+    checkStore(ownBefore, keyring.dataOf(std::string(kOwnService)), allowed, true, toolHeldNothing);
     for (const auto& item : keyring.items()) {
         FUZZ_REQUIRE(item.service != kToolService || item.account == kToolAccount,
                      "the tool's item keeps its account");
