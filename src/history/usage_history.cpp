@@ -309,17 +309,28 @@ UsageHistory::Outcome UsageHistory::record(const std::vector<HistorySample>& sam
     return Outcome::recorded;
 }
 
-std::vector<HistorySample> UsageHistory::rowSamples(const std::string& service,
-                                                    const std::string& account,
-                                                    const std::string& rowId, Instant since) const {
-    Sqlite::Statement statement(
-        db_.get(), std::string(kSelectColumns) +
-                       "WHERE series.service = ?1 AND series.account = ?2 AND series.rowId = ?3 "
-                       "AND samples.fetchedAt >= ?4 ORDER BY samples.fetchedAt");
+namespace {
+
+// One row's samples from `since` on, oldest first; bound by bindRowSince.
+constexpr const char* kOneRowSince =
+    "WHERE series.service = ?1 AND series.account = ?2 AND series.rowId = ?3 "
+    "AND samples.fetchedAt >= ?4 ORDER BY samples.fetchedAt";
+
+void bindRowSince(Sqlite::Statement& statement, const std::string& service,
+                  const std::string& account, const std::string& rowId, Instant since) {
     statement.bind(1, service);
     statement.bind(2, account);
     statement.bind(3, rowId);
     statement.bind(4, since);
+}
+
+}  // namespace
+
+std::vector<HistorySample> UsageHistory::rowSamples(const std::string& service,
+                                                    const std::string& account,
+                                                    const std::string& rowId, Instant since) const {
+    Sqlite::Statement statement(db_.get(), std::string(kSelectColumns) + kOneRowSince);
+    bindRowSince(statement, service, account, rowId, since);
     return collect(statement);
 }
 
@@ -328,15 +339,10 @@ std::vector<Projection::WindowSample> UsageHistory::windowSamples(const std::str
                                                                   const std::string& rowId,
                                                                   Instant since) const {
     Sqlite::Statement statement(
-        db_.get(),
-        "SELECT samples.fetchedAt, samples.usedPercent, samples.resetsAt "
-        "FROM series CROSS JOIN samples ON samples.series = series.id "
-        "WHERE series.service = ?1 AND series.account = ?2 AND series.rowId = ?3 "
-        "AND samples.fetchedAt >= ?4 ORDER BY samples.fetchedAt");
-    statement.bind(1, service);
-    statement.bind(2, account);
-    statement.bind(3, rowId);
-    statement.bind(4, since);
+        db_.get(), std::string("SELECT samples.fetchedAt, samples.usedPercent, samples.resetsAt "
+                               "FROM series CROSS JOIN samples ON samples.series = series.id ") +
+                       kOneRowSince);
+    bindRowSince(statement, service, account, rowId, since);
     std::vector<Projection::WindowSample> found;
     while (statement.step() == SQLITE_ROW)
         found.push_back({statement.real(0), statement.real(1), statement.optionalReal(2)});
