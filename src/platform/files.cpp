@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
@@ -228,6 +229,35 @@ bool replaceAtomicallyOwnerOnly(const fs::path& target, std::string_view bytes) 
     std::optional<fs::path> resolved = resolveLinks(target);
     if (!resolved || resolved->filename().empty()) return false;
     return writeAndRename(*resolved, bytes, ReplaceMode{}) == 0;
+}
+
+mode_t currentUmask() {
+    // The kernel reports it as "Umask:\t0022" since Linux 4.7.
+    if (const std::optional<std::string> status =
+            readWholeFile("/proc/self/status", std::size_t{64} * 1024)) {
+        constexpr std::string_view kField = "\nUmask:";
+        if (const std::size_t at = status->find(kField); at != std::string::npos) {
+            const char* digits = status->c_str() + at + kField.size();
+            while (*digits == '\t' || *digits == ' ') ++digits;
+            unsigned value = 0;
+            const char* end = status->c_str() + status->size();
+            if (const auto [stop, ec] = std::from_chars(digits, end, value, 8);
+                ec == std::errc() && stop != digits)
+                return static_cast<mode_t>(value & 0777);
+        }
+    }
+    return S_IRWXG | S_IRWXO;  // unknown: the narrowest, so nothing is opened up by mistake
+}
+
+int replaceKeepingMode(const fs::path& target, std::string_view bytes, mode_t newMode) {
+    std::optional<fs::path> resolved = resolveLinks(target);
+    if (!resolved) return ELOOP;
+    if (resolved->filename().empty()) return EISDIR;
+    ReplaceMode how;
+    struct stat old {};
+    how.mode = ::stat(resolved->c_str(), &old) == 0 ? (old.st_mode & 07777)
+                                                    : (newMode & ~currentUmask() & 07777);
+    return writeAndRename(*resolved, bytes, how);
 }
 
 int replaceOwnFile(const fs::path& target, std::string_view bytes) {

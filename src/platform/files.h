@@ -45,6 +45,16 @@ bool replaceAtomicallyOwnerOnly(const std::filesystem::path& target, std::string
 // (EISDIR for a folder in its place).
 int replaceOwnFile(const std::filesystem::path& target, std::string_view bytes);
 
+// The same for a file others may read, such as a picture: a symbolic link is followed and stays,
+// an existing file keeps its mode bits, and a new one gets `newMode` less the umask, as open()
+// would give it. 0, or the errno of the failing step.
+int replaceKeepingMode(const std::filesystem::path& target, std::string_view bytes,
+                       mode_t newMode = 0666);
+
+// The umask of this process, read without changing it: umask() can only be read by setting it,
+// and a brief 0 there would leave a file another thread makes meanwhile open to all.
+mode_t currentUmask();
+
 // Replaces a file that belongs to someone else's program the same way, but keeps what its owner
 // chose: the old file's mode bits, narrowed to owner-only (a 0400 file stays 0400, a 0644 one
 // becomes 0600), and, when we run as root, its owner and group. A new file is 0600. The temporary

@@ -77,6 +77,38 @@ TEST(ReplaceAtomicallyOwnerOnly, WritesTheBytesOwnerOnlyWhateverTheOldModeAndUma
     }
 }
 
+TEST(ReplaceKeepingMode, AnOldFileKeepsItsModeAndANewOneGetsWhatTheUmaskLeaves) {
+    struct Case {
+        const char* name;
+        std::optional<fs::perms> existing;  // nothing: the file does not exist yet
+        mode_t umask;
+        unsigned expected;
+    };
+    const Case cases[] = {
+        {"new file, usual umask", std::nullopt, 022, 0644},
+        {"new file, private umask", std::nullopt, 077, 0600},
+        {"new file, no umask", std::nullopt, 0, 0666},
+        {"readable old file, private umask",
+         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+             fs::perms::others_read,
+         077, 0644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        if (c.existing) home.write("picture.png", "old", *c.existing);
+        const mode_t old = ::umask(c.umask);
+        const mode_t seen = Files::currentUmask();
+        const int error = Files::replaceKeepingMode(home.path() / "picture.png", "new");
+        ::umask(old);
+        EXPECT_EQ(seen, c.umask) << "reading the umask leaves it as it was";
+        ASSERT_EQ(error, 0);
+        EXPECT_EQ(home.read("picture.png"), "new");
+        EXPECT_EQ(modeOf(home.path() / "picture.png"), c.expected);
+        EXPECT_EQ(entriesOf(home.path()), std::vector<std::string>{"picture.png"});
+    }
+}
+
 TEST(ReplaceAtomicallyOwnerOnly, ReplacesTheFileALinkPointsToAndKeepsTheLink) {
     TempHome home;
     home.write("store/real.json", "old");
