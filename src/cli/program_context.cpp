@@ -13,6 +13,7 @@
 #include "cli/output.h"
 #include "codex/codex_provider.h"
 #include "credentials/tool_folders.h"
+#include "platform/base_folders.h"
 #include "platform/files.h"
 #include "platform/secret_service_keyring.h"
 #include "settings/app_settings.h"
@@ -35,10 +36,7 @@ CurlHttpClient::Options httpOptions(const Settings& settings) {
 
 // $XDG_STATE_HOME/tarvenix, or ~/.local/state/tarvenix when it is unset or not absolute.
 std::filesystem::path stateFolder(const std::filesystem::path& home) {
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') {
-        return std::filesystem::path(state) / "tarvenix";
-    }
-    return home / ".local" / "state" / "tarvenix";
+    return BaseFolders::stateHome(home) / "tarvenix";
 }
 
 std::unique_ptr<CurlHttpClient> makeHttpClient(const CurlHttpClient::Options& options) {

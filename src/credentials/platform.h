@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "credentials/tool_folders.h"
+#include "platform/base_folders.h"
 #include "platform/diagnostics.h"
 
 namespace tarvenix {
@@ -31,9 +32,11 @@ struct Platform {
     // How long a renewal waits for a session's lock that another process holds.
     std::chrono::milliseconds lockWait{10'000};
 
-    // stateDir, or ~/.local/state/tarvenix when it is empty.
+    // stateDir, or else the default state folder under the home, never the environment's: only
+    // tests leave it empty, and their locks stay in their own home.
     std::filesystem::path stateFolder() const {
-        return stateDir.empty() ? home / ".local" / "state" / "tarvenix" : stateDir;
+        return stateDir.empty() ? BaseFolders::stateHome(home, std::nullopt) / "tarvenix"
+                                : stateDir;
     }
     std::filesystem::path codexFolder() const { return folders.under(home).codex; }
     std::filesystem::path claudeFolder() const { return folders.under(home).claude; }

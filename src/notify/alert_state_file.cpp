@@ -1,21 +1,15 @@
 #include "notify/alert_state_file.h"
 
-#include <cstdlib>
-
 #include <nlohmann/json.hpp>
 
+#include "platform/base_folders.h"
 #include "platform/files.h"
 #include "platform/json.h"
 
 namespace tarvenix::AlertStateFile {
 
 std::filesystem::path defaultPath(const std::filesystem::path& home) {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    // A relative value is invalid by the base directory rules and is ignored.
-    const std::filesystem::path base = state && std::filesystem::path(state).is_absolute()
-                                           ? std::filesystem::path(state)
-                                           : home / ".local" / "state";
-    return base / "tarvenix" / "notified.json";
+    return BaseFolders::stateHome(home) / "tarvenix" / "notified.json";
 }
 
 LimitAlerts::State load(const std::filesystem::path& file) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/base_folders.h"
 #include "platform/files.h"
 
 namespace tarvenix {
@@ -94,19 +95,11 @@ LoginItem LoginItem::forRunningProgram() {
 
 fs::path LoginItem::entryFileFor(std::optional<std::string_view> xdgConfigHome,
                                  const fs::path& home) {
-    fs::path base;
-    if (xdgConfigHome && !xdgConfigHome->empty() && fs::path(*xdgConfigHome).is_absolute()) {
-        base = fs::path(*xdgConfigHome);
-    } else {
-        base = home / ".config";
-    }
-    return base / "autostart" / "tarvenix.desktop";
+    return BaseFolders::configHome(home, xdgConfigHome) / "autostart" / "tarvenix.desktop";
 }
 
 fs::path LoginItem::defaultEntryFile() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    return entryFileFor(xdg ? std::optional<std::string_view>(xdg) : std::nullopt,
-                        Files::homeDirectory());
+    return BaseFolders::configHome(Files::homeDirectory()) / "autostart" / "tarvenix.desktop";
 }
 
 fs::path LoginItem::runningExecutable() {

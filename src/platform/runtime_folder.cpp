@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "model/number_text.h"
+#include "platform/base_folders.h"
+
 namespace tarvenix {
 
 namespace {
@@ -39,10 +42,8 @@ std::string problemWith(const fs::path& folder) {
 }  // namespace
 
 RuntimeFolder runtimeFolder() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
-        return {runtime, {}};
-    }
-    const fs::path fallback = temporaryFolder() / ("tarvenix-" + std::to_string(::getuid()));
+    if (std::optional<fs::path> runtime = BaseFolders::runtimeHome()) return {*runtime, {}};
+    const fs::path fallback = temporaryFolder() / ("tarvenix-" + NumberText::decimal(::getuid()));
     // An existing folder is never changed: only one made here is known to be ours throughout.
     ::mkdir(fallback.c_str(), S_IRWXU);
     const std::string problem = problemWith(fallback);
@@ -54,7 +55,7 @@ RuntimeFolder runtimeFolderForTray() {
     RuntimeFolder folder = runtimeFolder();
     if (!folder.path.empty()) return folder;
     std::string pattern =
-        (temporaryFolder() / ("tarvenix-" + std::to_string(::getuid()) + "-XXXXXX")).string();
+        (temporaryFolder() / ("tarvenix-" + NumberText::decimal(::getuid()) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         folder.problem += "; tampoco puedo crear otra, así que no escucho a otros inicios";
         return folder;

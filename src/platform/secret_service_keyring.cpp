@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,8 @@
 // their form since libsecret 0.18.
 #define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
+
+#include "platform/base_folders.h"
 
 namespace tarvenix {
 namespace {
@@ -167,7 +170,7 @@ std::string withoutAutolaunch(std::string_view address) {
     return kept;
 }
 
-bool isSocket(const std::string& path) {
+bool isSocket(const std::filesystem::path& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
@@ -319,10 +322,11 @@ SecretServiceKeyring::Options SecretServiceKeyring::optionsFromEnvironment(
     if (std::optional<std::string> address = lookup("DBUS_SESSION_BUS_ADDRESS")) {
         options.busAddress = withoutAutolaunch(*address);
     }
-    std::optional<std::string> runtime = lookup("XDG_RUNTIME_DIR");
-    if (options.busAddress.empty() && nonEmpty(runtime) && isSocket(*runtime + "/bus")) {
+    const std::optional<std::string> runtimeValue = lookup(BaseFolders::kRuntimeVariable);
+    const std::optional<std::filesystem::path> runtime = BaseFolders::runtimeHome(runtimeValue);
+    if (options.busAddress.empty() && runtime && isSocket(*runtime / "bus")) {
         std::unique_ptr<gchar, decltype(&g_free)> escaped(
-            g_dbus_address_escape_value((*runtime + "/bus").c_str()), g_free);
+            g_dbus_address_escape_value((*runtime / "bus").c_str()), g_free);
         options.busAddress = std::string("unix:path=") + escaped.get();
     }
     options.mayPrompt = nonEmpty(lookup("DISPLAY")) || nonEmpty(lookup("WAYLAND_DISPLAY"));

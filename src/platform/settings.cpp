@@ -1,10 +1,10 @@
 #include "platform/settings.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <utility>
 
+#include "platform/base_folders.h"
 #include "platform/files.h"
 #include "platform/json.h"
 
@@ -31,14 +31,7 @@ bool ensureDirectory(const fs::path& directory) {
 Settings::Settings(fs::path file) : file_(std::move(file)) {}
 
 fs::path Settings::defaultPath() {
-    fs::path base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME");
-        xdg && *xdg && fs::path(xdg).is_absolute()) {
-        base = xdg;
-    } else {
-        base = Files::homeDirectory() / ".config";
-    }
-    return base / "tarvenix" / "settings.json";
+    return BaseFolders::configHome(Files::homeDirectory()) / "tarvenix" / "settings.json";
 }
 
 std::optional<Settings::Version> Settings::versionOf(const fs::path& file) {

@@ -10,9 +10,9 @@
 #include <QDBusServiceWatcher>
 #include <QMetaObject>
 #include <QPalette>
-#include <QStandardPaths>
 
 #include "platform/files.h"
+#include "platform/runtime_folder.h"
 #include "ui/theme.h"
 #include "ui/tray/status_notifier_item_adaptor.h"
 #include "ui/tray/tray_icon_image.h"
@@ -24,9 +24,9 @@ namespace {
 // Hosts look the icon name up in this folder first, so the item shows its gauge before (or
 // without) an installation into the icon theme.
 std::filesystem::path iconFolder() {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty()) return {};
-    return std::filesystem::path(runtime.toStdString()) / "tarvenix-icons";
+    const std::filesystem::path runtime = runtimeFolder().path;
+    if (runtime.empty()) return {};
+    return runtime / "tarvenix-icons";
 }
 
 std::filesystem::path iconFile(const std::filesystem::path& folder, const QString& name) {
