@@ -1,6 +1,5 @@
 #include "claude/claude_provider.h"
 
-#include <charconv>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -14,6 +13,7 @@
 #include "credentials/service_faults.h"
 #include "credentials/service_request.h"
 #include "credentials/tool_folders.h"
+#include "model/number_text.h"
 #include "model/text_case.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
@@ -34,14 +34,8 @@ constexpr const char* kSessionExpired =
     "Sesión de Claude Code expirada. Abre `claude` en una terminal, ejecuta /login y luego pulsa "
     "↻ aquí.";
 
-std::string decimal(long value) {
-    char digits[24];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    return std::string(digits, result.ptr);
-}
-
 std::string statusError(long status) {
-    return "No pude consultar el uso de Claude (HTTP " + decimal(status) + ").";
+    return "No pude consultar el uso de Claude (HTTP " + NumberText::decimal(status) + ").";
 }
 
 // Names the folder searched when it is not the one everybody would look in first.

@@ -1,11 +1,11 @@
 #include "claude/claude_rows.h"
 
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
 
 #include "model/format_util.h"
+#include "model/number_text.h"
 
 namespace tarvenix::ClaudeProvider {
 
@@ -69,14 +69,6 @@ LimitRow windowRow(const char* id, const char* title, double seconds, const Json
                     .windowSeconds = seconds};
 }
 
-// Two decimals, "." as separator, rounded as printf's %.2f rounds, whatever the locale. The
-// largest double takes 313 characters this way, so the buffer always suffices.
-std::string twoDecimals(double value) {
-    char buffer[512];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-    return std::string(buffer, result.ptr);
-}
-
 std::optional<LimitRow> extraUsageRow(const Json::Json& answer) {
     const Json::Json* spend = Json::objectMember(answer, "spend");
     if (!spend || Json::boolMember(*spend, "enabled") != true) return std::nullopt;
@@ -90,8 +82,8 @@ std::optional<LimitRow> extraUsageRow(const Json::Json& answer) {
     const double scale = std::pow(10.0, Json::numberMember(*used, "exponent").value_or(2.0));
     const double percent =
         Json::numberMember(*spend, "percent").value_or(*usedAmount / *limitAmount * 100.0);
-    std::string detail = "$" + twoDecimals(*usedAmount / scale) + " / $" +
-                         twoDecimals(*limitAmount / scale) + " USD";
+    std::string detail = "$" + NumberText::fixed(*usedAmount / scale, 2) + " / $" +
+                         NumberText::fixed(*limitAmount / scale, 2) + " USD";
     return LimitRow{.id = "claude-extra",
                     .title = "Créditos extra",
                     .usedPercent = percent,

@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "model/number_text.h"
 #include "platform/files.h"
 #include "platform/json.h"
 
@@ -40,7 +41,7 @@ std::optional<std::string> textOf(const Json::Json& document, std::string_view k
     const Json::Json* value = Json::member(document, key);
     if (!value) return std::nullopt;
     if (value->is_string()) return value->get<std::string>();
-    if (value->is_number_integer()) return std::to_string(value->get<long long>());
+    if (value->is_number_integer()) return NumberText::decimal(value->get<long long>());
     return std::nullopt;
 }
 
@@ -61,7 +62,7 @@ std::optional<Owner> ownerOf(const std::filesystem::path& ownerFile) {
 // counted from the parenthesis that closes it: field 3 comes first after it.
 std::optional<std::string> startTimeOf(long pid) {
     std::optional<std::string> stat =
-        Files::readWholeFile("/proc/" + std::to_string(pid) + "/stat", kMaxOwnerBytes);
+        Files::readWholeFile("/proc/" + NumberText::decimal(pid) + "/stat", kMaxOwnerBytes);
     const std::size_t close = stat ? stat->rfind(')') : std::string::npos;
     if (close == std::string::npos) return std::nullopt;
     std::istringstream fields(stat->substr(close + 1));

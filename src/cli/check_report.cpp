@@ -1,9 +1,7 @@
 #include "cli/check_report.h"
 
-#include <array>
-#include <charconv>
-
 #include "model/format_util.h"
+#include "model/number_text.h"
 #include "model/printable_text.h"
 #include "platform/clock.h"
 
@@ -11,17 +9,9 @@ namespace tarvenix::Entry {
 
 namespace {
 
-// printf's "%.0f" without its locale: ties go to the even neighbour.
-std::string wholePercent(double value) {
-    std::array<char, 400> buffer{};
-    auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                std::chars_format::fixed, 0);
-    return std::string(buffer.data(), result.ptr);
-}
-
 std::string rowLine(const LimitRow& row, const Clock& clock) {
-    std::string line = "  " + row.title + " — " + wholePercent(row.usedPercent) + "% usado (" +
-                       wholePercent(leftPercent(row)) + "% restante)";
+    std::string line = "  " + row.title + " — " + NumberText::fixed(row.usedPercent, 0) +
+                       "% usado (" + NumberText::fixed(leftPercent(row), 0) + "% restante)";
     if (row.resetsAt) {
         line += " · se reinicia en " + FormatUtil::countdown(*row.resetsAt, clock.now());
     }

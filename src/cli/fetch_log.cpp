@@ -1,5 +1,7 @@
 #include "cli/fetch_log.h"
 
+#include "model/number_text.h"
+
 namespace tarvenix::Entry {
 
 std::string fetchOutcomeLine(std::string_view service, const ServiceUsage& usage,
@@ -8,13 +10,14 @@ std::string fetchOutcomeLine(std::string_view service, const ServiceUsage& usage
     if (usage.error) {
         line += "error «" + *usage.error + "»";
     } else {
-        line += std::to_string(usage.rows.size()) + (usage.rows.size() == 1 ? " fila" : " filas");
+        line +=
+            NumberText::decimal(usage.rows.size()) + (usage.rows.size() == 1 ? " fila" : " filas");
         if (usage.planBadge) line += ", plan " + *usage.planBadge;
     }
     if (!usage.warnings.empty())
-        line += ", " + std::to_string(usage.warnings.size()) +
+        line += ", " + NumberText::decimal(usage.warnings.size()) +
                 (usage.warnings.size() == 1 ? " aviso" : " avisos");
-    return line + ", en " + std::to_string(took.count()) + " ms";
+    return line + ", en " + NumberText::decimal(took.count()) + " ms";
 }
 
 std::string updateCheckLine(bool feedConfigured, const std::optional<UpdateInfo>& found,

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/format_util.h"
+#include "model/number_text.h"
 #include "model/printable_text.h"
 #include "notify/limit_pace.h"
 #include "settings/app_settings.h"
@@ -76,12 +77,11 @@ Document rowDocument(const LimitRow& row, Instant now) {
             {"projection", projectionDocument(row, now)}};
 }
 
-std::string wholeNumber(long long value) { return std::to_string(value); }
-
 std::string rowTooltip(std::string_view name, const LimitRow& row, PercentMode mode, Instant now) {
-    std::string line = std::string(name) + " · " + row.title + ": " +
-                       wholeNumber(PercentModes::valueFromLeftPercent(mode, leftPercent(row))) +
-                       (mode == PercentMode::used ? " % usado" : " % restante");
+    std::string line =
+        std::string(name) + " · " + row.title + ": " +
+        NumberText::decimal(PercentModes::valueFromLeftPercent(mode, leftPercent(row))) +
+        (mode == PercentMode::used ? " % usado" : " % restante");
     if (row.resetsAt) line += " · se reinicia en " + FormatUtil::countdown(*row.resetsAt, now);
     if (row.detail) line += " · " + *row.detail;
     return line;

@@ -1,8 +1,8 @@
 #include "cli/status_bar_lines.h"
 
-#include <charconv>
 #include <optional>
 
+#include "model/number_text.h"
 #include "model/percent_mode.h"
 #include "settings/app_settings.h"
 
@@ -23,11 +23,9 @@ std::string shortText(const UsageRecords& records, const Settings& settings, Ins
                       const std::string& summary) {
     const std::optional<double> worst = worstShownLeft(records, settings, now);
     if (!worst) return summary;
-    char digits[24];
-    const auto result = std::to_chars(
-        digits, digits + sizeof digits,
-        PercentModes::valueFromLeftPercent(AppSettings::percentMode(settings), *worst));
-    return std::string(digits, result.ptr) + "%";
+    return NumberText::decimal(
+               PercentModes::valueFromLeftPercent(AppSettings::percentMode(settings), *worst)) +
+           "%";
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "codex/codex_provider.h"
 
-#include <charconv>
 #include <chrono>
 #include <optional>
 #include <string_view>
@@ -11,6 +10,7 @@
 #include "credentials/service_faults.h"
 #include "credentials/service_request.h"
 #include "credentials/tool_folders.h"
+#include "model/number_text.h"
 #include "model/text_case.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
@@ -39,12 +39,6 @@ HttpOutcome callUsage(const Platform& platform, const CodexCredentials& session)
     return askService(platform, request, "codex: consulta de uso");
 }
 
-std::string decimal(long value) {
-    char digits[24];
-    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    return std::string(digits, end);
-}
-
 ServiceUsage failed(std::string text) {
     ServiceUsage usage;
     usage.error = std::move(text);
@@ -56,7 +50,8 @@ ServiceUsage failed(std::string text) {
 ServiceUsage failure(const HttpOutcome& answer) {
     if (!answer.response) return failed(ServiceFaults::usageUnanswered("Codex", answer.failure));
     const long status = answer.response->status;
-    std::string text = "No pude consultar el uso de Codex (HTTP " + decimal(status) + ").";
+    std::string text =
+        "No pude consultar el uso de Codex (HTTP " + NumberText::decimal(status) + ").";
     if (status == 401 || status == 403) {
         text += " Ejecuta `codex login` si persiste.";
     } else if (status == 429 || (status >= 500 && status <= 599)) {

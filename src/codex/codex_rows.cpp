@@ -1,7 +1,8 @@
 #include "codex/codex_rows.h"
 
-#include <charconv>
 #include <optional>
+
+#include "model/number_text.h"
 
 namespace tarvenix::CodexProvider {
 
@@ -33,10 +34,7 @@ std::string windowTitle(double windowSeconds, std::string_view key) {
     if (windowSeconds >= kWeekBound) return "Semanal";
     if (windowSeconds > kSessionBound) {
         // Bounded by the branches above: the hours lie between 6 and 143.
-        char digits[8];
-        auto hours = static_cast<int>(windowSeconds / 3600);
-        auto end = std::to_chars(digits, digits + sizeof digits, hours).ptr;
-        return "Ventana de " + std::string(digits, end) + " h";
+        return "Ventana de " + NumberText::decimal(static_cast<int>(windowSeconds / 3600)) + " h";
     }
     return key == "primary_window" ? "Ventana principal" : "Ventana secundaria";
 }

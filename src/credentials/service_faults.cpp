@@ -1,18 +1,12 @@
 #include "credentials/service_faults.h"
 
-#include <charconv>
+#include "model/number_text.h"
 
 namespace tarvenix::ServiceFaults {
 
 namespace {
 
 constexpr std::string_view kTryAgain = "Lo intento de nuevo en la próxima actualización.";
-
-std::string decimal(long value) {
-    char digits[24];
-    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    return std::string(digits, end);
-}
 
 }  // namespace
 
@@ -44,7 +38,7 @@ std::string renewalUnavailable(std::string_view service, long status,
         return opening + ": " + std::string(cause(failure.value_or(HttpFailure::other))) + ". " +
                std::string(kTryAgain);
     }
-    return opening + " (HTTP " + decimal(status) + "). " + std::string(kTryAgain);
+    return opening + " (HTTP " + NumberText::decimal(status) + "). " + std::string(kTryAgain);
 }
 
 std::string otherProgramRenewing(std::string_view service) {

@@ -1,7 +1,8 @@
 #include "credentials/write_failure.h"
 
 #include <cerrno>
-#include <charconv>
+
+#include "model/number_text.h"
 
 namespace tarvenix::WriteFailure {
 
@@ -28,9 +29,7 @@ std::string reasonForErrno(int error) {
         default:
             break;
     }
-    char digits[16];
-    auto end = std::to_chars(digits, digits + sizeof digits, error).ptr;
-    return "error del sistema " + std::string(digits, end);
+    return "error del sistema " + NumberText::decimal(error);
 }
 
 std::string warning(const std::string& place, const std::string& reason) {

@@ -6,16 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "model/format_util.h"
+#include "model/number_text.h"
 
 namespace tarvenix::HistoryExport {
 
 namespace {
-
-std::string number(double value) {
-    char digits[32];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    return {digits, end};
-}
 
 // RFC 4180: a field with a comma, a quote or a line break is quoted, its quotes doubled.
 std::string field(std::string_view text) {
@@ -53,9 +48,9 @@ std::string csv(const std::vector<HistorySample>& samples) {
     for (const HistorySample& sample : samples) {
         out += FormatUtil::iso8601Fractional(sample.fetchedAt) + ',' + field(sample.service) + ',' +
                field(sample.account) + ',' + field(sample.rowId) + ',' + field(sample.title) + ',' +
-               number(sample.usedPercent) + ',' +
+               NumberText::shortest(sample.usedPercent) + ',' +
                (sample.resetsAt ? FormatUtil::iso8601Fractional(*sample.resetsAt) : "") + ',' +
-               (sample.windowSeconds ? number(*sample.windowSeconds) : "") + '\n';
+               (sample.windowSeconds ? NumberText::shortest(*sample.windowSeconds) : "") + '\n';
     }
     return out;
 }

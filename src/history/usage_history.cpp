@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "model/format_util.h"
+#include "model/number_text.h"
 #include "platform/files.h"
 
 namespace tarvenix {
@@ -131,8 +132,8 @@ int migrate(sqlite3* db) {
     if (version < 1) rc = Sqlite::exec(db, kSchema);
     if (rc == SQLITE_OK && version < UsageHistory::kSchemaVersion) {
         const std::string stamp =
-            "PRAGMA application_id = " + std::to_string(UsageHistory::kApplicationId) +
-            "; PRAGMA user_version = " + std::to_string(UsageHistory::kSchemaVersion);
+            "PRAGMA application_id = " + NumberText::decimal(UsageHistory::kApplicationId) +
+            "; PRAGMA user_version = " + NumberText::decimal(UsageHistory::kSchemaVersion);
         rc = Sqlite::exec(db, stamp.c_str());
     }
     if (rc == SQLITE_OK) rc = Sqlite::exec(db, "COMMIT");
@@ -218,7 +219,7 @@ UsageHistory::Opening UsageHistory::open(const fs::path& file, Instant now, Opti
                     std::unique_ptr<UsageHistory>(new UsageHistory(std::move(*opened.db), true)),
                     "el historial de uso " + file.string() +
                         " es de una versión más nueva de Tarvenix (esquema " +
-                        std::to_string(opened.version) + "); no guardo nada en él"};
+                        NumberText::decimal(opened.version) + "); no guardo nada en él"};
             case Found::busy:
             case Found::unavailable:
                 return {nullptr, warning};

@@ -1,9 +1,10 @@
 #include "model/format_util.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+
+#include "model/number_text.h"
 
 namespace tarvenix::FormatUtil {
 
@@ -133,19 +134,6 @@ std::int64_t wholeSeconds(double interval) {
     return static_cast<std::int64_t>(interval);
 }
 
-void appendNumber(std::string& out, std::int64_t value) {
-    char buffer[24];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
-
-void appendPadded(std::string& out, std::int64_t value, int width) {
-    char buffer[24];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    for (auto length = result.ptr - buffer; length < width; ++length) out += '0';
-    out.append(buffer, result.ptr);
-}
-
 }  // namespace
 
 std::optional<Instant> parseISODate(const std::optional<std::string>& text) {
@@ -157,15 +145,15 @@ std::string ago(Instant event, Instant now) {
     std::int64_t s = wholeSeconds(now - event);
     std::string out = "hace ";
     if (s <= 59) {
-        appendNumber(out, s < 0 ? 0 : s);
+        out += NumberText::decimal(s < 0 ? 0 : s);
         out += " s";
     } else if (s <= 3599) {
-        appendNumber(out, s / 60);
+        out += NumberText::decimal(s / 60);
         out += " min";
     } else {
-        appendNumber(out, s / 3600);
+        out += NumberText::decimal(s / 3600);
         out += " h ";
-        appendNumber(out, (s / 60) % 60);
+        out += NumberText::decimal((s / 60) % 60);
         out += " min";
     }
     return out;
@@ -179,15 +167,15 @@ std::string countdown(Instant to, Instant from) {
         std::int64_t hours = s / 3600;
         std::int64_t minutes = (s % 3600) / 60;
         if (hours != 0) {
-            appendNumber(out, hours);
+            out += NumberText::decimal(hours);
             out += "h ";
         }
-        appendNumber(out, minutes);
+        out += NumberText::decimal(minutes);
         out += "m";
     } else {
-        appendNumber(out, s / kSecondsPerDay);
+        out += NumberText::decimal(s / kSecondsPerDay);
         out += "d ";
-        appendNumber(out, (s % kSecondsPerDay) / 3600);
+        out += NumberText::decimal((s % kSecondsPerDay) / 3600);
         out += "h";
     }
     return out;
@@ -213,19 +201,19 @@ std::string iso8601Fractional(Instant instant) {
 
     std::string out;
     out.reserve(24);
-    appendPadded(out, date.year, 4);
+    out += NumberText::padded(date.year, 4);
     out += '-';
-    appendPadded(out, date.month, 2);
+    out += NumberText::padded(date.month, 2);
     out += '-';
-    appendPadded(out, date.day, 2);
+    out += NumberText::padded(date.day, 2);
     out += 'T';
-    appendPadded(out, msOfDay / 3'600'000, 2);
+    out += NumberText::padded(msOfDay / 3'600'000, 2);
     out += ':';
-    appendPadded(out, msOfDay / 60'000 % 60, 2);
+    out += NumberText::padded(msOfDay / 60'000 % 60, 2);
     out += ':';
-    appendPadded(out, msOfDay / 1000 % 60, 2);
+    out += NumberText::padded(msOfDay / 1000 % 60, 2);
     out += '.';
-    appendPadded(out, msOfDay % 1000, 3);
+    out += NumberText::padded(msOfDay % 1000, 3);
     out += 'Z';
     return out;
 }

@@ -1,23 +1,17 @@
 #include "notify/limit_alerts.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <set>
 
 #include "model/format_util.h"
+#include "model/number_text.h"
 #include "model/percent_mode.h"
 #include "notify/limit_pace.h"
 
 namespace tarvenix::LimitAlerts {
 
 namespace {
-
-std::string decimal(long long value) {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
 
 // The window the mark belongs to is over once the service shows a later one, or none at all
 // after the old reset time has passed.
@@ -34,7 +28,7 @@ std::string summaryOf(const Service& service, const LimitRow& row) {
 
 Alert thresholdAlert(const Service& service, const LimitRow& row, Instant now, bool highest) {
     const long long used = PercentModes::valueFromLeftPercent(PercentMode::used, leftPercent(row));
-    std::string body = decimal(used) + " % usado";
+    std::string body = NumberText::decimal(used) + " % usado";
     if (row.resetsAt) body += " · se reinicia en " + FormatUtil::countdown(*row.resetsAt, now);
     if (auto pace = LimitPace::text(row, now, PercentMode::used)) body += " · " + *pace;
     return Alert{Alert::Kind::threshold, row.id, summaryOf(service, row), std::move(body), highest};

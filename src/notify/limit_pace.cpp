@@ -1,9 +1,9 @@
 #include "notify/limit_pace.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "model/format_util.h"
+#include "model/number_text.h"
 
 namespace tarvenix::LimitPace {
 
@@ -35,9 +35,7 @@ std::optional<std::string> text(const LimitRow& row, Instant now, PercentMode mo
     }
     if (!ahead.leftAtReset) return std::nullopt;
     const long long shown = PercentModes::valueFromLeftPercent(mode, *ahead.leftAtReset);
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, shown).ptr;
-    return "al ritmo actual llegas al reinicio con " + std::string(digits, end) +
+    return "al ritmo actual llegas al reinicio con " + NumberText::decimal(shown) +
            (mode == PercentMode::used ? " % usado" : " % restante");
 }
 

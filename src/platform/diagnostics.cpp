@@ -1,10 +1,9 @@
 #include "platform/diagnostics.h"
 
 #include <chrono>
-#include <cstdio>
-#include <ctime>
 #include <utility>
 
+#include "model/format_util.h"
 #include "model/printable_text.h"
 
 namespace tarvenix {
@@ -14,17 +13,8 @@ namespace {
 // "2026-12-18T18:27:53.123Z": UTC, so lines from two processes sort together.
 std::string timestamp() {
     using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t seconds = system_clock::to_time_t(now);
-    const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    // Room for every field at its widest int, so no field can ever be cut short.
-    char text[96];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  static_cast<int>(millis));
-    return text;
+    const auto millis = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return FormatUtil::iso8601Fractional(static_cast<double>(millis) / 1000.0);
 }
 
 }  // namespace

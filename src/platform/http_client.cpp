@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -10,6 +9,8 @@
 #include <curl/curl.h>
 #include <openssl/crypto.h>
 #include <openssl/ssl.h>
+
+#include "model/number_text.h"
 
 namespace tarvenix {
 
@@ -140,9 +141,7 @@ std::string_view describe(HttpFailure failure) {
 }
 
 std::string exchangeStatusText(long status, std::optional<HttpFailure> failure) {
-    char digits[24];
-    char* end = std::to_chars(digits, digits + sizeof digits, status).ptr;
-    std::string text = "HTTP " + std::string(digits, end);
+    std::string text = "HTTP " + NumberText::decimal(status);
     if (failure) text += " (" + std::string(describe(*failure)) + ")";
     return text;
 }

@@ -1,11 +1,11 @@
 #include "platform/settings_problem.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstddef>
 
 #include <nlohmann/json.hpp>
 
+#include "model/number_text.h"
 #include "platform/json.h"
 
 namespace tarvenix {
@@ -62,12 +62,6 @@ class Reader final : public nlohmann::json_sax<json> {
     bool started_ = false;
 };
 
-std::string decimal(std::size_t value) {
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    return std::string(digits, result.ptr);
-}
-
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 int lineAt(std::string_view bytes, std::size_t index) {
@@ -99,7 +93,7 @@ std::optional<SettingsProblem> settingsProblem(std::string_view bytes) {
     const bool read = json::sax_parse(bytes, &reader);
     if (reader.tooDeep)
         return SettingsProblem{std::nullopt,
-                               "anida más de " + decimal(Json::kMaxDepth) + " niveles"};
+                               "anida más de " + NumberText::decimal(Json::kMaxDepth) + " niveles"};
     if (!read) {
         const std::size_t at = reader.failedAt.value_or(bytes.size() + 1);
         return SettingsProblem{lineAt(bytes, at == 0 ? 0 : at - 1), syntaxReason(bytes, at)};

@@ -1,9 +1,9 @@
 #include "settings/app_settings.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 
+#include "model/number_text.h"
 #include "platform/login_item.h"
 #include "platform/settings.h"
 #include "settings/settings_keys.h"
@@ -15,19 +15,13 @@ namespace {
 // The setters of the user's choices are called from the settings window only.
 constexpr Settings::Origin kUser = Settings::Origin::user;
 
-std::string decimal(int value) {
-    char digits[16];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    return std::string(digits, result.ptr);
-}
-
 }  // namespace
 
 std::optional<std::string> unreadableWarning(const Settings& settings) {
     const std::optional<SettingsProblem> problem = settings.problem();
     if (!problem) return std::nullopt;
     std::string text = "no pude leer los ajustes de " + settings.path().string();
-    if (problem->line) text += " (línea " + decimal(*problem->line) + ")";
+    if (problem->line) text += " (línea " + NumberText::decimal(*problem->line) + ")";
     return text + ": " + problem->reason + "; uso los valores por omisión.";
 }
 

@@ -1,9 +1,9 @@
 #include "store/menu_bar_text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <vector>
 
+#include "model/number_text.h"
 #include "settings/app_settings.h"
 #include "store/kept_values.h"
 
@@ -16,12 +16,7 @@ constexpr std::string_view kSeparator = " \u00b7 ";  // middle dot between space
 
 // The whole shown number followed by "%", in digits that no locale changes.
 std::string shownPercent(PercentMode mode, double left) {
-    char digits[24];
-    auto result = std::to_chars(std::begin(digits), std::end(digits),
-                                PercentModes::valueFromLeftPercent(mode, left));
-    std::string text(digits, result.ptr);
-    text += '%';
-    return text;
+    return NumberText::decimal(PercentModes::valueFromLeftPercent(mode, left)) + '%';
 }
 
 }  // namespace

@@ -1,25 +1,16 @@
 #include "store/tray_status.h"
 
-#include <charconv>
-
 #include "model/format_util.h"
+#include "model/number_text.h"
 #include "notify/limit_pace.h"
 #include "store/menu_bar_text.h"
 
 namespace tarvenix::TrayStatus {
 
-namespace {
-
-std::string decimal(long long value) {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string percentText(const LimitRow& row, PercentMode mode) {
-    return decimal(PercentModes::valueFromLeftPercent(mode, leftPercent(row))) + " % " +
+    return NumberText::decimal(PercentModes::valueFromLeftPercent(mode, leftPercent(row))) + " % " +
            (mode == PercentMode::used ? "usado" : "restante");
 }
 

@@ -1,7 +1,6 @@
 #include "ui/panel/limit_row_view.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -9,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "model/format_util.h"
+#include "model/number_text.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/widgets/capsule_bar.h"
@@ -21,12 +21,6 @@ namespace {
 constexpr double kCriticalLeft = 10;
 constexpr double kLowLeft = 25;
 
-QString decimal(long long value) {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
-}
-
 }  // namespace
 
 double LimitRowView::fillPercent(const LimitRow& row, PercentMode mode) {
@@ -36,7 +30,7 @@ double LimitRowView::fillPercent(const LimitRow& row, PercentMode mode) {
 
 QString LimitRowView::percentText(const LimitRow& row, PercentMode mode) {
     const long long shown = PercentModes::valueFromLeftPercent(mode, leftPercent(row));
-    return decimal(shown) + QStringLiteral(" % ") +
+    return QString::fromStdString(NumberText::decimal(shown)) + QStringLiteral(" % ") +
            (mode == PercentMode::used ? QStringLiteral("usado") : QStringLiteral("restante"));
 }
 

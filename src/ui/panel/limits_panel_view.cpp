@@ -1,7 +1,6 @@
 #include "ui/panel/limits_panel_view.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string_view>
 #include <utility>
@@ -17,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "history/history_settings.h"
+#include "model/number_text.h"
 #include "platform/settings.h"
 #include "settings/app_settings.h"
 #include "settings/settings_keys.h"
@@ -60,11 +60,8 @@ QString LimitsPanelView::intervalText(long long minutes) {
     if (minutes == 1) {
         return QStringLiteral("Se actualiza cada minuto");
     }
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, minutes);
     return QStringLiteral("Se actualiza cada ") +
-           QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer)) +
-           QStringLiteral(" min");
+           QString::fromStdString(NumberText::decimal(minutes)) + QStringLiteral(" min");
 }
 
 int LimitsPanelView::panelWidth() {

@@ -1,13 +1,13 @@
 #include "ui/widgets/sparkline_view.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include <QPainter>
 #include <QPainterPath>
 
 #include "model/format_util.h"
+#include "model/number_text.h"
 #include "notify/limit_pace.h"
 
 namespace tarvenix::ui {
@@ -17,10 +17,8 @@ namespace {
 constexpr qreal kInset = 1.5;
 
 QString wholePercent(double used) {
-    char digits[24];
     const long long shown = std::llround(std::clamp(used, 0.0, 100.0));
-    const auto end = std::to_chars(digits, digits + sizeof digits, shown).ptr;
-    return QString::fromLatin1(digits, static_cast<int>(end - digits)) + QStringLiteral(" %");
+    return QString::fromStdString(NumberText::decimal(shown)) + QStringLiteral(" %");
 }
 
 }  // namespace

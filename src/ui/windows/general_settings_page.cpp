@@ -1,6 +1,5 @@
 #include "ui/windows/general_settings_page.h"
 
-#include <charconv>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "model/menu_bar_style.h"
+#include "model/number_text.h"
 #include "model/percent_mode.h"
 #include "platform/login_item.h"
 #include "platform/settings.h"
@@ -36,11 +36,7 @@ QString fromView(std::string_view text) {
 
 // "5 min": the number in plain digits, whatever the locale.
 QString minutesLabel(int minutes) {
-    char digits[16];
-    auto [end, error] = std::to_chars(digits, digits + sizeof digits, minutes);
-    (void)error;
-    return QString::fromLatin1(digits, static_cast<qsizetype>(end - digits)) +
-           QStringLiteral(" min");
+    return QString::fromStdString(NumberText::decimal(minutes)) + QStringLiteral(" min");
 }
 
 QGroupBox* section(const QString& title, QLayout* content) {
