@@ -160,8 +160,8 @@ void followTool(const Lineage& toolSession, const Platform& platform) {
 }
 
 void removeOwnCopy(const Platform& platform) {
-    if (platform.keyring.remove(std::string(ClaudeStores::kOwnService),
-                                std::string(ClaudeStores::kOwnAccount))) {
+    if (platform.keyring.remove(serviceItem(std::string(ClaudeStores::kOwnService),
+                                            std::string(ClaudeStores::kOwnAccount)))) {
         platform.diagnostics.debug(
             "claude: la herramienta no tiene sesión; se borra la copia propia");
     }

@@ -104,7 +104,8 @@ std::vector<Store> sessionStores(const Platform& platform) {
 }
 
 bool sessionPresent(Keyring& keyring, const std::filesystem::path& folder) {
-    return keyring.contains(std::string(kToolService)) || Files::exists(credentialsFile(folder));
+    return keyring.contains(serviceItem(std::string(kToolService))) ||
+           Files::exists(credentialsFile(folder));
 }
 
 }  // namespace tarvenix::ClaudeStores

@@ -29,19 +29,20 @@ std::string CodexKeyringStore::place() const {
 std::filesystem::path CodexKeyringStore::lockFile() const { return lockFile_; }
 
 bool CodexKeyringStore::present(Keyring& keyring, const std::string& key) {
-    return keyring.containsMatching(itemFor(key));
+    return keyring.contains(itemFor(key));
 }
 
 SessionStore::Content CodexKeyringStore::read() {
     // One look-up tells a locked item from a missing one.
-    return contentOf(keyring_.lookupMatching(itemFor(key_)));
+    return contentOf(keyring_.lookup(itemFor(key_)));
 }
 
 std::optional<SessionStore::WriteError> CodexKeyringStore::write(const std::string& bytes) {
     const KeyringAttributes item = itemFor(key_);
     // The update may be refused while the item already holds these bytes; only the read counts.
-    keyring_.updateMatching(item, bytes);
-    if (keyring_.findMatching(item) == bytes) return std::nullopt;
+    keyring_.update(item, bytes);
+    if (const auto stored = keyring_.find(item); stored && stored->data == bytes)
+        return std::nullopt;
     return WriteError{0, keyring_.responsive() ? WriteFailure::kKeyringRefused
                                                : WriteFailure::kKeyringUnreachable};
 }

@@ -28,46 +28,24 @@ KeyringLookup BudgetedKeyring::timedLookup(Call call) {
     return result;
 }
 
-std::optional<KeyringItem> BudgetedKeyring::find(const std::string& service) {
-    return timed([&] { return keyring_.find(service); });
+KeyringLookup BudgetedKeyring::lookup(const KeyringAttributes& attributes) {
+    return timedLookup([&] { return keyring_.lookup(attributes); });
 }
 
-bool BudgetedKeyring::update(const std::string& service, const std::string& account,
-                             const std::string& data) {
-    return timed([&] { return keyring_.update(service, account, data); });
+bool BudgetedKeyring::contains(const KeyringAttributes& attributes) {
+    return timed([&] { return keyring_.contains(attributes); });
 }
 
-bool BudgetedKeyring::add(const std::string& service, const std::string& account,
-                          const std::string& data) {
-    return timed([&] { return keyring_.add(service, account, data); });
+bool BudgetedKeyring::update(const KeyringAttributes& attributes, const std::string& data) {
+    return timed([&] { return keyring_.update(attributes, data); });
 }
 
-bool BudgetedKeyring::contains(const std::string& service) {
-    return timed([&] { return keyring_.contains(service); });
+bool BudgetedKeyring::add(const KeyringAttributes& attributes, const std::string& data) {
+    return timed([&] { return keyring_.add(attributes, data); });
 }
 
-bool BudgetedKeyring::remove(const std::string& service, const std::string& account) {
-    return timed([&] { return keyring_.remove(service, account); });
-}
-
-std::optional<std::string> BudgetedKeyring::findMatching(const KeyringAttributes& attributes) {
-    return timed([&] { return keyring_.findMatching(attributes); });
-}
-
-bool BudgetedKeyring::updateMatching(const KeyringAttributes& attributes, const std::string& data) {
-    return timed([&] { return keyring_.updateMatching(attributes, data); });
-}
-
-bool BudgetedKeyring::containsMatching(const KeyringAttributes& attributes) {
-    return timed([&] { return keyring_.containsMatching(attributes); });
-}
-
-KeyringLookup BudgetedKeyring::lookup(const std::string& service) {
-    return timedLookup([&] { return keyring_.lookup(service); });
-}
-
-KeyringLookup BudgetedKeyring::lookupMatching(const KeyringAttributes& attributes) {
-    return timedLookup([&] { return keyring_.lookupMatching(attributes); });
+bool BudgetedKeyring::remove(const KeyringAttributes& attributes) {
+    return timed([&] { return keyring_.remove(attributes); });
 }
 
 }  // namespace tarvenix

@@ -17,19 +17,12 @@ class BudgetedKeyring final : public Keyring {
 
     explicit BudgetedKeyring(Keyring& keyring, std::chrono::milliseconds budget = kDefaultBudget);
 
-    std::optional<KeyringItem> find(const std::string& service) override;
-    bool update(const std::string& service, const std::string& account,
-                const std::string& data) override;
-    bool add(const std::string& service, const std::string& account,
-             const std::string& data) override;
-    bool contains(const std::string& service) override;
-    bool remove(const std::string& service, const std::string& account) override;
+    KeyringLookup lookup(const KeyringAttributes& attributes) override;
+    bool contains(const KeyringAttributes& attributes) override;
+    bool update(const KeyringAttributes& attributes, const std::string& data) override;
+    bool add(const KeyringAttributes& attributes, const std::string& data) override;
+    bool remove(const KeyringAttributes& attributes) override;
     bool present() const override { return keyring_.present(); }
-    std::optional<std::string> findMatching(const KeyringAttributes& attributes) override;
-    bool updateMatching(const KeyringAttributes& attributes, const std::string& data) override;
-    bool containsMatching(const KeyringAttributes& attributes) override;
-    KeyringLookup lookup(const std::string& service) override;
-    KeyringLookup lookupMatching(const KeyringAttributes& attributes) override;
 
     // False once a call has run out of time during this fetch.
     bool responsive() const override { return !exhausted_; }

@@ -37,7 +37,7 @@ SessionStore::Content contentOf(KeyringLookup found) {
 
 SessionStore::Content KeyringSessionStore::read() {
     // One look-up tells a locked item from a missing one; only an absent one may be created.
-    KeyringLookup found = keyring_.lookup(service_);
+    KeyringLookup found = keyring_.lookup(serviceItem(service_));
     exists_ = found.state != KeyringLookup::State::missing;
     if (ownership_ == Ownership::theirs && found.state == KeyringLookup::State::found) {
         account_ = found.item.account;

@@ -55,9 +55,6 @@ class HttpClient {
     virtual ~HttpClient() = default;
     // `failure`, when given, is set to the reason when nothing came back, and left alone otherwise.
     std::optional<HttpResponse> send(const HttpRequest& request, HttpFailure* failure = nullptr);
-    // True once the client was told to give up every request, as when the program quits: a
-    // caller that sees it stops instead of trying another way.
-    virtual bool isAborted() const { return false; }
 
   private:
     virtual HttpOutcome transfer(const HttpRequest& request) = 0;
@@ -73,7 +70,6 @@ class CurlHttpClient final : public HttpClient {
     static constexpr std::size_t kMaxBodyBytes = std::size_t{8} * 1024 * 1024;
 
     explicit CurlHttpClient(Options options);
-    bool isAborted() const override { return aborted_.load(); }
 
     // Ends every request in flight at once with nothing, and every later one before it starts.
     // Callable from any thread.

@@ -28,19 +28,6 @@ constexpr const char* kSecretsBusName = "org.freedesktop.secrets";
 constexpr const char* kSecretsPath = "/org/freedesktop/secrets";
 constexpr const char* kSecretsInterface = "org.freedesktop.Secret.Service";
 
-// Matching does not require the schema name, so items stored without one are found too.
-const SecretSchema& genericSchema() {
-    static const SecretSchema schema = [] {
-        SecretSchema s{};
-        s.name = "org.freedesktop.Secret.Generic";
-        s.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
-        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        s.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        return s;
-    }();
-    return schema;
-}
-
 // libsecret's own service class always puts its proxy on the bus GLib picks for the session:
 // its constructor adds that bus to whatever it is given, which conflicts with a connection of
 // our own. This subclass keeps everything of the service but that constructor, so the proxy is
@@ -113,6 +100,12 @@ bool usable(const KeyringAttributes& wanted) {
     return std::all_of(wanted.begin(), wanted.end(), [](const auto& attribute) {
         return validUtf8(attribute.first) && validUtf8(attribute.second);
     });
+}
+
+// What a keyring manager shows for a new item: its service, as other tools label theirs.
+std::string labelOf(const KeyringAttributes& wanted) {
+    const auto service = wanted.find("service");
+    return service != wanted.end() ? service->second : wanted.begin()->second;
 }
 
 SecretValuePtr secretValue(const std::string& data) {
@@ -377,8 +370,7 @@ void SecretServiceKeyring::forget(const std::shared_ptr<Link>& failed) {
     if (link_ == failed) link_.reset();
 }
 
-SecretServiceKeyring::Search SecretServiceKeyring::search(const KeyringAttributes& wanted,
-                                                          bool generic) {
+SecretServiceKeyring::Search SecretServiceKeyring::search(const KeyringAttributes& wanted) {
     Search found;
     std::shared_ptr<Link> shared = link();
     if (!shared) return found;
@@ -387,9 +379,8 @@ SecretServiceKeyring::Search SecretServiceKeyring::search(const KeyringAttribute
     gchar** locked = nullptr;
     Error error;
     // Without a schema the attributes are not checked against one, so any names can be matched.
-    if (!secret_service_search_for_dbus_paths_sync(
-            shared->service(), generic ? &genericSchema() : nullptr, query.get(), nullptr,
-            &unlocked, &locked, error.out())) {
+    if (!secret_service_search_for_dbus_paths_sync(shared->service(), nullptr, query.get(), nullptr,
+                                                   &unlocked, &locked, error.out())) {
         forget(shared);
         return found;
     }
@@ -462,7 +453,7 @@ bool SecretServiceKeyring::unlock(Link& link, const std::vector<std::string>& pa
     return count == static_cast<gint>(paths.size());
 }
 
-KeyringLookup SecretServiceKeyring::lookupIn(const Search& search, bool withAccount) {
+KeyringLookup SecretServiceKeyring::lookupIn(const Search& search) {
     if (!search.link || search.items.empty()) return {};
     const Search::Item& first = search.items.front();
     if (first.locked && !unlock(*search.link, {first.path}, kItemInterface)) {
@@ -480,13 +471,9 @@ KeyringLookup SecretServiceKeyring::lookupIn(const Search& search, bool withAcco
     gsize length = 0;
     const gchar* bytes = secret_value_get(value.get(), &length);
     found.item.data.assign(bytes, length);
-    if (withAccount) {
-        if (VariantPtr stored = search.link->property(first.path, kItemInterface, "Attributes")) {
-            const char* account = nullptr;
-            if (g_variant_lookup(stored.get(), "account", "&s", &account)) {
-                found.item.account = account;
-            }
-        }
+    if (VariantPtr stored = search.link->property(first.path, kItemInterface, "Attributes")) {
+        const char* account = nullptr;
+        if (g_variant_lookup(stored.get(), "account", "&s", &account)) found.item.account = account;
     }
     return found;
 }
@@ -516,28 +503,24 @@ bool SecretServiceKeyring::replaceSecrets(const Search& search, const std::strin
     return all;
 }
 
-std::optional<KeyringItem> SecretServiceKeyring::find(const std::string& service) {
-    KeyringLookup found = lookup(service);
-    if (found.state != KeyringLookup::State::found) return std::nullopt;
-    return std::move(found.item);
+KeyringLookup SecretServiceKeyring::lookup(const KeyringAttributes& wanted) {
+    if (!usable(wanted)) return {};
+    return lookupIn(search(wanted));
 }
 
-KeyringLookup SecretServiceKeyring::lookup(const std::string& service) {
-    if (!validUtf8(service)) return {};
-    return lookupIn(search({{"service", service}}, true), true);
+bool SecretServiceKeyring::contains(const KeyringAttributes& wanted) {
+    if (!usable(wanted)) return false;
+    return !search(wanted).items.empty();
 }
 
-bool SecretServiceKeyring::update(const std::string& service, const std::string& account,
-                                  const std::string& data) {
-    if (!validUtf8(service) || !validUtf8(account)) return false;
-    return replaceSecrets(search({{"service", service}, {"account", account}}, true), data);
+bool SecretServiceKeyring::update(const KeyringAttributes& wanted, const std::string& data) {
+    if (!usable(wanted)) return false;
+    return replaceSecrets(search(wanted), data);
 }
 
-bool SecretServiceKeyring::add(const std::string& service, const std::string& account,
-                               const std::string& data) {
-    if (!validUtf8(service) || !validUtf8(account)) return false;
-    const KeyringAttributes wanted{{"service", service}, {"account", account}};
-    Search existing = search(wanted, true);
+bool SecretServiceKeyring::add(const KeyringAttributes& wanted, const std::string& data) {
+    if (!usable(wanted)) return false;
+    Search existing = search(wanted);
     if (!existing.link || !existing.items.empty()) return false;
     Link& shared = *existing.link;
 
@@ -557,7 +540,7 @@ bool SecretServiceKeyring::add(const std::string& service, const std::string& ac
     std::unique_ptr<GHashTable, HashTableUnref> properties(g_hash_table_new_full(
         g_str_hash, g_str_equal, nullptr, reinterpret_cast<GDestroyNotify>(g_variant_unref)));
     g_hash_table_insert(properties.get(), const_cast<char*>("org.freedesktop.Secret.Item.Label"),
-                        g_variant_ref_sink(g_variant_new_string(service.c_str())));
+                        g_variant_ref_sink(g_variant_new_string(labelOf(wanted).c_str())));
     GVariantBuilder stored;
     g_variant_builder_init(&stored, G_VARIANT_TYPE("a{ss}"));
     for (const auto& [name, value] : wanted) {
@@ -577,14 +560,9 @@ bool SecretServiceKeyring::add(const std::string& service, const std::string& ac
     return created != nullptr;
 }
 
-bool SecretServiceKeyring::contains(const std::string& service) {
-    if (!validUtf8(service)) return false;
-    return !search({{"service", service}}, true).items.empty();
-}
-
-bool SecretServiceKeyring::remove(const std::string& service, const std::string& account) {
-    if (!validUtf8(service) || !validUtf8(account)) return false;
-    const Search found = search({{"service", service}, {"account", account}}, true);
+bool SecretServiceKeyring::remove(const KeyringAttributes& wanted) {
+    if (!usable(wanted)) return false;
+    const Search found = search(wanted);
     if (!found.link) return false;
     bool removed = true;
     for (const Search::Item& item : found.items) {
@@ -595,28 +573,6 @@ bool SecretServiceKeyring::remove(const std::string& service, const std::string&
                   removed;
     }
     return removed;
-}
-
-std::optional<std::string> SecretServiceKeyring::findMatching(const KeyringAttributes& wanted) {
-    KeyringLookup found = lookupMatching(wanted);
-    if (found.state != KeyringLookup::State::found) return std::nullopt;
-    return std::move(found.item.data);
-}
-
-KeyringLookup SecretServiceKeyring::lookupMatching(const KeyringAttributes& wanted) {
-    if (!usable(wanted)) return {};
-    return lookupIn(search(wanted, false), false);
-}
-
-bool SecretServiceKeyring::updateMatching(const KeyringAttributes& wanted,
-                                          const std::string& data) {
-    if (!usable(wanted)) return false;
-    return replaceSecrets(search(wanted, false), data);
-}
-
-bool SecretServiceKeyring::containsMatching(const KeyringAttributes& wanted) {
-    if (!usable(wanted)) return false;
-    return !search(wanted, false).items.empty();
 }
 
 }  // namespace tarvenix

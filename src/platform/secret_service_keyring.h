@@ -13,10 +13,10 @@
 
 namespace tarvenix {
 
-// The desktop keyring over the Secret Service D-Bus API (libsecret). Items use the generic schema
-// with the two attributes "service" and "account", so other tools that store such items find ours
-// and we find theirs; the *Matching operations reach items stored under other attributes. New items
-// go to the default collection, labelled with the service name.
+// The desktop keyring over the Secret Service D-Bus API (libsecret). Our items carry the generic
+// schema's two attributes "service" and "account", so other tools that store such items find ours
+// and we find theirs; items stored under other attributes are matched the same way. New items go
+// to the default collection, labelled with the service name.
 //
 // One connection to the session bus address chosen at construction is opened by the first call
 // and shared by every later call, from any thread; GLib never picks a bus by itself, so it cannot
@@ -61,26 +61,15 @@ class SecretServiceKeyring final : public Keyring {
     using PromptWindow = std::shared_ptr<void>;
     PromptWindow openPromptWindow();
 
-    std::optional<KeyringItem> find(const std::string& service) override;
-    // Replaces the secret of every item matching both; true when there was one and all took it.
-    bool update(const std::string& service, const std::string& account,
-                const std::string& data) override;
-    // Fails when an item with this service and account exists already, locked or not.
-    bool add(const std::string& service, const std::string& account,
-             const std::string& data) override;
-    bool contains(const std::string& service) override;
-    KeyringLookup lookup(const std::string& service) override;
+    // Matched on exactly the attributes given, whatever schema the items were stored with.
+    KeyringLookup lookup(const KeyringAttributes& attributes) override;
+    bool contains(const KeyringAttributes& attributes) override;
+    bool update(const KeyringAttributes& attributes, const std::string& data) override;
+    bool add(const KeyringAttributes& attributes, const std::string& data) override;
     // A locked item is left as it is: deleting it would need an unlock.
-    bool remove(const std::string& service, const std::string& account) override;
+    bool remove(const KeyringAttributes& attributes) override;
     // Whether a session bus was found; the keyring daemon itself is met at the first call.
     bool present() const override { return !options_.busAddress.empty(); }
-
-    // Matched on exactly the attributes given, whatever schema the items were stored with; an
-    // empty set matches nothing.
-    std::optional<std::string> findMatching(const KeyringAttributes& attributes) override;
-    bool updateMatching(const KeyringAttributes& attributes, const std::string& data) override;
-    bool containsMatching(const KeyringAttributes& attributes) override;
-    KeyringLookup lookupMatching(const KeyringAttributes& attributes) override;
 
   private:
     class Link;
@@ -92,9 +81,8 @@ class SecretServiceKeyring final : public Keyring {
     void forget(const std::shared_ptr<Link>& failed);
 
     // Every item matching the attributes, locked or not, first one first. Unlocks nothing.
-    // `generic`: the attributes are checked against the generic schema's two.
-    Search search(const KeyringAttributes& attributes, bool generic);
-    KeyringLookup lookupIn(const Search& search, bool withAccount);
+    Search search(const KeyringAttributes& attributes);
+    KeyringLookup lookupIn(const Search& search);
     bool replaceSecrets(const Search& search, const std::string& data);
     // Unlocks the objects (items, or one collection), when a prompt may be shown now.
     bool unlock(Link& link, const std::vector<std::string>& paths, const char* interface);

@@ -383,7 +383,7 @@ TEST_P(ClaudeTokenAnswer, RefusedRenewalWritesNothing) {
     EXPECT_TRUE(env.server.requestsTo(U).empty());
     EXPECT_EQ(env.toolItem(), tool);
     EXPECT_EQ(env.credentialsFile(), file);
-    EXPECT_FALSE(env.keyring.find(ClaudeTestEnv::kOwnService));
+    EXPECT_FALSE(env.keyring.find(serviceItem(ClaudeTestEnv::kOwnService)));
 }
 
 const TokenAnswerCase kTokenAnswers[] = {

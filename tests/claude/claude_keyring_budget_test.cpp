@@ -23,47 +23,25 @@ std::string accessTokenIn(const std::string& bytes) {
 class CountingKeyring final : public Keyring {
   public:
     explicit CountingKeyring(Keyring& inner) : inner_(inner) {}
-    std::optional<KeyringItem> find(const std::string& service) override {
+    KeyringLookup lookup(const KeyringAttributes& attributes) override {
         ++calls;
-        return inner_.find(service);
+        return inner_.lookup(attributes);
     }
-    bool update(const std::string& service, const std::string& account,
-                const std::string& data) override {
+    bool contains(const KeyringAttributes& attributes) override {
         ++calls;
-        return inner_.update(service, account, data);
+        return inner_.contains(attributes);
     }
-    bool add(const std::string& service, const std::string& account,
-             const std::string& data) override {
+    bool update(const KeyringAttributes& attributes, const std::string& data) override {
         ++calls;
-        return inner_.add(service, account, data);
+        return inner_.update(attributes, data);
     }
-    bool contains(const std::string& service) override {
+    bool add(const KeyringAttributes& attributes, const std::string& data) override {
         ++calls;
-        return inner_.contains(service);
+        return inner_.add(attributes, data);
     }
-    bool remove(const std::string& service, const std::string& account) override {
+    bool remove(const KeyringAttributes& attributes) override {
         ++calls;
-        return inner_.remove(service, account);
-    }
-    std::optional<std::string> findMatching(const KeyringAttributes& attributes) override {
-        ++calls;
-        return inner_.findMatching(attributes);
-    }
-    bool updateMatching(const KeyringAttributes& attributes, const std::string& data) override {
-        ++calls;
-        return inner_.updateMatching(attributes, data);
-    }
-    bool containsMatching(const KeyringAttributes& attributes) override {
-        ++calls;
-        return inner_.containsMatching(attributes);
-    }
-    KeyringLookup lookup(const std::string& service) override {
-        ++calls;
-        return inner_.lookup(service);
-    }
-    KeyringLookup lookupMatching(const KeyringAttributes& attributes) override {
-        ++calls;
-        return inner_.lookupMatching(attributes);
+        return inner_.remove(attributes);
     }
     std::atomic<int> calls{0};
 

@@ -124,7 +124,7 @@ TEST_F(ClaudePersist, CreatesNeitherTheToolsItemNorItsFile) {
     fileOnly.server.script("POST", ClaudeTestEnv::kTokenPath, {ClaudeTestEnv::grant("n", "m")});
     fileOnly.server.script("GET", ClaudeTestEnv::kUsagePath, {ClaudeTestEnv::usageOk()});
     ASSERT_FALSE(ClaudeProvider::fetch(fileOnly.platform).error);
-    EXPECT_FALSE(fileOnly.keyring.find(ClaudeTestEnv::kToolService));
+    EXPECT_FALSE(fileOnly.keyring.find(serviceItem(ClaudeTestEnv::kToolService)));
     EXPECT_EQ(parsedOrdered(fileOnly.ownItem())["claudeAiOauth"],
               parsedOrdered(fileOnly.credentialsFile())["claudeAiOauth"]);
 }
@@ -212,7 +212,7 @@ TEST_F(ClaudePersist, WithoutRefreshTokenNothingIsSent) {
     EXPECT_EQ(ClaudeProvider::exchange(lineage, env.platform).result,
               ClaudeProvider::Exchange::Result::noRefreshToken);
     EXPECT_TRUE(env.server.requests().empty());
-    EXPECT_FALSE(env.keyring.find(ClaudeTestEnv::kOwnService));
+    EXPECT_FALSE(env.keyring.find(serviceItem(ClaudeTestEnv::kOwnService)));
 }
 
 // An expiry beyond what a double holds cannot be written as JSON; rather than store a session
@@ -228,7 +228,7 @@ TEST_F(ClaudePersist, UnwritableExpiryWritesNothingButServesTheFetch) {
     EXPECT_EQ(env.server.requestsTo(ClaudeTestEnv::kUsagePath)[0].header("Authorization"),
               "Bearer n");
     EXPECT_EQ(env.credentialsFile(), file);
-    EXPECT_FALSE(env.keyring.find(ClaudeTestEnv::kOwnService));
+    EXPECT_FALSE(env.keyring.find(serviceItem(ClaudeTestEnv::kOwnService)));
 }
 
 TEST_F(ClaudePersist, FileThatCannotBeRewrittenStaysIntact) {

@@ -24,11 +24,11 @@ std::string ClaudeTestEnv::compact(const Json::OrderedJson& document) {
 }
 
 void ClaudeTestEnv::putToolItem(const std::string& bytes, const std::string& account) {
-    keyring.add(kToolService, account, bytes);
+    keyring.add(serviceItem(kToolService, account), bytes);
 }
 
 void ClaudeTestEnv::putOwnItem(const std::string& bytes) {
-    keyring.add(kOwnService, "oauth", bytes);
+    keyring.add(serviceItem(kOwnService, "oauth"), bytes);
 }
 
 void ClaudeTestEnv::writeCredentialsFile(const std::string& bytes) {
@@ -36,12 +36,12 @@ void ClaudeTestEnv::writeCredentialsFile(const std::string& bytes) {
 }
 
 std::string ClaudeTestEnv::toolItem() {
-    auto item = keyring.find(kToolService);
+    auto item = keyring.find(serviceItem(kToolService));
     return item ? item->data : std::string();
 }
 
 std::string ClaudeTestEnv::ownItem() {
-    auto item = keyring.find(kOwnService);
+    auto item = keyring.find(serviceItem(kOwnService));
     return item ? item->data : std::string();
 }
 

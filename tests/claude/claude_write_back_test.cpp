@@ -191,7 +191,8 @@ const WriteBackCase kCases[] = {
      [](ClaudeTestEnv& env) {
          env.putToolItem(expired("a-access", "a-refresh"), "alice");
          env.server.handle("POST", T, [&env](const ReceivedRequest&) {
-             env.keyring.update(ClaudeTestEnv::kToolService, "alice", otherAccount(env));
+             env.keyring.update(serviceItem(ClaudeTestEnv::kToolService, "alice"),
+                                otherAccount(env));
              return ClaudeTestEnv::grant("a-new", "a-next");
          });
          env.server.script("GET", U, {ClaudeTestEnv::usageOk()});

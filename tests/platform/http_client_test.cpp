@@ -1,6 +1,8 @@
 #include "platform/http_client.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -310,15 +312,25 @@ TEST(CurlHttpClient, AbortEndsARequestInFlightAndRefusesLaterOnes) {
 
     std::optional<HttpResponse> answer = HttpResponse{};
     HttpFailure inFlight = HttpFailure::other;
-    std::thread waiting([&] { answer = client.send(request, &inFlight); });
-    while (server.requests().empty()) std::this_thread::sleep_for(10ms);
-    EXPECT_FALSE(client.isAborted());
+    std::atomic<bool> ended{false};
+    std::thread waiting([&] {
+        answer = client.send(request, &inFlight);
+        ended = true;
+    });
+    // Bounded, so a request that never arrives fails the test instead of hanging it.
+    const auto giveUp = std::chrono::steady_clock::now() + 20s;
+    while (server.requests().empty() && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(10ms);
+    }
+    const bool arrived = !server.requests().empty();
+    const bool endedBeforeAbort = ended;
     client.abortAll();
     waiting.join();
 
+    ASSERT_TRUE(arrived) << "the request never reached the server";
+    EXPECT_FALSE(endedBeforeAbort) << "only the abort may end it";
     EXPECT_FALSE(answer);
     EXPECT_EQ(inFlight, HttpFailure::aborted);
-    EXPECT_TRUE(client.isAborted());
     const int connections = server.connections();
     HttpFailure later = HttpFailure::other;
     EXPECT_FALSE(client.send(get(server, "/usage"), &later));

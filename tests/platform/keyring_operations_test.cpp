@@ -17,14 +17,14 @@ constexpr const char* kTool = "Claude Code-credentials";
 
 TEST(KeychainHelperRead, AnswersWithTheFirstItemOfTheServiceWhateverItsAccount) {
     MemoryKeyring keyring;
-    EXPECT_FALSE(KeychainHelper::read(keyring, kTool)) << "empty keyring";
+    EXPECT_FALSE(keyring.find(serviceItem(kTool))) << "empty keyring";
 
     keyring.insert(Item{"other", std::string("a"), "x"});
-    EXPECT_FALSE(KeychainHelper::read(keyring, kTool)) << "only another service";
+    EXPECT_FALSE(keyring.find(serviceItem(kTool))) << "only another service";
 
     keyring.insert(Item{kTool, std::nullopt, std::string("{\"a\":1}\0\xff", 9)});
     keyring.insert(Item{kTool, std::string("someone"), "second"});
-    auto item = KeychainHelper::read(keyring, kTool);
+    auto item = keyring.find(serviceItem(kTool));
     ASSERT_TRUE(item);
     EXPECT_EQ(item->account, "") << "an item without an account reads as an empty account";
     EXPECT_EQ(item->data, std::string("{\"a\":1}\0\xff", 9)) << "bytes come back unchanged";
@@ -32,12 +32,12 @@ TEST(KeychainHelperRead, AnswersWithTheFirstItemOfTheServiceWhateverItsAccount) 
 
 TEST(KeychainHelperUpdate, MatchesServiceAndAccountAndNeverCreates) {
     MemoryKeyring keyring;
-    EXPECT_FALSE(KeychainHelper::update(keyring, kOwn, "oauth", "new"));
+    EXPECT_FALSE(keyring.update(serviceItem(kOwn, "oauth"), "new"));
     EXPECT_TRUE(keyring.items().empty());
 
     keyring.insert(Item{kOwn, std::string("someone"), "old"});
-    EXPECT_FALSE(KeychainHelper::update(keyring, kOwn, "oauth", "new"));
-    EXPECT_TRUE(KeychainHelper::update(keyring, kOwn, "someone", "new"));
+    EXPECT_FALSE(keyring.update(serviceItem(kOwn, "oauth"), "new"));
+    EXPECT_TRUE(keyring.update(serviceItem(kOwn, "someone"), "new"));
     ASSERT_EQ(keyring.items().size(), 1u);
     EXPECT_EQ(keyring.items()[0].data, "new");
 }
@@ -46,8 +46,8 @@ TEST(KeychainHelperUpdate, DoesNotMatchAnItemWithoutAccountByTheEmptyAccount) {
     // read() reports a missing account as "", but the item still has no account to match.
     MemoryKeyring keyring;
     keyring.insert(Item{kTool, std::nullopt, "old"});
-    ASSERT_EQ(KeychainHelper::read(keyring, kTool)->account, "");
-    EXPECT_FALSE(KeychainHelper::update(keyring, kTool, "", "new"));
+    ASSERT_EQ(keyring.find(serviceItem(kTool))->account, "");
+    EXPECT_FALSE(keyring.update(serviceItem(kTool, ""), "new"));
     EXPECT_EQ(keyring.items()[0].data, "old");
 }
 
@@ -162,11 +162,11 @@ TEST(KeychainHelperUpsertOwn, RefusedWritesLeaveNothingBehind) {
 
 TEST(KeychainHelperExists, SeesALockedItemThatCannotBeRead) {
     MemoryKeyring keyring;
-    EXPECT_FALSE(KeychainHelper::exists(keyring, kTool));
+    EXPECT_FALSE(keyring.contains(serviceItem(kTool)));
     keyring.insert(Item{kTool, std::string("me"), "secret"});
     keyring.setLocked(true);
-    EXPECT_TRUE(KeychainHelper::exists(keyring, kTool));
-    EXPECT_FALSE(KeychainHelper::read(keyring, kTool));
+    EXPECT_TRUE(keyring.contains(serviceItem(kTool)));
+    EXPECT_FALSE(keyring.find(serviceItem(kTool)));
     EXPECT_FALSE(KeychainHelper::upsertOwn(keyring, kTool, "me", "new"));
     EXPECT_EQ(keyring.items().size(), 1u);
 }

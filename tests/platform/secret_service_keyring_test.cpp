@@ -174,22 +174,23 @@ class SecretServiceKeyringTest : public ::testing::Test {
 
 TEST_F(SecretServiceKeyringTest, AddFindUpdateContains) {
     const std::string service = uniqueService("round-trip");
-    EXPECT_FALSE(keyring.contains(service));
-    EXPECT_FALSE(keyring.find(service));
-    EXPECT_FALSE(keyring.update(service, "oauth", "never")) << "update never creates";
-    EXPECT_FALSE(keyring.contains(service));
+    EXPECT_FALSE(keyring.contains(serviceItem(service)));
+    EXPECT_FALSE(keyring.find(serviceItem(service)));
+    EXPECT_FALSE(keyring.update(serviceItem(service, "oauth"), "never")) << "update never creates";
+    EXPECT_FALSE(keyring.contains(serviceItem(service)));
 
-    ASSERT_TRUE(keyring.add(service, "oauth", "{\"v\":1}"));
-    EXPECT_TRUE(keyring.contains(service));
-    auto item = keyring.find(service);
+    ASSERT_TRUE(keyring.add(serviceItem(service, "oauth"), "{\"v\":1}"));
+    EXPECT_TRUE(keyring.contains(serviceItem(service)));
+    auto item = keyring.find(serviceItem(service));
     ASSERT_TRUE(item);
     EXPECT_EQ(item->account, "oauth");
     EXPECT_EQ(item->data, "{\"v\":1}");
 
-    EXPECT_FALSE(keyring.add(service, "oauth", "{\"v\":2}")) << "a second item is refused";
-    EXPECT_FALSE(keyring.update(service, "someone", "{\"v\":3}"));
-    EXPECT_TRUE(keyring.update(service, "oauth", "{\"v\":4}"));
-    item = keyring.find(service);
+    EXPECT_FALSE(keyring.add(serviceItem(service, "oauth"), "{\"v\":2}"))
+        << "a second item is refused";
+    EXPECT_FALSE(keyring.update(serviceItem(service, "someone"), "{\"v\":3}"));
+    EXPECT_TRUE(keyring.update(serviceItem(service, "oauth"), "{\"v\":4}"));
+    item = keyring.find(serviceItem(service));
     ASSERT_TRUE(item);
     EXPECT_EQ(item->data, "{\"v\":4}");
 
@@ -200,10 +201,11 @@ TEST_F(SecretServiceKeyringTest, AddFindUpdateContains) {
     EXPECT_EQ(paths[0].rfind(bus.defaultCollection() + "/", 0), 0u) << paths[0];
     EXPECT_EQ(bus.labelOf(paths[0]), service);
 
-    EXPECT_TRUE(keyring.remove(service, "someone")) << "nothing of that account is left";
-    EXPECT_TRUE(keyring.contains(service));
-    EXPECT_TRUE(keyring.remove(service, "oauth"));
-    EXPECT_FALSE(keyring.contains(service));
+    EXPECT_TRUE(keyring.remove(serviceItem(service, "someone")))
+        << "nothing of that account is left";
+    EXPECT_TRUE(keyring.contains(serviceItem(service)));
+    EXPECT_TRUE(keyring.remove(serviceItem(service, "oauth")));
+    EXPECT_FALSE(keyring.contains(serviceItem(service)));
 }
 
 TEST_F(SecretServiceKeyringTest, UsesOnlyTheBusItWasGiven) {
@@ -213,10 +215,10 @@ TEST_F(SecretServiceKeyringTest, UsesOnlyTheBusItWasGiven) {
     ASSERT_NE(given, nullptr);
     const std::string realBus = given;
     ASSERT_EQ(setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarvenix-bus", 1), 0);
-    bool added = keyring.add(service, "oauth", "own");
-    auto item = keyring.find(service);
-    bool updated = keyring.update(service, "oauth", "own again");
-    bool seen = keyring.contains(service);
+    bool added = keyring.add(serviceItem(service, "oauth"), "own");
+    auto item = keyring.find(serviceItem(service));
+    bool updated = keyring.update(serviceItem(service, "oauth"), "own again");
+    bool seen = keyring.contains(serviceItem(service));
     setenv("DBUS_SESSION_BUS_ADDRESS", realBus.c_str(), 1);
 
     EXPECT_TRUE(added);
@@ -230,13 +232,13 @@ TEST_F(SecretServiceKeyringTest, ReadsWhatTheCommandLineToolStoredAndUpdatesIt) 
     const std::string service = uniqueService("from-tool");
     storeWithTool(service, "someone@example.com", "{\"from\":\"tool\"}");
 
-    EXPECT_TRUE(keyring.contains(service));
-    auto item = keyring.find(service);
+    EXPECT_TRUE(keyring.contains(serviceItem(service)));
+    auto item = keyring.find(serviceItem(service));
     ASSERT_TRUE(item);
     EXPECT_EQ(item->account, "someone@example.com");
     EXPECT_EQ(item->data, "{\"from\":\"tool\"}");
 
-    ASSERT_TRUE(keyring.update(service, "someone@example.com", "{\"from\":\"us\"}"));
+    ASSERT_TRUE(keyring.update(serviceItem(service, "someone@example.com"), "{\"from\":\"us\"}"));
     ShellResult lookup =
         runShellCommand("secret-tool lookup service " + service + " account someone@example.com");
     EXPECT_EQ(lookup.status, 0);
@@ -245,7 +247,7 @@ TEST_F(SecretServiceKeyringTest, ReadsWhatTheCommandLineToolStoredAndUpdatesIt) 
 
 TEST_F(SecretServiceKeyringTest, WhatWeAddTheCommandLineToolFinds) {
     const std::string service = uniqueService("to-tool");
-    ASSERT_TRUE(keyring.add(service, "oauth", "{\"to\":\"tool\"}"));
+    ASSERT_TRUE(keyring.add(serviceItem(service, "oauth"), "{\"to\":\"tool\"}"));
     ShellResult lookup =
         runShellCommand("secret-tool lookup service " + service + " account oauth");
     EXPECT_EQ(lookup.status, 0);
@@ -256,7 +258,7 @@ TEST_F(SecretServiceKeyringTest, AnItemWithoutAccountReadsAsEmptyAccount) {
     const std::string service = uniqueService("no-account");
     ASSERT_EQ(runShellCommand("secret-tool store --label=tool service " + service, "bytes").status,
               0);
-    auto item = keyring.find(service);
+    auto item = keyring.find(serviceItem(service));
     ASSERT_TRUE(item);
     EXPECT_EQ(item->account, "");
     EXPECT_EQ(item->data, "bytes");
@@ -277,14 +279,14 @@ TEST_F(SecretServiceKeyringTest, SecretBytesComeBackUnchanged) {
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
         const std::string service = uniqueService(name);
-        ASSERT_TRUE(keyring.add(service, "oauth", bytes));
-        auto item = keyring.find(service);
+        ASSERT_TRUE(keyring.add(serviceItem(service, "oauth"), bytes));
+        auto item = keyring.find(serviceItem(service));
         ASSERT_TRUE(item);
         EXPECT_EQ(item->data, bytes);
 
         const std::string changed = bytes + std::string("\0!", 2);
-        ASSERT_TRUE(keyring.update(service, "oauth", changed));
-        item = keyring.find(service);
+        ASSERT_TRUE(keyring.update(serviceItem(service, "oauth"), changed));
+        item = keyring.find(serviceItem(service));
         ASSERT_TRUE(item);
         EXPECT_EQ(item->data, changed);
     }
@@ -294,9 +296,9 @@ TEST_F(SecretServiceKeyringTest, SeveralItemsOfOneServiceGiveTheOldestEveryTime)
     const std::string service = uniqueService("several");
     storeWithTool(service, "first", "1", "same");
     storeWithTool(service, "second", "2", "same");
-    ASSERT_TRUE(keyring.add(service, "third", "3"));
+    ASSERT_TRUE(keyring.add(serviceItem(service, "third"), "3"));
     for (int i = 0; i < 3; ++i) {
-        auto item = keyring.find(service);
+        auto item = keyring.find(serviceItem(service));
         ASSERT_TRUE(item);
         EXPECT_EQ(item->account, "first");
         EXPECT_EQ(item->data, "1");
@@ -317,15 +319,17 @@ TEST_F(SecretServiceKeyringTest, ALockedItemIsSeenButNeitherReadNorWritten) {
         options.callTimeout = std::chrono::seconds(10);
         options.promptTimeout = std::chrono::seconds(10);
         SecretServiceKeyring lockedKeyring(options);
-        EXPECT_TRUE(lockedKeyring.contains(service));
-        EXPECT_EQ(lockedKeyring.lookup(service).state, KeyringLookup::State::locked);
-        EXPECT_EQ(lockedKeyring.lookupMatching({{"account", "me"}, {"service", service}}).state,
+        EXPECT_TRUE(lockedKeyring.contains(serviceItem(service)));
+        EXPECT_EQ(lockedKeyring.lookup(serviceItem(service)).state, KeyringLookup::State::locked);
+        EXPECT_EQ(lockedKeyring.lookup({{"account", "me"}, {"service", service}}).state,
                   KeyringLookup::State::locked);
-        EXPECT_EQ(lockedKeyring.lookup(service + ".other").state, KeyringLookup::State::missing);
-        EXPECT_FALSE(lockedKeyring.find(service));
-        EXPECT_FALSE(lockedKeyring.update(service, "me", "new"));
-        EXPECT_FALSE(lockedKeyring.add(service, "me", "new")) << "would be a second item";
-        EXPECT_FALSE(lockedKeyring.remove(service, "me"));
+        EXPECT_EQ(lockedKeyring.lookup(serviceItem(service + ".other")).state,
+                  KeyringLookup::State::missing);
+        EXPECT_FALSE(lockedKeyring.find(serviceItem(service)));
+        EXPECT_FALSE(lockedKeyring.update(serviceItem(service, "me"), "new"));
+        EXPECT_FALSE(lockedKeyring.add(serviceItem(service, "me"), "new"))
+            << "would be a second item";
+        EXPECT_FALSE(lockedKeyring.remove(serviceItem(service, "me")));
     }
     EXPECT_EQ(bus.itemsOf(service).size(), 1u);
 }
@@ -340,12 +344,12 @@ TEST_F(SecretServiceKeyringTest, OneKeyringServesSeveralThreadsAtOnce) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             const std::string& service = services[t];
-            if (!keyring.add(service, "oauth", "0")) failures[t] += "add; ";
+            if (!keyring.add(serviceItem(service, "oauth"), "0")) failures[t] += "add; ";
             for (int round = 1; round <= kRounds; ++round) {
                 const std::string data = std::to_string(t) + ":" + std::to_string(round);
-                if (!keyring.update(service, "oauth", data)) failures[t] += "update; ";
-                if (!keyring.contains(service)) failures[t] += "contains; ";
-                auto item = keyring.find(service);
+                if (!keyring.update(serviceItem(service, "oauth"), data)) failures[t] += "update; ";
+                if (!keyring.contains(serviceItem(service))) failures[t] += "contains; ";
+                auto item = keyring.find(serviceItem(service));
                 if (!item || item->data != data) failures[t] += "find; ";
             }
         });
@@ -377,12 +381,12 @@ TEST_F(WatchedSecretService, ManyCallsFromManyThreadsShareOneConnection) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&keyring] {
             for (int round = 0; round < 5; ++round) {
-                keyring.find("Tarvenix.claude-oauth");
-                keyring.contains("locked");
-                keyring.lookup("locked");
-                keyring.findMatching({{"service", "Codex Auth"}, {"username", "cli|0"}});
-                keyring.containsMatching({{"service", "locked"}});
-                keyring.update("locked", "me", "new");
+                keyring.find(serviceItem("Tarvenix.claude-oauth"));
+                keyring.contains(serviceItem("locked"));
+                keyring.lookup(serviceItem("locked"));
+                keyring.find({{"service", "Codex Auth"}, {"username", "cli|0"}});
+                keyring.contains({{"service", "locked"}});
+                keyring.update(serviceItem("locked", "me"), "new");
             }
         });
     }
@@ -422,20 +426,20 @@ TEST_F(WatchedSecretService, APromptIsAskedForOnlyOncePerWindow) {
         SCOPED_TRACE(step.name);
         if (step.openWindow) window = prompting.openPromptWindow();
         for (int i = 0; i < step.lookups; ++i) {
-            EXPECT_EQ(prompting.lookup("locked").state, KeyringLookup::State::locked);
-            EXPECT_FALSE(prompting.update("locked", "me", "new"));
+            EXPECT_EQ(prompting.lookup(serviceItem("locked")).state, KeyringLookup::State::locked);
+            EXPECT_FALSE(prompting.update(serviceItem("locked", "me"), "new"));
         }
         monitor.awaitCalls("Prompt", step.promptsAfter);
         EXPECT_EQ(monitor.calls("Prompt"), step.promptsAfter);
     }
     window.reset();
-    EXPECT_EQ(prompting.lookup("locked").state, KeyringLookup::State::locked);
+    EXPECT_EQ(prompting.lookup(serviceItem("locked")).state, KeyringLookup::State::locked);
 
     // A keyring that may never prompt asks for nothing, window or not.
     SecretServiceKeyring headless({service.address(), false});
     SecretServiceKeyring::PromptWindow ignored = headless.openPromptWindow();
-    EXPECT_EQ(headless.lookup("locked").state, KeyringLookup::State::locked);
-    EXPECT_FALSE(headless.update("locked", "me", "new"));
+    EXPECT_EQ(headless.lookup(serviceItem("locked")).state, KeyringLookup::State::locked);
+    EXPECT_FALSE(headless.update(serviceItem("locked", "me"), "new"));
     EXPECT_EQ(monitor.calls("Prompt"), 2);
     EXPECT_EQ(monitor.calls("Unlock"), 2);
 }
@@ -477,10 +481,10 @@ TEST(SecretServiceKeyringUnreachable, ReadsNothingAndWritesNothing) {
     for (const auto& [name, address] : addresses) {
         SCOPED_TRACE(name);
         SecretServiceKeyring keyring({address, false, std::chrono::seconds(60)});
-        EXPECT_FALSE(keyring.find("Tarvenix.claude-oauth"));
-        EXPECT_FALSE(keyring.contains("Tarvenix.claude-oauth"));
-        EXPECT_FALSE(keyring.update("Tarvenix.claude-oauth", "oauth", "{}"));
-        EXPECT_FALSE(keyring.add("Tarvenix.claude-oauth", "oauth", "{}"));
+        EXPECT_FALSE(keyring.find(serviceItem("Tarvenix.claude-oauth")));
+        EXPECT_FALSE(keyring.contains(serviceItem("Tarvenix.claude-oauth")));
+        EXPECT_FALSE(keyring.update(serviceItem("Tarvenix.claude-oauth", "oauth"), "{}"));
+        EXPECT_FALSE(keyring.add(serviceItem("Tarvenix.claude-oauth", "oauth"), "{}"));
     }
 }
 

@@ -20,67 +20,24 @@ bool matches(const MemoryKeyring::Item& item, const KeyringAttributes& wanted) {
 
 }  // namespace
 
-std::optional<KeyringItem> MemoryKeyring::find(const std::string& service) {
+KeyringLookup MemoryKeyring::lookup(const KeyringAttributes& attributes) {
     std::lock_guard lock(mutex_);
-    if (locked_ || !present_) return std::nullopt;
+    if (!present_) return {};
     auto it = std::find_if(items_.begin(), items_.end(),
-                           [&](const Item& item) { return item.service == service; });
-    if (it == items_.end()) return std::nullopt;
-    return KeyringItem{it->account.value_or(""), it->data};
+                           [&](const Item& item) { return matches(item, attributes); });
+    if (it == items_.end()) return {};
+    if (locked_) return {KeyringLookup::State::locked, {}};
+    return {KeyringLookup::State::found, KeyringItem{it->account.value_or(""), it->data}};
 }
 
-bool MemoryKeyring::update(const std::string& service, const std::string& account,
-                           const std::string& data) {
-    std::lock_guard lock(mutex_);
-    if (locked_ || refuseWrites_ || !present_) return false;
-    bool matched = false;
-    for (Item& item : items_) {
-        if (item.service == service && item.account == account) {
-            item.data = data;
-            matched = true;
-        }
-    }
-    return matched;
-}
-
-bool MemoryKeyring::add(const std::string& service, const std::string& account,
-                        const std::string& data) {
-    std::lock_guard lock(mutex_);
-    if (locked_ || refuseWrites_ || !present_) return false;
-    bool duplicate = std::any_of(items_.begin(), items_.end(), [&](const Item& item) {
-        return item.service == service && item.account == account;
-    });
-    if (duplicate) return false;
-    items_.push_back(Item{service, account, data});
-    return true;
-}
-
-bool MemoryKeyring::contains(const std::string& service) {
+bool MemoryKeyring::contains(const KeyringAttributes& attributes) {
     std::lock_guard lock(mutex_);
     if (!present_) return false;
     return std::any_of(items_.begin(), items_.end(),
-                       [&](const Item& item) { return item.service == service; });
+                       [&](const Item& item) { return matches(item, attributes); });
 }
 
-bool MemoryKeyring::remove(const std::string& service, const std::string& account) {
-    std::lock_guard lock(mutex_);
-    if (locked_ || refuseWrites_ || !present_) return false;
-    std::erase_if(items_, [&](const Item& item) {
-        return item.service == service && item.account == account;
-    });
-    return true;
-}
-
-std::optional<std::string> MemoryKeyring::findMatching(const KeyringAttributes& attributes) {
-    std::lock_guard lock(mutex_);
-    if (locked_ || !present_) return std::nullopt;
-    auto it = std::find_if(items_.begin(), items_.end(),
-                           [&](const Item& item) { return matches(item, attributes); });
-    if (it == items_.end()) return std::nullopt;
-    return it->data;
-}
-
-bool MemoryKeyring::updateMatching(const KeyringAttributes& attributes, const std::string& data) {
+bool MemoryKeyring::update(const KeyringAttributes& attributes, const std::string& data) {
     std::lock_guard lock(mutex_);
     if (locked_ || refuseWrites_ || !present_) return false;
     bool matched = false;
@@ -93,11 +50,32 @@ bool MemoryKeyring::updateMatching(const KeyringAttributes& attributes, const st
     return matched;
 }
 
-bool MemoryKeyring::containsMatching(const KeyringAttributes& attributes) {
+bool MemoryKeyring::add(const KeyringAttributes& attributes, const std::string& data) {
     std::lock_guard lock(mutex_);
-    if (!present_) return false;
-    return std::any_of(items_.begin(), items_.end(),
-                       [&](const Item& item) { return matches(item, attributes); });
+    if (locked_ || refuseWrites_ || !present_ || attributes.empty()) return false;
+    if (std::any_of(items_.begin(), items_.end(),
+                    [&](const Item& item) { return matches(item, attributes); })) {
+        return false;
+    }
+    Item added{.service = {}, .account = std::nullopt, .data = data};
+    for (const auto& [name, value] : attributes) {
+        if (name == "service") {
+            added.service = value;
+        } else if (name == "account") {
+            added.account = value;
+        } else {
+            added.others.emplace(name, value);
+        }
+    }
+    items_.push_back(std::move(added));
+    return true;
+}
+
+bool MemoryKeyring::remove(const KeyringAttributes& attributes) {
+    std::lock_guard lock(mutex_);
+    if (locked_ || refuseWrites_ || !present_) return false;
+    std::erase_if(items_, [&](const Item& item) { return matches(item, attributes); });
+    return true;
 }
 
 void MemoryKeyring::insert(Item item) {

@@ -10,7 +10,7 @@
 namespace tarvenix::testing {
 
 // A keyring held in memory, for tests of everything built on the keyring. Items keep their
-// insertion order and find() returns the first of a service. The switches below let a test show
+// insertion order and a look-up finds the first that matches. The switches below let a test show
 // how callers behave when the desktop keyring refuses or is locked. Safe to use from any thread.
 class MemoryKeyring final : public Keyring {
   public:
@@ -21,25 +21,21 @@ class MemoryKeyring final : public Keyring {
         KeyringAttributes others = {};  // attributes besides "service" and "account"
     };
 
-    std::optional<KeyringItem> find(const std::string& service) override;
-    bool update(const std::string& service, const std::string& account,
-                const std::string& data) override;
-    // Fails, like the platform keychain, when an item with this service and account exists.
-    bool add(const std::string& service, const std::string& account,
-             const std::string& data) override;
-    bool contains(const std::string& service) override;
-    bool remove(const std::string& service, const std::string& account) override;
+    // Locked, it finds nothing but tells the items apart from missing ones.
+    KeyringLookup lookup(const KeyringAttributes& attributes) override;
+    bool contains(const KeyringAttributes& attributes) override;
+    bool update(const KeyringAttributes& attributes, const std::string& data) override;
+    // Fails, like the platform keychain, when a matching item exists.
+    bool add(const KeyringAttributes& attributes, const std::string& data) override;
+    bool remove(const KeyringAttributes& attributes) override;
     bool present() const override { return present_; }
-    std::optional<std::string> findMatching(const KeyringAttributes& attributes) override;
-    bool updateMatching(const KeyringAttributes& attributes, const std::string& data) override;
-    bool containsMatching(const KeyringAttributes& attributes) override;
 
     // Puts an item in place without going through add(), e.g. one without an account.
     void insert(Item item);
     // Every add() and update() fails and changes nothing.
     void setRefuseWrites(bool refuse);
     // Like a locked desktop keyring that cannot prompt: contains() still sees the items, but
-    // find() returns nothing and writes fail.
+    // lookup() reads none and writes fail.
     void setLocked(bool locked);
     // Like a desktop without a Secret Service: every call fails and present() says so.
     void setAbsent(bool absent);
