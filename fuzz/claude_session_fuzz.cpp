@@ -15,20 +15,22 @@
 
 #include "claude/claude_provider.h"
 #include "credentials/platform.h"
+#include "fakes/fixed_clock.h"
+#include "fakes/home_files.h"
+#include "fakes/memory_keyring.h"
 #include "platform/json.h"
 #include "platform/settings.h"
 #include "support/fuzz_check.h"
 #include "support/input_parts.h"
-#include "support/plain_keyring.h"
 #include "support/scratch_home.h"
 #include "support/scripted_http.h"
-#include "support/still_clock.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace Json = tarvenix::Json;
 namespace fuzzing = tarvenix::fuzzing;
+namespace testing = tarvenix::testing;
 
 constexpr std::string_view kAbsent = "(none)";
 constexpr std::string_view kToolService = "Claude Code-credentials";
@@ -107,6 +109,12 @@ void checkStore(const std::optional<std::string>& before, const std::optional<st
                  "members besides the session are kept, in their order");
 }
 
+// The secret of the first item of a service.
+std::optional<std::string> dataOf(testing::MemoryKeyring& keyring, std::string_view service) {
+    const auto item = keyring.find(tarvenix::serviceItem(std::string(service)));
+    return item ? std::optional<std::string>(item->data) : std::nullopt;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -121,16 +129,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path folder = home.path() / ".claude";
     const fs::path file = folder / ".credentials.json";
     if (fileBefore) home.write(file, *fileBefore);
-    fuzzing::PlainKeyring keyring;
-    if (toolBefore) keyring.add(std::string(kToolService), std::string(kToolAccount), *toolBefore);
-    if (ownBefore) keyring.add(std::string(kOwnService), "oauth", *ownBefore);
+    testing::MemoryKeyring keyring;
+    if (toolBefore)
+        keyring.add(tarvenix::serviceItem(std::string(kToolService), std::string(kToolAccount)),
+                    *toolBefore);
+    if (ownBefore)
+        keyring.add(tarvenix::serviceItem(std::string(kOwnService), "oauth"), *ownBefore);
 
     fuzzing::ScriptedHttp http;
     http.answer("/api/oauth/usage", {tarvenix::HttpResponse{401, "{}"},
                                      tarvenix::HttpResponse{200, std::string(kUsageBody)}});
     http.answer("/v1/oauth/token", {tarvenix::HttpResponse{200, tokenAnswer}});
     tarvenix::Settings settings(home.path() / "config" / "tarvenix" / "settings.json");
-    const fuzzing::StillClock clock(1'800'000'000.25);
+    const testing::FixedClock clock(1'800'000'000.25);
     const tarvenix::Platform platform{.http = http,
                                       .keyring = keyring,
                                       .home = home.path(),
@@ -145,20 +156,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& before : {fileBefore, toolBefore, ownBefore}) allowed.add(before);
     const bool toolHeldNothing =
         heldIn(fileBefore) == Held::nothing && heldIn(toolBefore) == Held::nothing;
-    checkStore(fileBefore, fuzzing::readFile(file), allowed, false, toolHeldNothing);
-    checkStore(toolBefore, keyring.dataOf(std::string(kToolService)), allowed, false,
-               toolHeldNothing);
-    checkStore(ownBefore, keyring.dataOf(std::string(kOwnService)), allowed, true, toolHeldNothing);
+    checkStore(fileBefore, testing::readFile(file), allowed, false, toolHeldNothing);
+    checkStore(toolBefore, dataOf(keyring, kToolService), allowed, false, toolHeldNothing);
+    checkStore(ownBefore, dataOf(keyring, kOwnService), allowed, true, toolHeldNothing);
     for (const auto& item : keyring.items()) {
         FUZZ_REQUIRE(item.service != kToolService || item.account == kToolAccount,
                      "the tool's item keeps its account");
     }
 
-    for (const auto& [name, bytes] : fuzzing::filesIn(folder)) {
+    for (const auto& [name, bytes] : testing::filesIn(folder)) {
         if (name == ".credentials.json" || name == ".credentials.json.lock") continue;
         FUZZ_REQUIRE(name == ".credentials.json.bad" && fileBefore && bytes == *fileBefore,
                      "no temporary file is left");
     }
-    if (fileBefore) FUZZ_REQUIRE(!fuzzing::readableByOthers(file), "the file stays owner-only");
+    if (fileBefore) FUZZ_REQUIRE(!testing::readableByOthers(file), "the file stays owner-only");
     return 0;
 }

@@ -9,20 +9,22 @@
 
 #include "codex/codex_provider.h"
 #include "credentials/platform.h"
+#include "fakes/fixed_clock.h"
+#include "fakes/home_files.h"
+#include "fakes/memory_keyring.h"
 #include "platform/json.h"
 #include "platform/settings.h"
 #include "support/fuzz_check.h"
 #include "support/input_parts.h"
-#include "support/plain_keyring.h"
 #include "support/scratch_home.h"
 #include "support/scripted_http.h"
-#include "support/still_clock.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace Json = tarvenix::Json;
 namespace fuzzing = tarvenix::fuzzing;
+namespace testing = tarvenix::testing;
 
 constexpr std::string_view kUsageBody =
     R"({"plan_type":"plus","rate_limit":{"primary_window":{"used_percent":12,)"
@@ -59,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     http.answer("/backend-api/wham/usage", {tarvenix::HttpResponse{401, "{}"},
                                             tarvenix::HttpResponse{200, std::string(kUsageBody)}});
     http.answer("/oauth/token", {tarvenix::HttpResponse{200, std::string(tokenAnswer)}});
-    fuzzing::PlainKeyring keyring;
+    testing::MemoryKeyring keyring;
     tarvenix::Settings settings(home.path() / "config" / "tarvenix" / "settings.json");
-    const fuzzing::StillClock clock(1'800'000'000.25);
+    const testing::FixedClock clock(1'800'000'000.25);
     const tarvenix::Platform platform{.http = http,
                                       .keyring = keyring,
                                       .home = home.path(),
@@ -70,12 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const tarvenix::ServiceUsage usage = tarvenix::CodexProvider::fetch(platform);
 
-    for (const auto& [name, bytes] : fuzzing::filesIn(folder)) {
+    for (const auto& [name, bytes] : testing::filesIn(folder)) {
         if (name == "auth.json" || name == "auth.json.lock") continue;
         FUZZ_REQUIRE(name == "auth.json.bad" && bytes == original, "no temporary file is left");
     }
-    const std::string after = fuzzing::readFile(file).value_or("");
-    FUZZ_REQUIRE(!fuzzing::readableByOthers(file), "the session file stays owner-only");
+    const std::string after = testing::readFile(file).value_or("");
+    FUZZ_REQUIRE(!testing::readableByOthers(file), "the session file stays owner-only");
 
     const auto answer = Json::parseObject(tokenAnswer);
     const auto granted = answer ? Json::stringMember(*answer, "access_token") : std::nullopt;

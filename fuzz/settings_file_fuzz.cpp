@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "fakes/home_files.h"
 #include "platform/json.h"
 #include "platform/settings.h"
 #include "platform/settings_problem.h"
@@ -20,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace Json = tarvenix::Json;
 namespace fuzzing = tarvenix::fuzzing;
+namespace testing = tarvenix::testing;
 
 constexpr std::string_view kKeys[] = {"refreshIntervalMinutes", "showClaude", "menuBarStyle",
                                       "lastUpdateCheck",        "caBundle",   "unknownKey"};
@@ -45,14 +47,14 @@ void checkReads(const tarvenix::Settings& settings, const std::optional<Json::Js
 // Everything in the folder besides the settings file, its .bad copy and a lock beside it is a
 // stray temporary file.
 void checkFolder(const fs::path& folder, std::string_view original, bool keptAsBad) {
-    for (const auto& [name, bytes] : fuzzing::filesIn(folder)) {
+    for (const auto& [name, bytes] : testing::filesIn(folder)) {
         if (name == "settings.json" || name == "settings.json.lock") continue;
         FUZZ_REQUIRE(name == "settings.json.bad", "no temporary file is left");
         FUZZ_REQUIRE(keptAsBad, "only a file that is not an object is kept aside");
         FUZZ_REQUIRE(bytes == original, "the .bad copy is identical to the file");
     }
     if (keptAsBad) {
-        FUZZ_REQUIRE(fuzzing::readFile(folder / "settings.json.bad").has_value(),
+        FUZZ_REQUIRE(testing::readFile(folder / "settings.json.bad").has_value(),
                      "a file that is not an object is kept aside");
     }
 }
@@ -84,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  "a file that is no object has a problem unless it is blank");
     if (problem) {
         FUZZ_REQUIRE(!settings.write(key, value), "the program never replaces it");
-        FUZZ_REQUIRE(fuzzing::readFile(folder / "settings.json") == std::string(original),
+        FUZZ_REQUIRE(testing::readFile(folder / "settings.json") == std::string(original),
                      "the file is left as it was");
         checkFolder(folder, original, false);
     }
@@ -92,9 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  "a write to a private folder succeeds");
 
     const auto written =
-        Json::parseObject(fuzzing::readFile(folder / "settings.json").value_or(""));
+        Json::parseObject(testing::readFile(folder / "settings.json").value_or(""));
     FUZZ_REQUIRE(written.has_value(), "the written file is an object");
-    FUZZ_REQUIRE(!fuzzing::readableByOthers(folder / "settings.json"), "the file is owner-only");
+    FUZZ_REQUIRE(!testing::readableByOthers(folder / "settings.json"), "the file is owner-only");
     const Json::Json* stored = Json::member(*written, key);
     FUZZ_REQUIRE(stored && *stored == value, "the value written is stored");
     if (document) {
@@ -113,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(!settings.problem(), "a file we wrote has no problem");
     FUZZ_REQUIRE(settings.remove(key), "a removal from a private folder succeeds");
     const auto removed =
-        Json::parseObject(fuzzing::readFile(folder / "settings.json").value_or(""));
+        Json::parseObject(testing::readFile(folder / "settings.json").value_or(""));
     FUZZ_REQUIRE(removed && !Json::member(*removed, key), "a removed key is gone");
     FUZZ_REQUIRE(removed->size() + 1 == written->size(), "a removal keeps the other members");
     checkFolder(folder, original, keptAsBad);

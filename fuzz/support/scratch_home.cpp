@@ -3,13 +3,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+
+#include "fakes/home_files.h"
 
 namespace tarvenix::fuzzing {
 
@@ -75,35 +75,7 @@ void ScratchHome::clear() {
 }
 
 void ScratchHome::write(const fs::path& relative, std::string_view bytes) {
-    const fs::path target = path_ / relative;
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    {
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, ec);
-}
-
-std::optional<std::string> readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::map<std::string, std::string> filesIn(const fs::path& folder) {
-    std::map<std::string, std::string> found;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        found[entry.path().filename().string()] = readFile(entry.path()).value_or("");
-    }
-    return found;
-}
-
-bool readableByOthers(const fs::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return false;
-    return (info.st_mode & (S_IRWXG | S_IRWXO)) != 0;
+    testing::writeFile(path_ / relative, bytes);
 }
 
 }  // namespace tarvenix::fuzzing

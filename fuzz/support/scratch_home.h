@@ -1,9 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
-#include <optional>
-#include <string>
 #include <string_view>
 
 namespace tarvenix::fuzzing {
@@ -26,14 +23,5 @@ class ScratchHome {
     ScratchHome();
     std::filesystem::path path_;
 };
-
-// The contents of a file, or nothing when it is missing or unreadable.
-std::optional<std::string> readFile(const std::filesystem::path& path);
-
-// Name and bytes of every regular file directly in a folder.
-std::map<std::string, std::string> filesIn(const std::filesystem::path& folder);
-
-// Whether a file's mode grants anything to group or others.
-bool readableByOthers(const std::filesystem::path& path);
 
 }  // namespace tarvenix::fuzzing

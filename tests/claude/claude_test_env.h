@@ -3,11 +3,11 @@
 #include <string>
 
 #include "credentials/platform.h"
+#include "fakes/fixed_clock.h"
+#include "fakes/memory_keyring.h"
 #include "platform/http_client.h"
 #include "platform/json.h"
 #include "platform/settings.h"
-#include "support/fixed_clock.h"
-#include "support/memory_keyring.h"
 #include "support/temp_home.h"
 #include "support/tls_test_server.h"
 

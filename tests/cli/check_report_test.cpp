@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fixed_clock.h"
+#include "fakes/fixed_clock.h"
 
 namespace tarvenix::Entry {
 namespace {

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/fixed_clock.h"
 #include "platform/diagnostics.h"
 #include "platform/settings.h"
 #include "settings/settings_keys.h"
-#include "support/fixed_clock.h"
 #include "support/full_filesystem.h"
 #include "support/temp_home.h"
 

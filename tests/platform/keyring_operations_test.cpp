@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/memory_keyring.h"
 #include "platform/keyring.h"
-#include "support/memory_keyring.h"
 
 namespace tarvenix {
 namespace {

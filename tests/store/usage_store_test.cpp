@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/fixed_clock.h"
 #include "platform/settings.h"
 #include "settings/app_settings.h"
 #include "settings/settings_keys.h"
-#include "support/fixed_clock.h"
 #include "support/manual_executor.h"
 #include "support/temp_home.h"
 

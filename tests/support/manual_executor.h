@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/fixed_clock.h"
 #include "platform/executor.h"
-#include "support/fixed_clock.h"
 
 namespace tarvenix::testing {
 

@@ -4,7 +4,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <sys/stat.h>
+
+#include "fakes/home_files.h"
 
 namespace tarvenix::testing {
 
@@ -31,29 +32,16 @@ TempHome::~TempHome() {
 
 fs::path TempHome::write(const fs::path& relative, std::string_view bytes, fs::perms mode) {
     fs::path target = path_ / relative;
-    fs::create_directories(target.parent_path());
-    {
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    fs::permissions(target, mode);
+    if (!writeFile(target, bytes, mode))
+        throw std::runtime_error("cannot write " + target.string());
     return target;
 }
 
 std::string TempHome::read(const fs::path& relative) const {
-    std::ifstream in(path_ / relative, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
+    return readFile(path_ / relative).value_or("");
 }
 
 fs::path TempHome::settingsPath() const { return path_ / ".config" / "tarvenix" / "settings.json"; }
-
-unsigned modeOf(const fs::path& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return 0;
-    return info.st_mode & 07777;
-}
 
 std::string fixture(std::string_view name) {
     std::ifstream in(fs::path(TARVENIX_TEST_DATA_DIR) / name, std::ios::binary);

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "fakes/home_files.h"
+
 namespace tarvenix::testing {
 
 // A fresh directory under the system temp folder, removed with everything in it at the end.
@@ -26,9 +28,6 @@ class TempHome {
   private:
     std::filesystem::path path_;
 };
-
-// The permission bits of a file or folder (a link itself, not what it points to).
-unsigned modeOf(const std::filesystem::path& path);
 
 // Contents of a file in tests/data.
 std::string fixture(std::string_view name);

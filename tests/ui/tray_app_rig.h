@@ -17,11 +17,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "fakes/memory_keyring.h"
 #include "model/service_usage.h"
 #include "platform/login_item.h"
 #include "platform/settings.h"
 #include "store/usage_store.h"
-#include "support/memory_keyring.h"
 #include "support/temp_home.h"
 #include "ui/tarvenix_app.h"
 #include "ui_test_support.h"

@@ -12,10 +12,10 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "fakes/fixed_clock.h"
 #include "model/service_usage.h"
 #include "platform/settings.h"
 #include "store/usage_store.h"
-#include "support/fixed_clock.h"
 #include "support/manual_executor.h"
 #include "support/temp_home.h"
 #include "ui/accessibility.h"

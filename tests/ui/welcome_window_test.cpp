@@ -15,9 +15,9 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
+#include "fakes/memory_keyring.h"
 #include "platform/secret_service_keyring.h"
 #include "settings/app_settings.h"
-#include "support/memory_keyring.h"
 #include "support/secret_tool.h"
 #include "support/temp_home.h"
 #include "tray_app_rig.h"

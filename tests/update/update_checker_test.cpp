@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/fixed_clock.h"
 #include "platform/http_client.h"
 #include "platform/settings.h"
 #include "settings/app_settings.h"
 #include "settings/endpoints.h"
 #include "settings/settings_keys.h"
-#include "support/fixed_clock.h"
 #include "support/temp_home.h"
 #include "support/tls_test_server.h"
 

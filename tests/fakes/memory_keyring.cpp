@@ -1,4 +1,4 @@
-#include "support/memory_keyring.h"
+#include "fakes/memory_keyring.h"
 
 #include <algorithm>
 
