@@ -35,6 +35,7 @@ constexpr int kRuns = 51;
 class StillClock final : public Clock {
   public:
     Instant now() const override { return at; }
+    void sleepFor(std::chrono::milliseconds) const override {}
     Instant at = kNow;
 };
 

@@ -182,7 +182,8 @@ std::optional<std::string> Renewal::awaitSibling(const std::optional<std::string
         [&] {
             return ClaudeToolLock::held(platform_) ||
                    FileLock::heldElsewhere(ClaudeStores::lockFile(platform_));
-        });
+        },
+        platform_.clock);
 }
 
 Renewal::Result Renewal::renew(const std::optional<std::string>& rejected) {

@@ -207,7 +207,8 @@ std::optional<CodexCredentials> awaitSiblingSession(const Platform& platform,
     };
     const std::filesystem::path toolLock =
         CodexStores::storeFor(CodexStores::Source::file, platform)->lockFile();
-    return SiblingWait::await(look, [&] { return FileLock::heldElsewhere(toolLock); });
+    return SiblingWait::await(
+        look, [&] { return FileLock::heldElsewhere(toolLock); }, platform.clock);
 }
 
 TokenRefresh refreshToken(CodexCredentials& credentials, const Platform& platform,
