@@ -42,6 +42,10 @@ class ShortAnswers : public ::testing::TestWithParam<ShortAnswerCase> {};
 const std::string kHint = "Prueba «tarvenix --help» para ver las opciones.\n";
 
 TEST_P(ShortAnswers, NeedNoDisplayAndNeverStartTheTray) {
+    // Without a display the tray program says so from the Qt module.
+    if (GetParam().arguments.empty()) {
+        SKIP_WITHOUT_QT_MODULE();
+    }
     TempHome home;
     std::vector<std::string> arguments = {TARVENIX_BINARY};
     arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
