@@ -9,7 +9,6 @@
 
 #include "model/machine_answer.h"
 
-class QLocalSocket;
 class QLockFile;
 class QSocketNotifier;
 
@@ -58,7 +57,7 @@ class SingleInstance : public QObject {
     QString socketPath() const;
     bool listen();
     void acceptWaiting();
-    void serve(QLocalSocket* socket);
+    void serve(int fd);
 
     QString folder_;
     bool madeForThisRun_;
