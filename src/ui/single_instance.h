@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QString>
 
-#include "model/machine_answer.h"
+#include "model/machine_exchange.h"
 
 class QLockFile;
 class QSocketNotifier;

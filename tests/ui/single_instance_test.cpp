@@ -23,7 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/running_program.h"
-#include "model/machine_answer.h"
+#include "model/machine_exchange.h"
 #include "support/temp_home.h"
 #include "tray_app_rig.h"
 #include "ui_test_support.h"
