@@ -8,7 +8,8 @@
 // printf and streams would follow. Every number the program writes goes through here.
 namespace tarvenix::NumberText {
 
-// A whole number in decimal digits: "-42".
+// A whole number in decimal digits: "-42". Defined here, so a caller that links nothing of the
+// core can use it.
 template <std::integral Number>
 std::string decimal(Number value) {
     char digits[24];  // the longest 64-bit value, sign included, takes 20

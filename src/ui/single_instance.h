@@ -7,7 +7,8 @@
 #include <QObject>
 #include <QString>
 
-class QLocalSocket;
+#include "model/machine_exchange.h"
+
 class QLockFile;
 class QSocketNotifier;
 
@@ -16,7 +17,7 @@ namespace tarvenix::ui {
 // One running program per user. The first start holds a lock file and listens on a local socket
 // that only its user may open; a later start finds the lock taken, asks the first one over the
 // socket to open its panel, and ends. A command-line run may ask the first one, over the same
-// socket, for its current records instead.
+// socket, for an output made of its current records instead.
 //
 // Whoever connects is bounded: a request line longer than kMaxRequestBytes, a connection still
 // open after kConnectionLimitMs, one past kMaxConnections, or one from another user is closed;
@@ -44,8 +45,8 @@ class SingleInstance : public QObject {
     // Asks the first one to open its panel; false when it could not be reached in time.
     bool askRunningToOpenPanel();
 
-    // The answer to a "records" line: one line, without its line feed.
-    std::function<std::string()> answerRecords;
+    // The whole answer to a line asking for an output for status bars and scripts.
+    std::function<std::string(MachineKind)> answerQuestion;
 
   Q_SIGNALS:
     // A later start asked for the panel.
@@ -56,7 +57,7 @@ class SingleInstance : public QObject {
     QString socketPath() const;
     bool listen();
     void acceptWaiting();
-    void serve(QLocalSocket* socket);
+    void serve(int fd);
 
     QString folder_;
     bool madeForThisRun_;

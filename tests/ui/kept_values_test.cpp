@@ -13,12 +13,12 @@
 #include <nlohmann/json.hpp>
 
 #include "claude/claude_provider.h"
-#include "cli/machine_report.h"
 #include "credentials/platform.h"
 #include "fakes/fixed_clock.h"
 #include "fakes/memory_keyring.h"
 #include "platform/http_client.h"
 #include "platform/settings.h"
+#include "report/machine_report.h"
 #include "settings/settings_keys.h"
 #include "store/usage_store.h"
 #include "support/manual_executor.h"

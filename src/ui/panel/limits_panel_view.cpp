@@ -15,10 +15,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "history/history_settings.h"
 #include "model/number_text.h"
 #include "platform/settings.h"
 #include "settings/app_settings.h"
+#include "settings/history_settings.h"
 #include "settings/settings_keys.h"
 #include "store/usage_store.h"
 #include "ui/accessibility.h"

@@ -1,4 +1,4 @@
-#include "cli/check_report.h"
+#include "report/check_report.h"
 
 #include "model/format_util.h"
 #include "model/number_text.h"
