@@ -106,30 +106,6 @@ TEST(SingleInstanceTest, AnswersAnOutputRequestWholeAndCloses) {
                                           std::chrono::seconds(1)));
 }
 
-// An answer far larger than the socket takes at once goes out as the asking side reads it, while
-// the tray's event loop stays free.
-TEST(SingleInstanceTest, AnAnswerLargerThanTheSocketsBufferArrivesWhole) {
-    testing::ensureQtApplication();
-    testing::TempHome runtime;
-    SingleInstance first(QString::fromStdString(runtime.path().string()));
-    ASSERT_TRUE(first.claim());
-    const std::string large = MachineExchange::encode({0, std::string(900 * 1024, 'x'), ""});
-    first.answerQuestion = [&large](MachineKind) { return large; };
-    std::optional<std::string> answer;
-    std::atomic<bool> done = false;
-    std::thread asking([&] {
-        answer = Entry::askRunningProgram(Entry::programSocket(runtime.path()),
-                                          MachineExchange::request(MachineKind::json),
-                                          std::chrono::seconds(5));
-        done = true;
-    });
-    EXPECT_TRUE(spinUntil([&] { return done.load(); }, 6000));
-    asking.join();
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->size(), large.size());
-    EXPECT_EQ(*answer, large);
-}
-
 int connectTo(const std::filesystem::path& socket) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
@@ -163,6 +139,18 @@ std::optional<std::string> askForAnswer(const std::filesystem::path& folder) {
     spinUntil([&] { return done.load(); }, 6000);
     asking.join();
     return answer;
+}
+
+// An answer far larger than the socket takes at once goes out as the asking side reads it, while
+// the tray's event loop stays free.
+TEST(SingleInstanceTest, AnAnswerLargerThanTheSocketsBufferArrivesWhole) {
+    testing::ensureQtApplication();
+    testing::TempHome runtime;
+    SingleInstance first(QString::fromStdString(runtime.path().string()));
+    ASSERT_TRUE(first.claim());
+    const std::string large = MachineExchange::encode({0, std::string(900 * 1024, 'x'), ""});
+    first.answerQuestion = [&large](MachineKind) { return large; };
+    EXPECT_EQ(askForAnswer(runtime.path()), large);
 }
 
 const std::string kAnswer = MachineExchange::encode({0, "{}\n", ""});
