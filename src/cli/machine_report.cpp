@@ -28,8 +28,8 @@ struct NamedService {
 
 std::vector<NamedService> services(const UsageRecords& records, const Settings* settings) {
     return {
-        {"claude", "Claude Code", records.claude, !settings || AppSettings::showClaude(*settings)},
-        {"codex", "Codex", records.codex, !settings || AppSettings::showCodex(*settings)}};
+        {"claude", "Claude Code", records.claude, !settings || AppSettings::isShown(*settings, ServiceId::claude)},
+        {"codex", "Codex", records.codex, !settings || AppSettings::isShown(*settings, ServiceId::codex)}};
 }
 
 // What every output below is made from: the vendors' texts with their control characters gone.

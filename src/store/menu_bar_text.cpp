@@ -43,8 +43,8 @@ std::string text(const ServiceUsage& claude, const ServiceUsage& codex, const Se
     PercentMode mode = AppSettings::percentMode(settings);
     if (style == MenuBarStyle::iconOnly) return {};
 
-    bool showClaude = AppSettings::showClaude(settings);
-    bool showCodex = AppSettings::showCodex(settings);
+    bool showClaude = AppSettings::isShown(settings, ServiceId::claude);
+    bool showCodex = AppSettings::isShown(settings, ServiceId::codex);
     std::optional<double> claudeWorst =
         showClaude ? worstLeft(claude, now, settings) : std::nullopt;
     std::optional<double> codexWorst = showCodex ? worstLeft(codex, now, settings) : std::nullopt;

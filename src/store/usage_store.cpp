@@ -71,8 +71,8 @@ void UsageStore::startRefresh(std::function<void()> done, bool asked) {
     announce();
 
     auto cycle = std::make_shared<Cycle>();
-    cycle->expectClaude = AppSettings::showClaude(deps_.settings);
-    cycle->expectCodex = AppSettings::showCodex(deps_.settings);
+    cycle->expectClaude = AppSettings::isShown(deps_.settings, ServiceId::claude);
+    cycle->expectCodex = AppSettings::isShown(deps_.settings, ServiceId::codex);
     cycle->done = std::move(done);
     if (asked && deps_.openPromptWindow) cycle->promptWindow = deps_.openPromptWindow();
     if (!cycle->expectClaude && !cycle->expectCodex) {

@@ -136,8 +136,8 @@ void TarvenixApp::start() {
 void TarvenixApp::updateSummary() {
     tray_->setSummary(QString::fromStdString(store_->menuBarText()), labelGuide(deps_.settings));
     std::vector<TrayStatus::Service> shown;
-    if (AppSettings::showClaude(deps_.settings)) shown.push_back({kClaudeName, store_->claude()});
-    if (AppSettings::showCodex(deps_.settings)) shown.push_back({kCodexName, store_->codex()});
+    if (AppSettings::isShown(deps_.settings, ServiceId::claude)) shown.push_back({kClaudeName, store_->claude()});
+    if (AppSettings::isShown(deps_.settings, ServiceId::codex)) shown.push_back({kCodexName, store_->codex()});
     QStringList lines;
     for (const std::string& line :
          TrayStatus::tooltipLines(shown, AppSettings::percentMode(deps_.settings), store_->now()))
@@ -150,16 +150,16 @@ void TarvenixApp::updateSummary() {
 
 void TarvenixApp::reviewLimits() {
     std::vector<LimitAlerts::Service> shown;
-    if (AppSettings::showClaude(deps_.settings))
+    if (AppSettings::isShown(deps_.settings, ServiceId::claude))
         shown.push_back({kClaudeName, "claude-", store_->claude()});
-    if (AppSettings::showCodex(deps_.settings))
+    if (AppSettings::isShown(deps_.settings, ServiceId::codex))
         shown.push_back({kCodexName, "codex-", store_->codex()});
     notifier_->review(shown, AppSettings::notifyThresholds(deps_.settings), store_->now());
 }
 
 QString TarvenixApp::labelGuide(const Settings& settings) {
-    const bool claude = AppSettings::showClaude(settings);
-    const bool codex = AppSettings::showCodex(settings);
+    const bool claude = AppSettings::isShown(settings, ServiceId::claude);
+    const bool codex = AppSettings::isShown(settings, ServiceId::codex);
     switch (AppSettings::menuBarStyle(settings)) {
         case MenuBarStyle::iconOnly:
             return {};

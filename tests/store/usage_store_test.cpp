@@ -359,8 +359,8 @@ INSTANTIATE_TEST_SUITE_P(
                           "claude=2 codex=error refreshing=no now=+0 update=-"}},
         AnnouncementCase{"WithNothingShownTheStartAndTheEndStillTell",
                          [](Settings& s) {
-                             AppSettings::setShowClaude(s, false);
-                             AppSettings::setShowCodex(s, false);
+                             AppSettings::setShown(s, ServiceId::claude, false);
+                             AppSettings::setShown(s, ServiceId::codex, false);
                          },
                          {},
                          [](UsageStore& store, ManualExecutor&) { store.refresh(); },
@@ -512,7 +512,7 @@ TEST_F(UsageStoreTest, AHiddenServiceIsNotFetchedAndKeepsItsOldRecord) {
     settle();
     ASSERT_EQ(codex.fetches(), 1);
 
-    ASSERT_TRUE(AppSettings::setShowCodex(settings, false));
+    ASSERT_TRUE(AppSettings::setShown(settings, ServiceId::codex, false));
     store->refresh();
     settle();
     EXPECT_EQ(codex.fetches(), 1);
@@ -521,7 +521,7 @@ TEST_F(UsageStoreTest, AHiddenServiceIsNotFetchedAndKeepsItsOldRecord) {
     EXPECT_EQ(store->codex().rows.at(0).usedPercent, 20) << "the hidden record is untouched";
 
     // Shown again, it shows the old record until the next refresh.
-    ASSERT_TRUE(AppSettings::setShowCodex(settings, true));
+    ASSERT_TRUE(AppSettings::setShown(settings, ServiceId::codex, true));
     EXPECT_EQ(store->codex().rows.at(0).usedPercent, 20);
     EXPECT_EQ(store->menuBarText(), "C 45% \u00b7 X 80%");
     store->refresh();
@@ -530,8 +530,8 @@ TEST_F(UsageStoreTest, AHiddenServiceIsNotFetchedAndKeepsItsOldRecord) {
 }
 
 TEST_F(UsageStoreTest, WithBothHiddenNothingIsFetchedButTheCycleStillRuns) {
-    ASSERT_TRUE(AppSettings::setShowClaude(settings, false));
-    ASSERT_TRUE(AppSettings::setShowCodex(settings, false));
+    ASSERT_TRUE(AppSettings::setShown(settings, ServiceId::claude, false));
+    ASSERT_TRUE(AppSettings::setShown(settings, ServiceId::codex, false));
     auto store = makeStore();
     settle();
     ASSERT_EQ(update.calls(), 1);

@@ -264,8 +264,8 @@ TEST_F(TrayOnBus, TheLabelFollowsEveryBoundSettingAtOnce) {
          [](Settings& s) { AppSettings::setPercentMode(s, PercentMode::used); }, "C 37% · X –",
          "C 100% · X 100%",
          "Claude Code · Sesión: 37 % usado · se reinicia en 1h 0m\nCodex: Cargando…"},
-        {"Codex hidden", [](Settings& s) { AppSettings::setShowCodex(s, false); }, "C 37%",
-         "C 100%", "Claude Code · Sesión: 37 % usado · se reinicia en 1h 0m"},
+        {"Codex hidden", [](Settings& s) { AppSettings::setShown(s, ServiceId::codex, false); },
+         "C 37%", "C 100%", "Claude Code · Sesión: 37 % usado · se reinicia en 1h 0m"},
         {"the lowest only",
          [](Settings& s) { AppSettings::setMenuBarStyle(s, MenuBarStyle::iconAndWorst); }, "37%",
          "100%", "Claude Code · Sesión: 37 % usado · se reinicia en 1h 0m"},
@@ -277,13 +277,13 @@ TEST_F(TrayOnBus, TheLabelFollowsEveryBoundSettingAtOnce) {
          "Claude Code · Sesión: 63 % restante · se reinicia en 1h 0m"},
         {"both shown again, per service",
          [](Settings& s) {
-             AppSettings::setShowCodex(s, true);
+             AppSettings::setShown(s, ServiceId::codex, true);
              AppSettings::setMenuBarStyle(s, MenuBarStyle::iconAndPercents);
          },
          "C 63% · X –", "C 100% · X 100%",
          "Claude Code · Sesión: 63 % restante · se reinicia en 1h 0m\nCodex: Cargando…"},
-        {"Claude hidden", [](Settings& s) { AppSettings::setShowClaude(s, false); }, "X –",
-         "X 100%", "Codex: Cargando…"},
+        {"Claude hidden", [](Settings& s) { AppSettings::setShown(s, ServiceId::claude, false); },
+         "X –", "X 100%", "Codex: Cargando…"},
     };
     for (const LabelCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -391,7 +391,7 @@ TEST_F(TrayOnBus, AsksForAttentionWhileALimitHasATenthLeft) {
 
     // Hiding the service that asked ends it at once, and hosts hear of the new main picture.
     const int icons = recorder.icons;
-    AppSettings::setShowClaude(rig.settings, false);
+    AppSettings::setShown(rig.settings, ServiceId::claude, false);
     EXPECT_TRUE(spinUntil([&] { return property("Status").toString() == "Active"; }));
     EXPECT_TRUE(spinUntil([&] { return recorder.icons > icons; }));
     for (const char* name : {"IconPixmap", "AttentionIconPixmap"})

@@ -207,8 +207,8 @@ void LimitsPanelView::showState(bool afresh) {
         setTabOrder(refreshButton_, quitButton_);
     }
 
-    const bool claude = AppSettings::showClaude(settings_);
-    const bool codex = AppSettings::showCodex(settings_);
+    const bool claude = AppSettings::isShown(settings_, ServiceId::claude);
+    const bool codex = AppSettings::isShown(settings_, ServiceId::codex);
     if (afresh || shownServices_ != std::pair(claude, codex)) {
         fillSections(claude, codex);
     } else {
