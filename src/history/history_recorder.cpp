@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "settings/history_settings.h"
 #include "history/projection.h"
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
+#include "settings/history_settings.h"
 
 namespace tarvenix {
 
@@ -120,7 +120,8 @@ void HistoryRecorder::attachLocked(UsageHistory& history, std::string_view servi
             known.empty() ? lookBack : std::max(lookBack, known.back().at - kRereadSeconds);
         std::erase_if(
             known, [&](const auto& sample) { return sample.at < lookBack || sample.at >= from; });
-        auto fresh = history.windowSamples(std::string(service), std::string(account), row.id, from);
+        auto fresh =
+            history.windowSamples(std::string(service), std::string(account), row.id, from);
         known.insert(known.end(), fresh.begin(), fresh.end());
         auto samples = known;
         if (withCurrent) {

@@ -135,9 +135,9 @@ ServiceUsage ProgramContext::fetch(const Account& account) {
 }
 
 void ProgramContext::attachHistory(AccountUsage& entry) {
-    history_->attach(
-        Services::info(entry.account.service).key, entry.usage,
-        Accounts::accountKey(Accounts::forAccount(platform_, entry.account), entry.account.service));
+    history_->attach(Services::info(entry.account.service).key, entry.usage,
+                     Accounts::accountKey(Accounts::forAccount(platform_, entry.account),
+                                          entry.account.service));
 }
 
 std::optional<UpdateInfo> ProgramContext::checkForUpdate() {

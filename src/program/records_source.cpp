@@ -15,7 +15,8 @@ UsageRecords fetchAll(ProgramContext& context) {
     {
         std::vector<std::jthread> fetches;
         for (AccountUsage& entry : records.accounts)
-            fetches.emplace_back([&context, &entry] { entry.usage = context.fetch(entry.account); });
+            fetches.emplace_back(
+                [&context, &entry] { entry.usage = context.fetch(entry.account); });
     }
     useTerminalTexts(records);
     return records;

@@ -76,8 +76,7 @@ Document rowDocument(const LimitRow& row, Instant now) {
 
 }  // namespace
 
-UsageRecords UsageRecords::ofFirstAccounts(ServiceUsage claude, ServiceUsage codex,
-                                           bool fromTray) {
+UsageRecords UsageRecords::ofFirstAccounts(ServiceUsage claude, ServiceUsage codex, bool fromTray) {
     return {{{Account{ServiceId::claude, {}, {}}, std::move(claude)},
              {Account{ServiceId::codex, {}, {}}, std::move(codex)}},
             fromTray};
@@ -91,17 +90,18 @@ std::string jsonReport(const UsageRecords& shown, Instant now) {
         const ServiceUsage& usage = entry.usage;
         Document rows = Document::array();
         for (const LimitRow& row : usage.rows) rows.push_back(rowDocument(row, now));
-        list.push_back({{"id", service.key},
-                        {"name", service.name},
-                        {"account",
-                         {{"name", entry.account.isFirst() ? Document() : Document(entry.account.name)},
-                          {"folder", entry.account.folder.string()}}},
-                        {"planBadge", optionalText(usage.planBadge)},
-                        {"error", optionalText(usage.error)},
-                        {"warnings", usage.warnings},
-                        {"updatedAt", instantText(usage.updatedAt)},
-                        {"stale", usage.stale},
-                        {"rows", std::move(rows)}});
+        list.push_back(
+            {{"id", service.key},
+             {"name", service.name},
+             {"account",
+              {{"name", entry.account.isFirst() ? Document() : Document(entry.account.name)},
+               {"folder", entry.account.folder.string()}}},
+             {"planBadge", optionalText(usage.planBadge)},
+             {"error", optionalText(usage.error)},
+             {"warnings", usage.warnings},
+             {"updatedAt", instantText(usage.updatedAt)},
+             {"stale", usage.stale},
+             {"rows", std::move(rows)}});
     }
     const Document document = {{"schemaVersion", kJsonSchemaVersion},
                                {"source", records.fromTray ? "tray" : "fetch"},
