@@ -185,7 +185,7 @@ std::string warningLines(const UsageRecords& shown) {
         const std::string whose =
             entry.account.isFirst() ? std::string() : accountTitle(entry.account) + ": ";
         for (const std::string& warning : entry.usage.warnings)
-            lines += "Aviso: " + whose + warning + "\n";
+            lines.append("Aviso: ").append(whose).append(warning).append("\n");
     }
     return lines;
 }
