@@ -18,10 +18,7 @@ namespace tarvenix::ClaudeProvider {
 
 namespace {
 
-constexpr const char* kPendingKey = "claude";
 constexpr std::string_view kService = "Claude Code";
-// A token is used as it is only while it has more than five minutes left.
-constexpr double kFreshnessMarginMillis = 300'000;
 // What a renewed document may grow by over the one it replaces.
 constexpr std::size_t kRoomToGrow = 4096;
 
@@ -32,7 +29,8 @@ std::optional<std::string> freshAccessToken(const std::vector<Lineage>& lineages
                                             const std::optional<std::string>& refused) {
     const double nowMillis = platform.clock.now() * 1000.0;
     auto fresh = std::find_if(lineages.begin(), lineages.end(), [&](const Lineage& lineage) {
-        return ClaudeStores::expiresAtMillis(lineage.oauth) > nowMillis + kFreshnessMarginMillis &&
+        return ClaudeStores::expiresAtMillis(lineage.oauth) >
+                   nowMillis + ClaudeStores::kUsableMarginMillis &&
                (!refused || Json::stringMember(lineage.oauth, "accessToken") != refused);
     });
     if (fresh == lineages.end()) return std::nullopt;
@@ -58,15 +56,11 @@ std::optional<Lineage> Renewal::retryPending() {
         forgetPending();
         return std::nullopt;
     }
-    Persisted persisted = repair(*lineage, platform_, pending_->stores);
-    addWarnings(persisted.warnings);
-    if (persisted.failedStores.empty()) {
-        // Written, or replaced meanwhile by a login: either way no store waits for it any more.
-        forgetPending();
-        return std::nullopt;
-    }
-    pending_->stores = persisted.failedStores;
-    platform_.pending->put(kPendingKey, *pending_);
+    Persisted persisted = retryKept(*lineage, *pending_, platform_);
+    addWarnings(persisted.written.warnings);
+    // Written, or replaced meanwhile by a login: either way no store waits for it any more.
+    pending_ = std::move(persisted.written.kept);
+    if (!pending_) return std::nullopt;
     return lineage;
 }
 
@@ -99,18 +93,9 @@ std::optional<std::string> Renewal::declinedFor(const Lineage& lineage,
 }
 
 std::string Renewal::accessTokenAfterGrant(const Lineage& renewed) {
-    Persisted persisted = persistRenewal(renewed, platform_, Locking::held);
-    addWarnings(persisted.warnings);
-    if (platform_.pending) {
-        if (persisted.failedStores.empty()) {
-            forgetPending();
-        } else {
-            pending_ = PendingSessions::Entry{
-                Json::stringMember(renewed.oauth, "refreshToken").value_or(""),
-                Json::dumpCompact(ClaudeStores::ownCopyOf(renewed)), persisted.failedStores};
-            platform_.pending->put(kPendingKey, *pending_);
-        }
-    }
+    Persisted persisted = persistRenewal(renewed, platform_);
+    addWarnings(persisted.written.warnings);
+    pending_ = std::move(persisted.written.kept);
     const Lineage& used = persisted.newerInStore ? *persisted.newerInStore : renewed;
     return Json::stringMember(used.oauth, "accessToken").value_or("");
 }

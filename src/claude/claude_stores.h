@@ -26,6 +26,8 @@ std::filesystem::path credentialsFile(const std::filesystem::path& folder);
 
 // `expiresAt` of an oauth object in milliseconds since 1970; 0 when missing or not a number.
 double expiresAtMillis(const Json::OrderedJson& oauth);
+// A session's access token is used as it is only while it has more than five minutes left.
+inline constexpr double kUsableMarginMillis = 300'000;
 
 // The refresh token of a credentials document, when it is a lineage at all.
 std::optional<std::string> refreshTokenOf(const Json::OrderedJson& creds);

@@ -14,8 +14,7 @@
 #include "credentials/session_store.h"
 #include "credentials/sibling_wait.h"
 #include "credentials/token_exchange.h"
-#include "credentials/write_back.h"
-#include "credentials/write_failure.h"
+#include "credentials/write_back_renewal.h"
 #include "model/format_util.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
@@ -80,52 +79,41 @@ std::string spelled(const Json::Json& document, CodexStores::Source source) {
 }
 
 struct Committed {
-    std::optional<std::string> warning;
+    std::vector<std::string> warnings;
     std::optional<CodexCredentials> newerInStore;  // a login found in place of the redeemed one
+    bool kept = false;                             // still pending: the store lacks it
 };
 
 // Written under the tool's own lock, held only around the read and the write as the tool holds
 // it: the tool gives up saving its own renewal when it cannot have that lock within seconds.
-Committed commitToStore(const CodexCredentials& renewed, const std::string& redeemed,
-                        const Platform& platform) {
-    std::unique_ptr<SessionStore> store = CodexStores::storeFor(renewed.source, platform);
+// `renewed.entry` holds `session` as the pending sessions keep it while the store lacks it.
+Committed commitToStore(const CodexCredentials& session, const WriteBack::Renewed& renewed,
+                        WriteBack::Attempt attempt, const Platform& platform) {
+    const std::string& redeemed = renewed.entry.redeemedRefreshToken;
     WriteBack::Rule rule;
     rule.holdsRedeemed = [&](const Json::OrderedJson& current) {
         const Json::OrderedJson* tokens = Json::objectMember(current, "tokens");
         return tokens && Json::stringMember(*tokens, "refresh_token") == redeemed;
     };
     rule.replacement = [&](const Json::OrderedJson* current) {
-        return spelled(rewritten(current, renewed), renewed.source);
+        return spelled(rewritten(current, session), session.source);
     };
+    std::vector<WriteBack::Target> targets;
+    targets.push_back({CodexStores::storeFor(session.source, platform), std::move(rule)});
 
-    WriteBack::Outcome outcome = WriteBack::commit(*store, rule);
-    platform.diagnostics.debug("codex: sesión renovada → " + store->place() + ": " +
-                               WriteBack::describe(outcome));
-    Committed committed;
-    if (outcome.kind == WriteBack::Outcome::Kind::failed) {
-        committed.warning = WriteFailure::warning(store->place(), outcome.reason);
-    } else if (outcome.kind == WriteBack::Outcome::Kind::keptTheirs) {
-        if (auto root = Json::parseObject(Json::dumpCompact(*outcome.current))) {
+    WriteBack::Written written = WriteBack::commitRenewal(
+        renewed, targets, attempt, WriteBack::Locking::take, platform.pending);
+    const WriteBack::Written::Store& store = written.stores.front();
+    platform.diagnostics.debug("codex: sesión renovada → " + store.place + ": " +
+                               WriteBack::describe(store.outcome));
+    Committed committed{std::move(written.warnings), std::nullopt, !written.unwritten.empty()};
+    if (store.outcome.kind == WriteBack::Outcome::Kind::keptTheirs) {
+        if (auto root = Json::parseObject(Json::dumpCompact(*store.outcome.current))) {
             committed.newerInStore = credentialsFrom(std::move(*root));
-            if (committed.newerInStore) committed.newerInStore->source = renewed.source;
+            if (committed.newerInStore) committed.newerInStore->source = session.source;
         }
     }
     return committed;
-}
-
-// Keeps the renewed session for the next fetch while its store lacks it, and forgets it
-// otherwise.
-void rememberUnless(bool landed, const CodexCredentials& renewed, const std::string& redeemed,
-                    const Platform& platform) {
-    if (!platform.pending) return;
-    if (landed) {
-        platform.pending->drop(kPendingKey);
-    } else {
-        platform.pending->put(kPendingKey,
-                              {redeemed,
-                               Json::dumpCompact(renewed.root),
-                               {CodexStores::storeFor(renewed.source, platform)->place()}});
-    }
 }
 
 // The source whose store is at `place`; the file when none is.
@@ -271,11 +259,11 @@ TokenRefresh refreshToken(CodexCredentials& credentials, const Platform& platfor
     renewed.root["tokens"] = renewed.tokens;
     renewed.root["last_refresh"] = FormatUtil::iso8601Fractional(platform.clock.now());
 
-    const std::string redeemed = fileHolds.value_or(*refresh);
-    Committed committed = commitToStore(renewed, redeemed, platform);
-    rememberUnless(!committed.warning, renewed, redeemed, platform);
+    const WriteBack::Renewed kept{
+        kPendingKey, {fileHolds.value_or(*refresh), Json::dumpCompact(renewed.root), {}}};
+    Committed committed = commitToStore(renewed, kept, WriteBack::Attempt::first, platform);
 
-    if (committed.warning) result.warnings.push_back(*committed.warning);
+    result.warnings = std::move(committed.warnings);
     // Someone logged in while the answer was on its way: their session is the one to use.
     credentials = committed.newerInStore ? std::move(*committed.newerInStore) : std::move(renewed);
     return result;
@@ -293,13 +281,11 @@ std::optional<KeptSession> retryPendingWrite(const Platform& platform,
         return std::nullopt;
     }
     kept->source = sourceAt(pending->stores.front(), platform);
-    Committed committed = commitToStore(*kept, pending->redeemedRefreshToken, platform);
-    if (!committed.warning) {
-        // Written, or replaced meanwhile by a login: the store is the one to read now.
-        platform.pending->drop(kPendingKey);
-        return std::nullopt;
-    }
-    warnings.push_back(*committed.warning);
+    Committed committed =
+        commitToStore(*kept, {kPendingKey, *pending}, WriteBack::Attempt::retry, platform);
+    // Written, or replaced meanwhile by a login: the store is the one to read now.
+    if (!committed.kept) return std::nullopt;
+    warnings.insert(warnings.end(), committed.warnings.begin(), committed.warnings.end());
     return KeptSession{std::move(*kept), pending->redeemedRefreshToken};
 }
 
