@@ -118,11 +118,10 @@ Persisted reported(WriteBack::Written written, const Targets& planned, const Pla
 
 Persisted persistRenewal(const Lineage& renewed, const Platform& platform) {
     Targets planned = targetsFor(renewed, platform, nullptr);
-    const WriteBack::Renewed kept{
-        kPendingKey,
-        {Json::stringMember(renewed.oauth, "refreshToken").value_or(""),
-         Json::dumpCompact(ClaudeStores::ownCopyOf(renewed)),
-         {}}};
+    const WriteBack::Renewed kept{kPendingKey,
+                                  {Json::stringMember(renewed.oauth, "refreshToken").value_or(""),
+                                   Json::dumpCompact(ClaudeStores::ownCopyOf(renewed)),
+                                   {}}};
     return reported(WriteBack::commitRenewal(kept, planned.targets, WriteBack::Attempt::first,
                                              WriteBack::Locking::held, platform.pending),
                     planned, platform);
@@ -131,10 +130,10 @@ Persisted persistRenewal(const Lineage& renewed, const Platform& platform) {
 Persisted retryKept(const Lineage& kept, const PendingSessions::Entry& entry,
                     const Platform& platform) {
     Targets planned = targetsFor(kept, platform, &entry.stores);
-    return reported(WriteBack::commitRenewal({kPendingKey, entry}, planned.targets,
-                                             WriteBack::Attempt::retry, WriteBack::Locking::take,
-                                             platform.pending),
-                    planned, platform);
+    return reported(
+        WriteBack::commitRenewal({kPendingKey, entry}, planned.targets, WriteBack::Attempt::retry,
+                                 WriteBack::Locking::take, platform.pending),
+        planned, platform);
 }
 
 std::vector<std::string> repair(const Lineage& successor, const Platform& platform) {
@@ -148,7 +147,7 @@ std::vector<std::string> repair(const Lineage& successor, const Platform& platfo
 void followTool(const Lineage& toolSession, const Platform& platform) {
     if (!platform.keyring.present()) return;
     for (auto& [source, store] : ClaudeStores::sessionStores(platform)) {
-        if (source != Source::ownKeyring) continue;
+        if (!store->ours()) continue;
         WriteBack::Rule rule;
         rule.holdsRedeemed = [&](const Json::OrderedJson& current) {
             return ClaudeStores::refreshTokenOf(current) !=

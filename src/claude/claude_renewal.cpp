@@ -78,7 +78,7 @@ std::optional<std::string> Renewal::declinedFor(const Lineage& lineage,
     const std::size_t bytes = Json::dumpCompact(lineage.creds).size() + kRoomToGrow;
     std::optional<std::string> declined;
     for (auto& [source, store] : ClaudeStores::sessionStores(platform_)) {
-        const bool receives = source == Source::ownKeyring
+        const bool receives = store->ours()
                                   ? platform_.keyring.present()
                                   : std::find(stored.holders.begin(), stored.holders.end(),
                                               source) != stored.holders.end();

@@ -1,16 +1,15 @@
 #include "credentials/write_back.h"
 
 #include <memory>
-#include <vector>
-
-#include "credentials/write_back_renewal.h"
-#include "credentials/write_failure.h"
-
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "credentials/write_back_renewal.h"
+#include "credentials/write_failure.h"
 
 namespace tarvenix {
 namespace {
@@ -130,14 +129,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   Attempt::retry, false, Result::leftMissing, false},
                       ProtocolRow{"ours_following_is_never_created", kMissing, true,
                                   Attempt::follow, false, Result::leftMissing, false},
-                      ProtocolRow{"ours_following_replaces_what_may_give_way", kHoldsRedeemed,
-                                  true, Attempt::follow, false, Result::written, true},
+                      ProtocolRow{"ours_following_replaces_what_may_give_way", kHoldsRedeemed, true,
+                                  Attempt::follow, false, Result::written, true},
                       ProtocolRow{"ours_following_keeps_what_may_not", kHoldsLogin, true,
                                   Attempt::follow, false, Result::keptTheirs, false},
-                      ProtocolRow{"ours_following_leaves_not_json", kNotJson, true,
-                                  Attempt::follow, false, Result::leftUnreadable, false}),
+                      ProtocolRow{"ours_following_leaves_not_json", kNotJson, true, Attempt::follow,
+                                  false, Result::leftUnreadable, false}),
     [](const auto& info) { return info.param.name; });
-
 
 // One store of a renewal's: where it is, what it holds, whether it refuses the write, whose.
 struct StoreRow {
@@ -165,9 +163,9 @@ TEST_P(WriteBackBookkeeping, KeepsTheSessionWhileNoToolStoreTookIt) {
     const BookkeepingRow& row = GetParam();
     std::vector<WriteBack::Target> targets;
     for (const StoreRow& store : row.stores) {
-        targets.push_back({std::make_unique<StoreDouble>(store.content, store.refuses, store.ours,
-                                                         store.place),
-                           renewingRule()});
+        targets.push_back(
+            {std::make_unique<StoreDouble>(store.content, store.refuses, store.ours, store.place),
+             renewingRule()});
     }
     PendingSessions pending;
     // What an earlier renewal kept; a safe session replaces it, a kept one overwrites it.
