@@ -14,7 +14,8 @@
 namespace tarvenix {
 namespace {
 
-// A store that holds what the row says and records what is written into it.
+// A store that holds what the row says and records what is written into it. As every store
+// may, it holds the protocol to writing only what it has just read.
 class StoreDouble final : public SessionStore {
   public:
     StoreDouble(Content content, bool refuses, bool ours = false, std::string place = "double")
@@ -23,8 +24,12 @@ class StoreDouble final : public SessionStore {
     std::string place() const override { return place_; }
     std::filesystem::path lockFile() const override { return {}; }
     bool ours() const override { return ours_; }
-    Content read() override { return content_; }
+    Content read() override {
+        read_ = true;
+        return content_;
+    }
     std::optional<WriteError> write(const std::string& bytes) override {
+        EXPECT_TRUE(read_) << "a write replaces what a read found";
         if (refuses_) return WriteError{28, "lleno"};
         written = bytes;
         return std::nullopt;
@@ -38,11 +43,11 @@ class StoreDouble final : public SessionStore {
     bool refuses_;
     bool ours_;
     std::string place_;
+    bool read_ = false;
 };
 
 using Kind = SessionStore::Content::Kind;
 using Result = WriteBack::Outcome::Kind;
-
 using Attempt = WriteBack::Attempt;
 
 // What the store holds × whose it is and which attempt this is × whether its write succeeds →
