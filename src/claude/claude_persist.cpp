@@ -42,39 +42,26 @@ bool replaceable(const Json::OrderedJson& current, const Lineage& session) {
     return held && succeedsFrom(session, *held);
 }
 
-std::optional<Lineage> freshLineage(const Json::OrderedJson& document, Source source,
-                                    const Platform& platform) {
-    std::optional<Lineage> lineage = ClaudeStores::lineageOf(document, source);
-    if (!lineage || !Json::stringMember(lineage->oauth, "accessToken")) return std::nullopt;
-    const double nowMillis = platform.clock.now() * 1000.0;
-    if (ClaudeStores::expiresAtMillis(lineage->oauth) <=
-        nowMillis + ClaudeStores::kUsableMarginMillis) {
-        return std::nullopt;
-    }
-    lineage->succeeds.clear();
-    return lineage;
-}
-
 // The stores a session is written into, in writing order, each with the rule for it: the
 // tool's stores get their own document with the session replaced, our own copy its own
 // document, while there is a keyring to keep it. `onlyStores`, when given, limits them to those
 // places.
 struct Targets {
     std::vector<WriteBack::Target> targets;
-    std::vector<Source> sources;  // the source of each target
-    bool ownSkipped = false;      // our own copy belongs, but there is no keyring
+    bool ownSkipped = false;  // our own copy belongs, but there is no keyring
 };
 
 Targets targetsFor(const Lineage& session, const Platform& platform,
                    const std::vector<std::string>* onlyStores) {
     Targets planned;
     if (!session.creds.is_object() || !writableAsJson(session.creds)) return planned;
-    for (auto& [source, store] : ClaudeStores::sessionStores(platform)) {
-        if (onlyStores && std::find(onlyStores->begin(), onlyStores->end(), store->place()) ==
-                              onlyStores->end()) {
+    for (ClaudeStores::Store& store : ClaudeStores::sessionStores(platform)) {
+        const std::string place = store.store->place();
+        if (onlyStores &&
+            std::find(onlyStores->begin(), onlyStores->end(), place) == onlyStores->end()) {
             continue;
         }
-        const bool ours = store->ours();
+        const bool ours = store.store->ours();
         if (ours && !platform.keyring.present()) {
             planned.ownSkipped = true;
             continue;
@@ -87,36 +74,27 @@ Targets targetsFor(const Lineage& session, const Platform& platform,
             return ours ? Json::dumpCompact(ClaudeStores::ownCopyOf(session))
                         : documentFor(current, session);
         };
-        planned.targets.push_back(WriteBack::Target{std::move(store), std::move(rule)});
-        planned.sources.push_back(source);
+        planned.targets.push_back(WriteBack::Target{std::move(store.store), std::move(rule)});
     }
     return planned;
 }
 
-// Says in the diagnostics how each store went, and picks the first fresh session a tool store
-// held in place of the redeemed one.
-Persisted reported(WriteBack::Written written, const Targets& planned, const Platform& platform) {
-    Persisted persisted;
-    for (std::size_t i = 0; i < written.stores.size(); ++i) {
-        const WriteBack::Written::Store& store = written.stores[i];
+// Says in the diagnostics how each store went.
+WriteBack::Written reported(WriteBack::Written written, const Targets& planned,
+                            const Platform& platform) {
+    for (const WriteBack::Written::Store& store : written.stores) {
         platform.diagnostics.debug("claude: sesión → " + store.place + ": " +
                                    WriteBack::describe(store.outcome));
-        if (!persisted.newerInStore && !store.ours &&
-            store.outcome.kind == WriteBack::Outcome::Kind::keptTheirs) {
-            persisted.newerInStore =
-                freshLineage(*store.outcome.current, planned.sources[i], platform);
-        }
     }
     if (planned.ownSkipped) {
         platform.diagnostics.debug("claude: sin llavero; la copia propia no se guarda");
     }
-    persisted.written = std::move(written);
-    return persisted;
+    return written;
 }
 
 }  // namespace
 
-Persisted persistRenewal(const Lineage& renewed, const Platform& platform) {
+WriteBack::Written persistRenewal(const Lineage& renewed, const Platform& platform) {
     Targets planned = targetsFor(renewed, platform, nullptr);
     const WriteBack::Renewed kept{kPendingKey,
                                   {Json::stringMember(renewed.oauth, "refreshToken").value_or(""),
@@ -127,8 +105,8 @@ Persisted persistRenewal(const Lineage& renewed, const Platform& platform) {
                     planned, platform);
 }
 
-Persisted retryKept(const Lineage& kept, const PendingSessions::Entry& entry,
-                    const Platform& platform) {
+WriteBack::Written retryKept(const Lineage& kept, const PendingSessions::Entry& entry,
+                             const Platform& platform) {
     Targets planned = targetsFor(kept, platform, &entry.stores);
     return reported(
         WriteBack::commitRenewal({kPendingKey, entry}, planned.targets, WriteBack::Attempt::retry,
@@ -141,13 +119,28 @@ std::vector<std::string> repair(const Lineage& successor, const Platform& platfo
     return reported(WriteBack::writeAll(planned.targets, WriteBack::Attempt::retry,
                                         WriteBack::Locking::take),
                     planned, platform)
-        .written.warnings;
+        .warnings;
+}
+
+std::optional<std::string> freshTokenInPlace(const WriteBack::Written& written,
+                                             const Platform& platform) {
+    const double nowMillis = platform.clock.now() * 1000.0;
+    for (const WriteBack::Written::Store& store : written.stores) {
+        if (store.ours || store.outcome.kind != WriteBack::Outcome::Kind::keptTheirs) continue;
+        std::optional<Lineage> held =
+            ClaudeStores::lineageOf(*store.outcome.current, Source::toolFile);
+        std::optional<std::string> token =
+            held ? Json::stringMember(held->oauth, "accessToken") : std::nullopt;
+        if (token && ClaudeStores::usableAt(held->oauth, nowMillis)) return token;
+    }
+    return std::nullopt;
 }
 
 void followTool(const Lineage& toolSession, const Platform& platform) {
     if (!platform.keyring.present()) return;
-    for (auto& [source, store] : ClaudeStores::sessionStores(platform)) {
-        if (!store->ours()) continue;
+    for (ClaudeStores::Store& each : ClaudeStores::sessionStores(platform)) {
+        SessionStore& store = *each.store;
+        if (!store.ours()) continue;
         WriteBack::Rule rule;
         rule.holdsRedeemed = [&](const Json::OrderedJson& current) {
             return ClaudeStores::refreshTokenOf(current) !=
@@ -159,7 +152,7 @@ void followTool(const Lineage& toolSession, const Platform& platform) {
             return Json::dumpCompact(ClaudeStores::ownCopyOf(plain));
         };
         const WriteBack::Outcome outcome =
-            WriteBack::commit(*store, rule, WriteBack::Attempt::follow);
+            WriteBack::commit(store, rule, WriteBack::Attempt::follow);
         if (outcome.kind == WriteBack::Outcome::Kind::written) {
             platform.diagnostics.debug(
                 "claude: la copia propia sigue a la sesión de la herramienta");

@@ -29,8 +29,7 @@ std::optional<std::string> freshAccessToken(const std::vector<Lineage>& lineages
                                             const std::optional<std::string>& refused) {
     const double nowMillis = platform.clock.now() * 1000.0;
     auto fresh = std::find_if(lineages.begin(), lineages.end(), [&](const Lineage& lineage) {
-        return ClaudeStores::expiresAtMillis(lineage.oauth) >
-                   nowMillis + ClaudeStores::kUsableMarginMillis &&
+        return ClaudeStores::usableAt(lineage.oauth, nowMillis) &&
                (!refused || Json::stringMember(lineage.oauth, "accessToken") != refused);
     });
     if (fresh == lineages.end()) return std::nullopt;
@@ -56,10 +55,10 @@ std::optional<Lineage> Renewal::retryPending() {
         forgetPending();
         return std::nullopt;
     }
-    Persisted persisted = retryKept(*lineage, *pending_, platform_);
-    addWarnings(persisted.written.warnings);
+    WriteBack::Written written = retryKept(*lineage, *pending_, platform_);
+    addWarnings(written.warnings);
     // Written, or replaced meanwhile by a login: either way no store waits for it any more.
-    pending_ = std::move(persisted.written.kept);
+    pending_ = std::move(written.kept);
     if (!pending_) return std::nullopt;
     return lineage;
 }
@@ -93,11 +92,11 @@ std::optional<std::string> Renewal::declinedFor(const Lineage& lineage,
 }
 
 std::string Renewal::accessTokenAfterGrant(const Lineage& renewed) {
-    Persisted persisted = persistRenewal(renewed, platform_);
-    addWarnings(persisted.written.warnings);
-    pending_ = std::move(persisted.written.kept);
-    const Lineage& used = persisted.newerInStore ? *persisted.newerInStore : renewed;
-    return Json::stringMember(used.oauth, "accessToken").value_or("");
+    WriteBack::Written written = persistRenewal(renewed, platform_);
+    addWarnings(written.warnings);
+    pending_ = std::move(written.kept);
+    if (auto token = freshTokenInPlace(written, platform_)) return *token;
+    return Json::stringMember(renewed.oauth, "accessToken").value_or("");
 }
 
 Renewal::Attempt Renewal::tradeUnderLock(const std::optional<std::string>& rejected) {

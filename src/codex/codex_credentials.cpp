@@ -78,17 +78,11 @@ std::string spelled(const Json::Json& document, CodexStores::Source source) {
                                                : Json::dumpCompact(document);
 }
 
-struct Committed {
-    std::vector<std::string> warnings;
-    std::optional<CodexCredentials> newerInStore;  // a login found in place of the redeemed one
-    bool kept = false;                             // still pending: the store lacks it
-};
-
 // Written under the tool's own lock, held only around the read and the write as the tool holds
 // it: the tool gives up saving its own renewal when it cannot have that lock within seconds.
 // `renewed.entry` holds `session` as the pending sessions keep it while the store lacks it.
-Committed commitToStore(const CodexCredentials& session, const WriteBack::Renewed& renewed,
-                        WriteBack::Attempt attempt, const Platform& platform) {
+WriteBack::Written commitToStore(const CodexCredentials& session, const WriteBack::Renewed& renewed,
+                                 WriteBack::Attempt attempt, const Platform& platform) {
     const std::string& redeemed = renewed.entry.redeemedRefreshToken;
     WriteBack::Rule rule;
     rule.holdsRedeemed = [&](const Json::OrderedJson& current) {
@@ -103,17 +97,26 @@ Committed commitToStore(const CodexCredentials& session, const WriteBack::Renewe
 
     WriteBack::Written written = WriteBack::commitRenewal(
         renewed, targets, attempt, WriteBack::Locking::take, platform.pending);
-    const WriteBack::Written::Store& store = written.stores.front();
-    platform.diagnostics.debug("codex: sesión renovada → " + store.place + ": " +
-                               WriteBack::describe(store.outcome));
-    Committed committed{std::move(written.warnings), std::nullopt, !written.unwritten.empty()};
-    if (store.outcome.kind == WriteBack::Outcome::Kind::keptTheirs) {
-        if (auto root = Json::parseObject(Json::dumpCompact(*store.outcome.current))) {
-            committed.newerInStore = credentialsFrom(std::move(*root));
-            if (committed.newerInStore) committed.newerInStore->source = session.source;
-        }
+    for (const WriteBack::Written::Store& store : written.stores) {
+        platform.diagnostics.debug("codex: sesión renovada → " + store.place + ": " +
+                                   WriteBack::describe(store.outcome));
     }
-    return committed;
+    return written;
+}
+
+// A login found in the store in place of the redeemed session when it was written.
+std::optional<CodexCredentials> loginInPlace(const WriteBack::Written& written,
+                                             CodexStores::Source source) {
+    for (const WriteBack::Written::Store& store : written.stores) {
+        if (store.outcome.kind != WriteBack::Outcome::Kind::keptTheirs) continue;
+        std::optional<Json::Json> root =
+            Json::parseObject(Json::dumpCompact(*store.outcome.current));
+        std::optional<CodexCredentials> login =
+            root ? credentialsFrom(std::move(*root)) : std::nullopt;
+        if (login) login->source = source;
+        return login;
+    }
+    return std::nullopt;
 }
 
 // The source whose store is at `place`; the file when none is.
@@ -261,11 +264,12 @@ TokenRefresh refreshToken(CodexCredentials& credentials, const Platform& platfor
 
     const WriteBack::Renewed kept{
         kPendingKey, {fileHolds.value_or(*refresh), Json::dumpCompact(renewed.root), {}}};
-    Committed committed = commitToStore(renewed, kept, WriteBack::Attempt::first, platform);
+    WriteBack::Written written = commitToStore(renewed, kept, WriteBack::Attempt::first, platform);
 
-    result.warnings = std::move(committed.warnings);
+    result.warnings = std::move(written.warnings);
     // Someone logged in while the answer was on its way: their session is the one to use.
-    credentials = committed.newerInStore ? std::move(*committed.newerInStore) : std::move(renewed);
+    std::optional<CodexCredentials> login = loginInPlace(written, renewed.source);
+    credentials = login ? std::move(*login) : std::move(renewed);
     return result;
 }
 
@@ -281,11 +285,11 @@ std::optional<KeptSession> retryPendingWrite(const Platform& platform,
         return std::nullopt;
     }
     kept->source = sourceAt(pending->stores.front(), platform);
-    Committed committed =
+    const WriteBack::Written written =
         commitToStore(*kept, {kPendingKey, *pending}, WriteBack::Attempt::retry, platform);
     // Written, or replaced meanwhile by a login: the store is the one to read now.
-    if (!committed.kept) return std::nullopt;
-    warnings.insert(warnings.end(), committed.warnings.begin(), committed.warnings.end());
+    if (!written.kept) return std::nullopt;
+    warnings.insert(warnings.end(), written.warnings.begin(), written.warnings.end());
     return KeptSession{std::move(*kept), pending->redeemedRefreshToken};
 }
 
