@@ -42,8 +42,8 @@ class SessionStore {
     // program's keyring item is written under the account this read found it with.
     virtual Content read() = 0;
     // Replaces what the last read() on this object found, so a write follows a read under the
-    // same lock: another program's keyring item is replaced only when that read found it (a
-    // store never read writes nothing and fails). Our own copy is created when missing.
+    // same lock: another program's keyring item is replaced only when that read found it, and
+    // an item never read is not written (the write fails). Our own copy is created when missing.
     virtual std::optional<WriteError> write(const std::string& bytes) = 0;
     // Whether a document of about `bytes` could be written now, asked before a refresh token is
     // spent on a session the store is to keep. Nothing when it could.
