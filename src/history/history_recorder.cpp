@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "history/history_settings.h"
+#include "settings/history_settings.h"
 #include "history/projection.h"
 #include "platform/clock.h"
 #include "platform/diagnostics.h"

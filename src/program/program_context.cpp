@@ -9,12 +9,12 @@
 
 #include "build_config.h"
 #include "claude/claude_provider.h"
-#include "program/fetch_log.h"
-#include "platform/output.h"
 #include "codex/codex_provider.h"
 #include "credentials/tool_folders.h"
 #include "platform/files.h"
+#include "platform/output.h"
 #include "platform/secret_service_keyring.h"
+#include "program/fetch_log.h"
 #include "settings/app_settings.h"
 #include "settings/endpoints.h"
 #include "settings/settings_keys.h"
@@ -26,9 +26,7 @@ namespace {
 
 CurlHttpClient::Options httpOptions(const Settings& settings) {
     CurlHttpClient::Options options;
-    if (auto bundle = settings.readString(SettingsKeys::kCaBundle); bundle && !bundle->empty()) {
-        options.caBundle = *bundle;
-    }
+    options.caBundle = AppSettings::caBundle(settings);
     options.userAgent = std::string("Tarvenix/") + Build::kVersion;
     return options;
 }

@@ -16,7 +16,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "history/history_settings.h"
+#include "settings/history_settings.h"
 #include "platform/settings.h"
 #include "settings/app_settings.h"
 #include "settings/settings_keys.h"
