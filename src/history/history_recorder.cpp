@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "settings/history_settings.h"
 #include "history/projection.h"
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
+#include "settings/history_settings.h"
 
 namespace tarvenix {
 

@@ -1,11 +1,11 @@
 #include <cstdio>
 
-#include "report/check_report.h"
-#include "program/modes.h"
-#include "report/machine_report.h"
 #include "platform/output.h"
+#include "program/modes.h"
 #include "program/program_context.h"
 #include "program/records_source.h"
+#include "report/check_report.h"
+#include "report/machine_report.h"
 
 namespace tarvenix::Entry {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/settings.h"
 #include "report/machine_answer.h"
 #include "report/status_bar_lines.h"
-#include "platform/settings.h"
 #include "support/temp_home.h"
 
 namespace tarvenix::Entry {

@@ -16,9 +16,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "settings/history_settings.h"
 #include "platform/settings.h"
 #include "settings/app_settings.h"
+#include "settings/history_settings.h"
 #include "settings/settings_keys.h"
 #include "store/usage_store.h"
 #include "ui/accessibility.h"
