@@ -89,7 +89,7 @@ void takeAnswer(const HttpOutcome& answer, const Platform& platform, ServiceUsag
 void reconcile(const StoredSessions& stored, const Lineage& chosen, const Platform& platform,
                Renewal& renewal) {
     if (chosen.source == Source::ownKeyring) {
-        renewal.addWarnings(repair(chosen, platform).warnings);
+        renewal.addWarnings(repair(chosen, platform));
     } else if (chosen.source != Source::pending && stored.own) {
         followTool(chosen, platform);
     }

@@ -20,6 +20,8 @@ constexpr const char* kSucceeds = "succeeds";
 // A session renewed again and again while the tool's store could not take it needs only the
 // few digests a store could still hold; the list stays short.
 constexpr std::size_t kMaxSucceeds = 8;
+// A token is not used as it is in its last five minutes.
+constexpr double kUsableMarginMillis = 300'000;
 
 std::vector<std::string> succeedsIn(const Json::OrderedJson& creds) {
     std::vector<std::string> digests;
@@ -40,6 +42,10 @@ std::filesystem::path credentialsFile(const std::filesystem::path& folder) {
 
 double expiresAtMillis(const Json::OrderedJson& oauth) {
     return Json::numberMember(oauth, "expiresAt").value_or(0.0);
+}
+
+bool usableAt(const Json::OrderedJson& oauth, double nowMillis) {
+    return expiresAtMillis(oauth) > nowMillis + kUsableMarginMillis;
 }
 
 std::optional<std::string> refreshTokenOf(const Json::OrderedJson& creds) {

@@ -29,6 +29,9 @@ std::filesystem::path credentialsFile(const std::filesystem::path& folder);
 
 // `expiresAt` of an oauth object in milliseconds since 1970; 0 when missing or not a number.
 double expiresAtMillis(const Json::OrderedJson& oauth);
+// Whether the oauth object's access token may be used as it is at `nowMillis` (milliseconds
+// since 1970): only while it has more than five minutes left.
+bool usableAt(const Json::OrderedJson& oauth, double nowMillis);
 
 // The refresh token of a credentials document, when it is a lineage at all.
 std::optional<std::string> refreshTokenOf(const Json::OrderedJson& creds);
