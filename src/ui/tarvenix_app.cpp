@@ -7,10 +7,12 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "credentials/account_suggestions.h"
 #include "model/menu_bar_style.h"
 #include "model/printable_text.h"
 #include "notify/alert_state_file.h"
 #include "platform/settings.h"
+#include "settings/account_settings.h"
 #include "settings/app_settings.h"
 #include "settings/endpoints.h"
 #include "settings/settings_keys.h"
@@ -22,6 +24,7 @@
 #include "ui/tray/desktop_notifications.h"
 #include "ui/tray/tray_controller.h"
 #include "ui/tray/tray_icon_image.h"
+#include "ui/windows/folder_sessions.h"
 #include "ui/windows/settings_window.h"
 #include "ui/windows/welcome_window.h"
 
@@ -136,8 +139,10 @@ void TarvenixApp::start() {
 void TarvenixApp::updateSummary() {
     tray_->setSummary(QString::fromStdString(store_->menuBarText()), labelGuide(deps_.settings));
     std::vector<TrayStatus::Service> shown;
-    if (AppSettings::isShown(deps_.settings, ServiceId::claude)) shown.push_back({kClaudeName, store_->claude()});
-    if (AppSettings::isShown(deps_.settings, ServiceId::codex)) shown.push_back({kCodexName, store_->codex()});
+    if (AppSettings::isShown(deps_.settings, ServiceId::claude))
+        shown.push_back({kClaudeName, store_->claude()});
+    if (AppSettings::isShown(deps_.settings, ServiceId::codex))
+        shown.push_back({kCodexName, store_->codex()});
     QStringList lines;
     for (const std::string& line :
          TrayStatus::tooltipLines(shown, AppSettings::percentMode(deps_.settings), store_->now()))
@@ -212,6 +217,13 @@ void TarvenixApp::openSettings() {
                     .openWelcome = [this] { openWelcome(); },
                     .folders = deps_.folders.under(deps_.home),
                 },
+                .accounts =
+                    AccountsSettingsPage::Sources{
+                        .home = deps_.home,
+                        .firsts =
+                            AccountSuggestions::firstAccounts(deps_.folders.under(deps_.home)),
+                        .holds = folderSessions(deps_.keyring),
+                    },
             },
             *changes_);
         // Closed, it is built afresh next time, reading the login state again.
@@ -229,9 +241,13 @@ void TarvenixApp::openWelcome() {
     detecting_ = true;
     // The window opens once the sessions have been looked for, without holding the tray up
     // while a keyring takes its time to answer.
-    detection_.start([this] {
+    const ToolFolders folders = deps_.folders.under(deps_.home);
+    std::vector<Account> listed = AccountSettings::read(deps_.settings, deps_.home,
+                                                        AccountSuggestions::firstAccounts(folders))
+                                      .accounts;
+    detection_.start([this, folders, listed = std::move(listed)] {
         const DetectedServices found =
-            DetectedServices::detect(deps_.keyring, deps_.folders.under(deps_.home));
+            DetectedServices::detect(deps_.keyring, folders, deps_.home, listed);
         QMetaObject::invokeMethod(
             this,
             [this, found] {

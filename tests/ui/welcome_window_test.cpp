@@ -196,6 +196,30 @@ INSTANTIATE_TEST_SUITE_P(
         SourceDetectionCase{"an_api_key_codex_login", Place::codexApiKey, false, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Folders beside the defaults that hold a session are named, those already accounts left out.
+TEST(WelcomeWindowTest, NamesTheFoldersThatCouldBeMoreAccounts) {
+    ensureQtApplication();
+    testing::TempHome home;
+    MemoryKeyring keyring;
+    home.write(".claude/.credentials.json", "{}");
+    home.write(".claude-work/.credentials.json", "{}");
+    home.write(".codex-personal/auth.json", "{}");
+    const ToolFolders folders = ToolFolders{}.under(home.path());
+    auto line = [](const WelcomeWindow& window) {
+        const auto* label = window.findChild<QLabel*>("moreAccounts");
+        return label && label->isVisibleTo(&window) ? label->text() : QString();
+    };
+
+    EXPECT_EQ(line(WelcomeWindow(DetectedServices::detect(keyring, folders))), "");
+    EXPECT_EQ(line(WelcomeWindow(DetectedServices::detect(keyring, folders, home.path(), {}))),
+              "También hay sesiones en ~/.claude-work (Claude Code) y ~/.codex-personal (Codex); "
+              "añádelas en Ajustes › Cuentas.");
+    const std::vector<Account> listed = {
+        {ServiceId::claude, home.path() / ".claude-work", "Trabajo"}};
+    EXPECT_EQ(line(WelcomeWindow(DetectedServices::detect(keyring, folders, home.path(), listed))),
+              "También hay una sesión en ~/.codex-personal (Codex); añádela en Ajustes › Cuentas.");
+}
+
 TEST(WelcomeWindowTest, IsTheBienvenidaWindowAndReturnClosesIt) {
     ensureQtApplication();
     testing::TempHome home;
