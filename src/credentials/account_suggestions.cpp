@@ -39,6 +39,7 @@ bool isTaken(ServiceId service, const std::filesystem::path& folder, const Liste
 
 std::vector<Account> firstAccounts(const ToolFolders& folders) {
     std::vector<Account> firsts;
+    firsts.reserve(Services::kAll.size());
     for (const ServiceInfo& service : Services::kAll)
         firsts.push_back(
             {service.id, service.id == ServiceId::claude ? folders.claude : folders.codex, {}});

@@ -1,5 +1,7 @@
 #include "ui/windows/welcome_window.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QFrame>
 #include <QGuiApplication>
@@ -114,7 +116,7 @@ DetectedServices DetectedServices::detect(Keyring& keyring, const ToolFolders& f
 }
 
 WelcomeWindow::WelcomeWindow(DetectedServices detected, QWidget* parent)
-    : QDialog(parent), detected_(detected) {
+    : QDialog(parent), detected_(std::move(detected)) {
     initWindowIconResources();
     setWindowTitle(QStringLiteral("Bienvenida"));
     exposeAsWindow(*this);
