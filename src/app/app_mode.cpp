@@ -143,7 +143,7 @@ int runAppMode(int argc, char** argv, const Diagnostics& diagnostics) {
     QObject::connect(&instance, &ui::SingleInstance::openPanelRequested, &app,
                      &ui::TarvenixApp::openPanelOnRequest);
     instance.answerRecords = [&app] {
-        return encodeRecords(app.store().claude(), app.store().codex());
+        return encodeRecords(app.store().accounts());
     };
     app.start();
     diagnostics.debug(trayHostLine(app.tray().mode()));

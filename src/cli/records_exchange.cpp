@@ -81,19 +81,38 @@ std::optional<ServiceUsage> decode(const json& object) {
 
 }  // namespace
 
-std::string encodeRecords(const ServiceUsage& claude, const ServiceUsage& codex) {
-    const json document = {{"claude", encode(claude)}, {"codex", encode(codex)}};
+std::string encodeRecords(const std::vector<AccountUsage>& accounts) {
+    json list = json::array();
+    for (const AccountUsage& entry : accounts) {
+        list.push_back({{"service", std::string(Services::info(entry.account.service).key)},
+                        {"folder", entry.account.folder.string()},
+                        {"name", entry.account.name},
+                        {"usage", encode(entry.usage)}});
+    }
+    const json document = {{"accounts", std::move(list)}};
     return document.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::optional<DecodedRecords> decodeRecords(std::string_view answer) {
+std::optional<std::vector<AccountUsage>> decodeRecords(std::string_view answer) {
     const json document = json::parse(answer, nullptr, false);
-    if (!document.is_object() || !document.contains("claude") || !document.contains("codex"))
-        return std::nullopt;
-    auto claude = decode(document["claude"]);
-    auto codex = decode(document["codex"]);
-    if (!claude || !codex) return std::nullopt;
-    return DecodedRecords{std::move(*claude), std::move(*codex)};
+    if (!document.is_object()) return std::nullopt;
+    const auto list = document.find("accounts");
+    if (list == document.end() || !list->is_array()) return std::nullopt;
+    std::vector<AccountUsage> accounts;
+    for (const json& entry : *list) {
+        if (!entry.is_object()) return std::nullopt;
+        std::optional<std::string> service, folder, name;
+        if (!read(entry, "service", service) || !read(entry, "folder", folder) ||
+            !read(entry, "name", name) || !service || !folder || !name)
+            return std::nullopt;
+        const std::optional<ServiceId> id = Services::fromKey(*service);
+        const auto usage = entry.find("usage");
+        std::optional<ServiceUsage> decoded =
+            usage == entry.end() ? std::nullopt : decode(*usage);
+        if (!id || !decoded) return std::nullopt;
+        accounts.push_back({Account{*id, *folder, *name}, std::move(*decoded)});
+    }
+    return accounts;
 }
 
 }  // namespace tarvenix::Entry

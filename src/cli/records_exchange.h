@@ -3,8 +3,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "model/service_usage.h"
+#include "model/account_usage.h"
 
 namespace tarvenix::Entry {
 
@@ -12,14 +13,11 @@ namespace tarvenix::Entry {
 // records, a line of its own.
 inline constexpr std::string_view kRecordsRequest = "records\n";
 
-// The tray program's two records as one line of JSON, every field kept, instants as numbers.
-std::string encodeRecords(const ServiceUsage& claude, const ServiceUsage& codex);
+// The tray program's records, one per account, as one line of JSON, every field kept, instants
+// as numbers.
+std::string encodeRecords(const std::vector<AccountUsage>& accounts);
 
-struct DecodedRecords {
-    ServiceUsage claude;
-    ServiceUsage codex;
-};
 // Nothing when the answer is not a document encodeRecords made.
-std::optional<DecodedRecords> decodeRecords(std::string_view answer);
+std::optional<std::vector<AccountUsage>> decodeRecords(std::string_view answer);
 
 }  // namespace tarvenix::Entry

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "cli/program_context.h"
 #include "cli/records_exchange.h"
@@ -18,11 +19,14 @@ constexpr std::chrono::milliseconds kTrayAnswerLimit{3000};
 
 }  // namespace
 
-UsageRecords fetchBoth(ProgramContext& context) {
+UsageRecords fetchAll(ProgramContext& context) {
     UsageRecords records;
+    for (const Account& account : context.accounts().accounts)
+        records.accounts.push_back({account, {}});
     {
-        std::jthread claudeFetch([&] { records.claude = context.fetchClaude(); });
-        std::jthread codexFetch([&] { records.codex = context.fetchCodex(); });
+        std::vector<std::jthread> fetches;
+        for (AccountUsage& entry : records.accounts)
+            fetches.emplace_back([&context, &entry] { entry.usage = context.fetch(entry.account); });
     }
     useTerminalTexts(records);
     return records;
@@ -33,18 +37,22 @@ UsageRecords currentRecords(ProgramContext& context) {
     if (folder.path.empty()) {
         context.diagnostics().debug("no busco el programa de la bandeja: " + folder.problem +
                                     "; se consultan los servicios");
-        return fetchBoth(context);
+        return fetchAll(context);
     }
     const auto socket = programSocket(folder.path);
     if (auto answer = askRunningProgram(socket, kRecordsRequest, kTrayAnswerLimit)) {
         if (auto decoded = decodeRecords(*answer)) {
             context.diagnostics().debug("datos del programa de la bandeja (" + socket.string() +
                                         ")");
-            UsageRecords records{std::move(decoded->claude), std::move(decoded->codex), true};
+            UsageRecords records{std::move(*decoded), true};
             useTerminalTexts(records);
             // The tray program recorded them; the points come from the same file.
-            context.history().attach("claude", records.claude);
-            context.history().attach("codex", records.codex);
+            for (AccountUsage& entry : records.accounts) {
+                context.history().attach(
+                    Services::info(entry.account.service).key, entry.usage,
+                    Accounts::accountKey(Accounts::forAccount(context.platform(), entry.account),
+                                         entry.account.service));
+            }
             return records;
         }
         context.diagnostics().warning(
@@ -53,7 +61,7 @@ UsageRecords currentRecords(ProgramContext& context) {
         context.diagnostics().debug("no responde ningún programa de la bandeja en " +
                                     socket.string() + "; se consultan los servicios");
     }
-    return fetchBoth(context);
+    return fetchAll(context);
 }
 
 }  // namespace tarvenix::Entry

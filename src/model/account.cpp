@@ -28,4 +28,8 @@ bool isSameFolder(const std::filesystem::path& folder, const std::filesystem::pa
     return normal(folder) == normal(other);
 }
 
+bool isSameAccount(const Account& account, const Account& other) {
+    return account.service == other.service && isSameFolder(account.folder, other.folder);
+}
+
 }  // namespace tarvenix

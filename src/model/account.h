@@ -28,4 +28,7 @@ std::string folderText(const std::filesystem::path& folder, const std::filesyste
 // Whether two folders are one: the same path once trailing slashes, "." and ".." are gone.
 bool isSameFolder(const std::filesystem::path& folder, const std::filesystem::path& other);
 
+// Whether two accounts are one: the same service and the same folder, whatever their names.
+bool isSameAccount(const Account& account, const Account& other);
+
 }  // namespace tarvenix

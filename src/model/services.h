@@ -41,4 +41,12 @@ constexpr std::optional<ServiceId> fromKey(std::string_view key) {
     return std::nullopt;
 }
 
+// Whether the key is one of the services' show keys.
+constexpr bool isShowKey(std::string_view key) {
+    for (const ServiceInfo& service : kAll) {
+        if (service.showKey == key) return true;
+    }
+    return false;
+}
+
 }  // namespace tarvenix::Services

@@ -17,6 +17,7 @@
 #include "model/printable_text.h"
 #include "support/program_home.h"
 #include "support/program_run.h"
+#include "support/service_accounts.h"
 #include "support/temp_home.h"
 #include "support/tls_test_server.h"
 
@@ -93,7 +94,7 @@ class ForeignListener {
 std::string forgedRecords() {
     ServiceUsage forged;
     forged.planBadge = "<span color='red'>forged</span>";
-    return Entry::encodeRecords(forged, forged) + "\n";
+    return Entry::encodeRecords(testing::firstRecords(forged, forged)) + "\n";
 }
 
 // A socket of somebody else's is never believed, wherever it is found.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/settings.h"
+#include "support/service_accounts.h"
 #include "support/temp_home.h"
 
 namespace tarvenix {
@@ -52,7 +53,8 @@ TEST_P(MenuBarTextTable, Summarises) {
     if (!row.settings.empty()) home.write(".config/tarvenix/settings.json", row.settings);
     Settings settings(home.settingsPath());
 
-    EXPECT_EQ(MenuBarText::text(row.claude, row.codex, settings, kNow), row.expected);
+    EXPECT_EQ(MenuBarText::text(testing::firstRecords(row.claude, row.codex), settings, kNow),
+              row.expected);
 }
 
 // Kept through an error, as the tray's store keeps them, `age` seconds after their answer.

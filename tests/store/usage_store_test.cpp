@@ -20,6 +20,7 @@
 #include "settings/settings_keys.h"
 #include "support/fixed_clock.h"
 #include "support/manual_executor.h"
+#include "support/service_accounts.h"
 #include "support/temp_home.h"
 
 namespace tarvenix {
@@ -158,8 +159,8 @@ class UsageStoreTest : public ::testing::Test {
   protected:
     std::unique_ptr<UsageStore> makeStore() {
         return std::make_unique<UsageStore>(UsageStore::Dependencies{
-            .fetchClaude = claude.fetcher(),
-            .fetchCodex = codex.fetcher(),
+            .accounts = testing::firstAccounts,
+            .fetch = testing::byService(claude.fetcher(), codex.fetcher()),
             .checkUpdateIfDue = update.checker(),
             .settings = settings,
             .clock = clock,
@@ -245,16 +246,16 @@ TEST_F(UsageStoreTest, RunsBothFetchesAtTheSameTime) {
     auto codexStarted = std::make_shared<Gate>();
     std::atomic<bool> claudeSawCodexRunning = false;
     auto store = std::make_unique<UsageStore>(
-        UsageStore::Dependencies{.fetchClaude =
+        UsageStore::Dependencies{.accounts = testing::firstAccounts,
+                                 .fetch = testing::byService(
                                      [&] {
                                          claudeSawCodexRunning = codexStarted->wait();
                                          return usageWithRow("claude-session", 10);
                                      },
-                                 .fetchCodex =
                                      [&] {
                                          codexStarted->open();
                                          return usageWithRow("codex-primary", 20);
-                                     },
+                                     }),
                                  .checkUpdateIfDue = update.checker(),
                                  .settings = settings,
                                  .clock = clock,
@@ -451,8 +452,8 @@ TEST_F(UsageStoreTest, OnlyAskedRefreshesHoldAPromptWindowWhileTheyFetch) {
         return usageWithRow("claude-session", 10);
     };
     auto store = std::make_unique<UsageStore>(UsageStore::Dependencies{
-        .fetchClaude = fetch,
-        .fetchCodex = codex.fetcher(),
+        .accounts = testing::firstAccounts,
+        .fetch = testing::byService(fetch, codex.fetcher()),
         .checkUpdateIfDue = update.checker(),
         .settings = settings,
         .clock = clock,

@@ -17,6 +17,7 @@
 #include "store/usage_store.h"
 #include "support/fixed_clock.h"
 #include "support/manual_executor.h"
+#include "support/service_accounts.h"
 #include "support/temp_home.h"
 #include "ui/accessibility.h"
 #include "ui/change_notifier.h"
@@ -70,16 +71,16 @@ class StoreRig {
 
     void makeStore() {
         store = std::make_unique<UsageStore>(UsageStore::Dependencies{
-            .fetchClaude =
+            .accounts = testing::firstAccounts,
+            .fetch = testing::byService(
                 [this] {
                     ++claudeFetches;
                     return claudeAnswer;
                 },
-            .fetchCodex =
                 [this] {
                     ++codexFetches;
                     return codexAnswer;
-                },
+                }),
             .checkUpdateIfDue = [this] { return update; },
             .settings = settings,
             .clock = clock,
