@@ -740,6 +740,7 @@ TEST(SettingsWindowInAppTest, OpensFromThePanelAndLeadsToTheWelcomeWindow) {
     ASSERT_NE(rig.app->settingsWindow(), nullptr);
     EXPECT_TRUE(rig.app->settingsWindow()->isVisible());
     EXPECT_FALSE(rig.app->panel().isVisible());
+    EXPECT_NE(rig.app->settingsWindow()->accounts(), nullptr) << "the Cuentas tab";
 
     childWithText<PlainTextButton>(rig.app->settingsWindow()->about(), "Ver guía de bienvenida")
         ->click();
