@@ -590,6 +590,13 @@ TEST_F(AccountsTabTest, AChosenFolderIsAddedRenamedAndRemoved) {
     QTest::keyClick(name, Qt::Key_Return);
     EXPECT_EQ(stored(), nlohmann::json::parse(
                             R"([{"service":"claude","folder":"~/work-claude","name":"Trabajo"}])"));
+    // Back to the folder's name, which the list then leaves out.
+    QCoreApplication::processEvents();
+    name->selectAll();
+    QTest::keyClicks(name, "work-claude");
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(stored(),
+              nlohmann::json::parse(R"([{"service":"claude","folder":"~/work-claude"}])"));
 
     childWithText<QPushButton>(*w.accounts(), "Quitar")->click();
     EXPECT_EQ(stored(), nlohmann::json::array());

@@ -170,10 +170,13 @@ void AccountsSettingsPage::showAccounts() {
                 QString::fromStdString(AccountSettings::defaultName(account.folder)));
             name->setMaxLength(static_cast<int>(AccountSettings::kMaxNameLength));
             name->setAccessibleName(QStringLiteral("Nombre de la cuenta de ") + folder);
-            connect(name, &QLineEdit::editingFinished, this, [this, name, account] {
+            // Compared with the name as it is now: a rename keeps the row, not this copy.
+            connect(name, &QLineEdit::editingFinished, this, [this, name, at = *index] {
+                if (at >= static_cast<int>(listed_.size())) return;
+                const Account& current = listed_[static_cast<std::size_t>(at)];
                 const std::string typed = name->text().trimmed().toStdString();
-                if (typed == account.name) return;
-                if (!AccountSettings::rename(settings_, sources_.home, account, typed))
+                if (typed == current.name) return;
+                if (!AccountSettings::rename(settings_, sources_.home, current, typed))
                     sayUnsaved();
             });
             grid->addWidget(name, 0, 1);
