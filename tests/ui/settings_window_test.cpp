@@ -490,6 +490,11 @@ TEST_F(SettingsWindowTest, WithoutAFeedTheCheckIsOffAndTheTabSaysWhereUpdatesCom
 // a folder chooser that answers what the test says.
 class AccountsTabTest : public SettingsWindowTest {
   protected:
+    // A look still running reads the keyring, which goes before the window.
+    ~AccountsTabTest() override {
+        if (window && window->accounts())
+            spinUntil([&] { return !window->accounts()->isLooking(); });
+    }
     SettingsWindow& openAccounts() {
         AboutSettingsPage::Actions about = aboutActions();
         window = std::make_unique<SettingsWindow>(
