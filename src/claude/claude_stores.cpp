@@ -6,6 +6,7 @@
 #include "credentials/file_session_store.h"
 #include "credentials/keyring_session_store.h"
 #include "credentials/lock_files.h"
+#include "model/services.h"
 #include "platform/files.h"
 #include "platform/keyring.h"
 
@@ -87,7 +88,7 @@ std::string ownService(const Platform& platform) {
 
 std::filesystem::path lockFile(const Platform& platform) {
     const std::filesystem::path file = credentialsFile(platform.claudeFolder());
-    return LockFiles::inStateFolder(platform.stateFolder(), "claude",
+    return LockFiles::inStateFolder(platform.stateFolder(), Services::kClaude.key,
                                     Files::resolveLinks(file).value_or(file).string());
 }
 

@@ -143,5 +143,26 @@ INSTANTIATE_TEST_SUITE_P(
                  kLeft12, ""}),
     [](const auto& info) { return info.param.name; });
 
+// Several accounts per service: each service's letter once, with the worst left of its accounts,
+// and the label's guide as wide as the shape the settings give.
+TEST(MenuBarTextAccounts, EachServiceShowsTheWorstOfItsAccounts) {
+    TempHome home;
+    Settings settings(home.settingsPath());
+    std::vector<AccountUsage> accounts = testing::firstRecords(kLeft63, kEmpty);
+    accounts.push_back({{ServiceId::claude, "/w", "Trabajo"}, kLeft12});
+    accounts.push_back({{ServiceId::codex, "/p", "Personal"}, kLeft80});
+    accounts.push_back({{ServiceId::codex, "/q", "Otra"}, kEmpty});
+
+    EXPECT_EQ(MenuBarText::text(accounts, settings, kNow), "C 12% \u00b7 X 80%");
+    EXPECT_EQ(MenuBarText::widest(settings), "C 100% \u00b7 X 100%");
+    ASSERT_TRUE(settings.write("showClaude", false));
+    EXPECT_EQ(MenuBarText::text(accounts, settings, kNow), "X 80%");
+    EXPECT_EQ(MenuBarText::widest(settings), "X 100%");
+    ASSERT_TRUE(settings.write("menuBarStyle", "iconAndWorst"));
+    EXPECT_EQ(MenuBarText::widest(settings), "100%");
+    ASSERT_TRUE(settings.write("showCodex", false));
+    EXPECT_EQ(MenuBarText::widest(settings), "");
+}
+
 }  // namespace
 }  // namespace tarvenix

@@ -315,7 +315,8 @@ TEST_F(TrayOnBus, TheTooltipShowsAVendorsTitleAsTextAndNothingElse) {
     rig.settle();
     EXPECT_EQ(toolTip().description,
               "Claude Code · &lt;b&gt;Sesión&lt;/b&gt; &amp; \uFFFD[31m\uFFFDrojo: 63 % restante · "
-              "se reinicia en 1h 0m\nAviso: aviso &lt;i&gt;\uFFFD&lt;/i&gt;\nCodex: Cargando…");
+              "se reinicia en 1h 0m\nClaude Code · Aviso: aviso &lt;i&gt;\uFFFD&lt;/i&gt;\nCodex: "
+              "Cargando…");
 }
 
 TEST_F(TrayOnBus, ASettingsFileThatDoesNotParseIsALineOfTheTooltipAndIsLeftAlone) {

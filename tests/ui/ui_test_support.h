@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,16 +72,19 @@ class StoreRig {
 
     void makeStore() {
         store = std::make_unique<UsageStore>(UsageStore::Dependencies{
-            .accounts = testing::firstAccounts,
-            .fetch = testing::byService(
-                [this] {
-                    ++claudeFetches;
-                    return claudeAnswer;
+            .accounts = [this] { return accounts; },
+            .fetch =
+                [this, first = testing::byService(
+                           [this] {
+                               ++claudeFetches;
+                               return claudeAnswer;
+                           },
+                           [this] {
+                               ++codexFetches;
+                               return codexAnswer;
+                           })](const Account& account) {
+                    return account.isFirst() ? first(account) : otherAnswers.at(account.name);
                 },
-                [this] {
-                    ++codexFetches;
-                    return codexAnswer;
-                }),
             .checkUpdateIfDue = [this] { return update; },
             .settings = settings,
             .clock = clock,
@@ -96,6 +100,9 @@ class StoreRig {
     FixedClock clock;
     ServiceUsage claudeAnswer;
     ServiceUsage codexAnswer;
+    // The accounts the store fetches, and the answers of those after the first, by name.
+    std::vector<Account> accounts = firstAccounts();
+    std::map<std::string, ServiceUsage> otherAnswers;
     std::optional<UpdateInfo> update;
     std::atomic<int> claudeFetches{0};
     std::atomic<int> codexFetches{0};
