@@ -639,6 +639,22 @@ TEST_F(AccountsTabTest, ASuggestionIsAddedByItsButtonAlone) {
               (std::vector<QString>{"~/.claude", "~/.codex", "~/.codex-personal"}));
 }
 
+// An entry written by hand that is not an account is said, as the tooltip says it, and stays.
+TEST_F(AccountsTabTest, AnIgnoredEntryIsSaidAndKeptByTheEdits) {
+    home.write("work/.credentials.json", "{}");
+    ASSERT_TRUE(settings.write(SettingsKeys::kAccounts,
+                               nlohmann::json::parse(R"([{"service":"gemini","folder":"~/g"}])")));
+    openAccounts();
+    const auto* warnings = window->accounts()->findChild<QLabel*>("accountWarnings");
+    EXPECT_TRUE(warnings->isVisibleTo(window->accounts()));
+    EXPECT_EQ(warnings->text().toStdString(),
+              "Aviso: " + AccountSettings::read(settings, home.path()).warnings.at(0));
+    chosen = home.path() / "work";
+    clickAdd();
+    EXPECT_EQ(stored(), nlohmann::json::parse(R"([{"service":"gemini","folder":"~/g"},
+                                                  {"service":"claude","folder":"~/work"}])"));
+}
+
 TEST_F(AccountsTabTest, ASettingsFileThatCannotBeWrittenIsSaidAndTheButtonStaysUsable) {
     home.write(".claude-work/.credentials.json", "{}");
     fs::create_directories(settings.path().parent_path());

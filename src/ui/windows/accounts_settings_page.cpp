@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include "model/services.h"
@@ -82,6 +83,8 @@ AccountsSettingsPage::AccountsSettingsPage(Settings& settings, Executor& executo
       settings_(settings),
       executor_(executor),
       sources_(std::move(sources)),
+      warnings_(Theme::plainLabel(QString(), Theme::caption(),
+                                  Theme::warningText(QApplication::palette()))),
       accountRows_(new QVBoxLayout),
       message_(Theme::plainLabel(QString(), Theme::caption(),
                                  Theme::warningText(QApplication::palette()))),
@@ -92,6 +95,10 @@ AccountsSettingsPage::AccountsSettingsPage(Settings& settings, Executor& executo
     column->setContentsMargins(12, 4, 12, 4);
 
     auto* accounts = new QVBoxLayout;
+    warnings_->setObjectName(QStringLiteral("accountWarnings"));
+    warnings_->setWordWrap(true);
+    warnings_->hide();
+    accounts->addWidget(warnings_);
     accountRows_->setSpacing(8);
     accounts->addLayout(accountRows_);
     auto* add = new QPushButton(QStringLiteral("Añadir carpeta…"));
@@ -123,6 +130,14 @@ void AccountsSettingsPage::chooseAndAdd() {
 
 void AccountsSettingsPage::reload() {
     AccountSettings::Read read = AccountSettings::read(settings_, sources_.home, sources_.firsts);
+    QStringList warnings;
+    for (const std::string& warning : read.warnings)
+        warnings << QStringLiteral("Aviso: ") + QString::fromStdString(warning);
+    if (warnings.join(QLatin1Char('\n')) != warnings_->text()) {
+        warnings_->setText(warnings.join(QLatin1Char('\n')));
+        warnings_->setVisible(!warnings.isEmpty());
+        emit contentChanged();
+    }
     const bool sameList = accountRows_->count() > 0 && sameFolders(listed_, read.accounts);
     listed_ = std::move(read.accounts);
     if (sameList) {

@@ -26,9 +26,10 @@ namespace tarvenix::ui {
 class ChangeNotifier;
 
 // The Cuentas tab: each service's first account, the accounts of the `accounts` setting with a
-// name to edit and "Quitar", "Añadir carpeta…", and the folders beside the tools' defaults that
-// hold a session, each with "Añadir". Every change is written at once. Looking at folders may
-// wait on the keyring, so it runs off the GUI thread.
+// name to edit and "Quitar" (and the setting's ignored entries, as the tooltip gives them), "Añadir
+// carpeta…", and the folders beside the tools' defaults that hold a session, each with "Añadir".
+// Every change is written at once. Looking at folders may wait on the keyring, so it runs off the
+// GUI thread.
 class AccountsSettingsPage : public QWidget {
     Q_OBJECT
 
@@ -74,6 +75,7 @@ class AccountsSettingsPage : public QWidget {
     std::vector<Account> listed_;
     int looking_ = 0;
     int suggestionRound_ = 0;
+    QLabel* warnings_;
     QVBoxLayout* accountRows_;
     QLabel* message_;
     QGroupBox* suggestionBox_;
