@@ -46,7 +46,8 @@ struct Renewal::Attempt {
 };
 
 Renewal::Renewal(const Platform& platform) : platform_(platform) {
-    if (platform_.pending) pending_ = platform_.pending->get(Accounts::pendingKey(platform_, ServiceId::claude));
+    if (platform_.pending)
+        pending_ = platform_.pending->get(Accounts::pendingKey(platform_, ServiceId::claude));
 }
 
 std::optional<Lineage> Renewal::retryPending() {
@@ -71,7 +72,8 @@ std::optional<Lineage> Renewal::retryPending() {
 }
 
 void Renewal::forgetPending() {
-    if (platform_.pending) platform_.pending->drop(Accounts::pendingKey(platform_, ServiceId::claude));
+    if (platform_.pending)
+        platform_.pending->drop(Accounts::pendingKey(platform_, ServiceId::claude));
     pending_.reset();
 }
 

@@ -239,7 +239,8 @@ TokenRefresh refreshToken(CodexCredentials& credentials, const Platform& platfor
     // nothing could keep.
     if (auto error = store->prepare(Json::dumpPretty(credentials.root).size() + kRoomToGrow)) {
         TokenRefresh declined = outcome(TokenRefresh::Result::declined);
-        declined.declined = ServiceFaults::renewalDeclined(Services::kCodex.name, store->place(), error->reason);
+        declined.declined =
+            ServiceFaults::renewalDeclined(Services::kCodex.name, store->place(), error->reason);
         return declined;
     }
 
@@ -284,7 +285,8 @@ TokenRefresh refreshToken(CodexCredentials& credentials, const Platform& platfor
 std::optional<KeptSession> retryPendingWrite(const Platform& platform,
                                              std::vector<std::string>& warnings) {
     if (!platform.pending) return std::nullopt;
-    std::optional<PendingSessions::Entry> pending = platform.pending->get(Accounts::pendingKey(platform, ServiceId::codex));
+    std::optional<PendingSessions::Entry> pending =
+        platform.pending->get(Accounts::pendingKey(platform, ServiceId::codex));
     if (!pending) return std::nullopt;
     std::optional<Json::Json> root = Json::parseObject(pending->document);
     std::optional<CodexCredentials> kept = root ? credentialsFrom(std::move(*root)) : std::nullopt;

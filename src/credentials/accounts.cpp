@@ -7,6 +7,7 @@ namespace tarvenix::Accounts {
 
 Found find(const Platform& platform) {
     std::vector<Account> firsts;
+    firsts.reserve(Services::kAll.size());
     for (const ServiceInfo& service : Services::kAll)
         firsts.push_back({service.id, folderOf(platform, service.id), ""});
     AccountSettings::Read read = AccountSettings::read(platform.settings, platform.home, firsts);

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "history/history_settings.h"
 #include "history/projection.h"
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
+#include "settings/history_settings.h"
 
 namespace tarvenix {
 
@@ -68,7 +68,8 @@ UsageHistory* HistoryRecorder::history(ServiceUsage& usage) {
 void HistoryRecorder::take(std::string_view service, ServiceUsage& usage,
                            std::string_view account) {
     const long long days = HistorySettings::days(settings_);
-    if (days == 0 || usage.stale) return;
+    // Without rows there is nothing to record or to attach: the file is not even opened.
+    if (days == 0 || usage.stale || usage.rows.empty()) return;
     const std::scoped_lock lock(mutex_);
     UsageHistory* open = history(usage);
     if (!open) return;
@@ -103,7 +104,7 @@ void HistoryRecorder::take(std::string_view service, ServiceUsage& usage,
 
 void HistoryRecorder::attach(std::string_view service, ServiceUsage& usage,
                              std::string_view account) {
-    if (HistorySettings::days(settings_) == 0) return;
+    if (HistorySettings::days(settings_) == 0 || usage.rows.empty()) return;
     const std::scoped_lock lock(mutex_);
     if (UsageHistory* open = history(usage))
         attachLocked(*open, service, account, usage, clock_.now(), false);
@@ -119,7 +120,8 @@ void HistoryRecorder::attachLocked(UsageHistory& history, std::string_view servi
             known.empty() ? lookBack : std::max(lookBack, known.back().at - kRereadSeconds);
         std::erase_if(
             known, [&](const auto& sample) { return sample.at < lookBack || sample.at >= from; });
-        auto fresh = history.windowSamples(std::string(service), std::string(account), row.id, from);
+        auto fresh =
+            history.windowSamples(std::string(service), std::string(account), row.id, from);
         known.insert(known.end(), fresh.begin(), fresh.end());
         auto samples = known;
         if (withCurrent) {

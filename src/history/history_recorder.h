@@ -52,8 +52,8 @@ class HistoryRecorder {
     UsageHistory::Options options_;
     std::mutex mutex_;
     std::unique_ptr<UsageHistory> history_;
-    // Each row's samples read so far, by service, account and row id: a later fetch reads only what came
-    // since, not a whole week again.
+    // Each row's samples read so far, by service, account and row id: a later fetch reads only what
+    // came since, not a whole week again.
     std::map<std::string, std::vector<Projection::WindowSample>> windows_;
 };
 

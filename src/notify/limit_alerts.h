@@ -26,7 +26,7 @@ using State = std::map<std::string, Mark>;
 struct Alert {
     enum class Kind { threshold, reset };
     Kind kind;
-    std::string rowId;  // the row's key in the state
+    std::string rowId;     // the row's key in the state
     std::string summary;   // "Claude Code · Sesión de 5 h"
     std::string body;      // "82 % usado · se reinicia en 1h 5m"
     bool highest = false;  // a threshold alert for the highest threshold, the most urgent

@@ -57,6 +57,16 @@ bool hasShownWelcome(const Settings& settings) {
     return settings.readBool(SettingsKeys::kHasShownWelcome).value_or(false);
 }
 
+std::optional<std::filesystem::path> caBundle(const Settings& settings) {
+    auto bundle = settings.readString(SettingsKeys::kCaBundle);
+    if (!bundle || bundle->empty()) return std::nullopt;
+    return std::filesystem::path(*bundle);
+}
+
+bool preferNativeWayland(const Settings& settings) {
+    return settings.readBool(SettingsKeys::kPreferNativeWayland).value_or(false);
+}
+
 Instant lastUpdateCheck(const Settings& settings) {
     return settings.readDouble(SettingsKeys::kLastUpdateCheck).value_or(0.0);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,12 @@ bool isShown(const Settings& settings, ServiceId service);
 MenuBarStyle menuBarStyle(const Settings& settings);  // unknown text: iconAndPercents
 PercentMode percentMode(const Settings& settings);    // used only for the exact text "used"
 bool hasShownWelcome(const Settings& settings);
+// The certificate authorities the HTTPS client trusts instead of the system's; absent or empty
+// text: the system's.
+std::optional<std::filesystem::path> caBundle(const Settings& settings);
+// Whether the tray program runs as a native Wayland client where it has the choice; false unless
+// stored as the boolean true.
+bool preferNativeWayland(const Settings& settings);
 Instant lastUpdateCheck(const Settings& settings);  // 0 when never written
 // Used percentages that call for a notification; [80, 95] unless an array is stored, and an
 // empty array turns them off.

@@ -94,9 +94,9 @@ bool UsageStore::adopt(const std::vector<Account>& accounts) {
         adopted.push_back(
             {account, known == accounts_.end() ? ServiceUsage{} : std::move(known->usage)});
     }
-    const bool same = std::equal(
-        adopted.begin(), adopted.end(), accounts_.begin(), accounts_.end(),
-        [](const auto& one, const auto& other) { return one.account == other.account; });
+    const bool same =
+        std::equal(adopted.begin(), adopted.end(), accounts_.begin(), accounts_.end(),
+                   [](const auto& one, const auto& other) { return one.account == other.account; });
     accounts_ = std::move(adopted);
     return !same;
 }

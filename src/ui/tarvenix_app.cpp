@@ -148,8 +148,7 @@ void TarvenixApp::updateSummary() {
     // Re-read at every tick, so the line goes once the file is mended.
     if (auto unreadable = AppSettings::unreadableWarning(deps_.settings))
         lines << QStringLiteral("Aviso: ") + QString::fromStdString(*unreadable);
-    for (const std::string& warning :
-         AccountSettings::read(deps_.settings, deps_.home).warnings)
+    for (const std::string& warning : AccountSettings::read(deps_.settings, deps_.home).warnings)
         lines << QStringLiteral("Aviso: ") + QString::fromStdString(warning);
     tray_->setDetails(lines, TrayStatus::needsAttention(shown, deps_.settings, store_->now()));
 }

@@ -1,3 +1,5 @@
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,24 @@ TEST_F(AccountsProgram, CheckHasAHeaderPerAccount) {
               "valen claude y codex); no la uso.\n");
     EXPECT_EQ(server.requestsTo("/api/oauth/usage").size(), 2u);
     EXPECT_EQ(server.requestsTo("/backend-api/wham/usage").size(), 2u);
+
+    // The history keeps each account's samples apart: the first's under no account, as before.
+    const testing::ProgramResult history = run("--history");
+    ASSERT_EQ(history.exitStatus, 0) << history.err;
+    std::map<std::string, int> samples;
+    std::istringstream lines(history.out);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        const auto service = line.find(',') + 1;
+        const auto rowId = line.find(',', line.find(',', service) + 1);
+        ++samples[line.substr(service, rowId - service)];
+    }
+    const std::string at = home.path().string();
+    EXPECT_EQ(samples, (std::map<std::string, int>{{"claude,", 3},
+                                                   {"claude," + at + "/.claude-work", 3},
+                                                   {"codex,", 2},
+                                                   {"codex," + at + "/.codex-personal", 2}}));
 }
 
 TEST_F(AccountsProgram, JsonHasAnEntryPerAccountAndTheStatusBarsTheWorstPerService) {

@@ -1,5 +1,6 @@
 #include "store/usage_store.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -724,6 +725,68 @@ TEST_F(UsageStoreTest, EachStoreTicksOnItsOwnTimerUntilItIsGone) {
     EXPECT_EQ(executor.timerCount(), 1);
     executor.advance(30);
     EXPECT_EQ(second->now(), kStart + 60);
+}
+
+}  // namespace
+}  // namespace tarvenix
+
+namespace tarvenix {
+namespace {
+
+// The accounts as the settings give them at each refresh: a record follows its account (by
+// service and folder) through a rename and a move in the list, a removed account's goes, a new
+// one starts loading, and only the shown services' accounts are fetched.
+TEST(UsageStoreAccounts, EachRecordFollowsItsAccount) {
+    testing::TempHome home;
+    Settings settings(home.settingsPath());
+    testing::FixedClock clock;
+    ManualExecutor executor(clock);
+    std::vector<Account> accounts = {{ServiceId::claude, "/h/.claude", ""},
+                                     {ServiceId::claude, "/h/.claude-work", "Trabajo"},
+                                     {ServiceId::codex, "/h/.codex", ""}};
+    std::mutex mutex;
+    std::vector<std::string> fetched;
+    int round = 0;
+    auto store = std::make_unique<UsageStore>(UsageStore::Dependencies{
+        .accounts = [&] { return accounts; },
+        .fetch =
+            [&](const Account& account) {
+                std::lock_guard lock(mutex);
+                fetched.push_back(account.folder.string());
+                ServiceUsage usage;
+                usage.planBadge = account.folder.string() + " " + std::to_string(round);
+                return usage;
+            },
+        .checkUpdateIfDue = [] { return std::optional<UpdateInfo>(); },
+        .settings = settings,
+        .clock = clock,
+        .executor = executor});
+    ASSERT_EQ(store->accounts().size(), 3u) << "the cards are there before the first answer";
+    ASSERT_TRUE(executor.runUntilIdle());
+    EXPECT_EQ(fetched.size(), 3u);
+    EXPECT_EQ(store->accounts()[1].usage.planBadge, "/h/.claude-work 0");
+    EXPECT_EQ(store->claude().planBadge, "/h/.claude 0");
+
+    // Renamed, moved to the end, a new one before it, the first Codex account hidden.
+    round = 1;
+    fetched.clear();
+    accounts = {{ServiceId::claude, "/h/.claude", ""},
+                {ServiceId::codex, "/h/.codex", ""},
+                {ServiceId::claude, "/h/.claude-new", "Nueva"},
+                {ServiceId::claude, "/h/.claude-work/", "Empresa"}};
+    ASSERT_TRUE(AppSettings::setShown(settings, ServiceId::codex, false));
+    store->refresh();
+    // While the fetches run, every account shows what it had.
+    EXPECT_EQ(store->accounts()[3].account.name, "Empresa");
+    EXPECT_EQ(store->accounts()[3].usage.planBadge, "/h/.claude-work 0");
+    EXPECT_EQ(store->accounts()[2].usage.planBadge, std::nullopt);
+    ASSERT_TRUE(executor.runUntilIdle());
+    std::sort(fetched.begin(), fetched.end());
+    EXPECT_EQ(fetched,
+              (std::vector<std::string>{"/h/.claude", "/h/.claude-new", "/h/.claude-work/"}));
+    EXPECT_EQ(store->accounts()[1].usage.planBadge, "/h/.codex 0") << "hidden, kept as it was";
+    EXPECT_EQ(store->accounts()[2].usage.planBadge, "/h/.claude-new 1");
+    EXPECT_EQ(store->accounts()[3].usage.planBadge, "/h/.claude-work/ 1");
 }
 
 }  // namespace

@@ -16,9 +16,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "history/history_settings.h"
 #include "platform/settings.h"
 #include "settings/app_settings.h"
+#include "settings/history_settings.h"
 #include "settings/settings_keys.h"
 #include "store/usage_store.h"
 #include "ui/accessibility.h"
@@ -41,8 +41,8 @@ constexpr int kHeaderSpacing = 8;
 bool isPanelKey(const QString& name) {
     const QByteArray utf8 = name.toUtf8();
     const std::string_view key(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    return Services::isShowKey(key) || key == SettingsKeys::kRefreshIntervalMinutes || key == SettingsKeys::kPercentMode ||
-           key == SettingsKeys::kShowHistory;
+    return Services::isShowKey(key) || key == SettingsKeys::kRefreshIntervalMinutes ||
+           key == SettingsKeys::kPercentMode || key == SettingsKeys::kShowHistory;
 }
 
 QString fromView(std::string_view text) {
@@ -160,10 +160,10 @@ void LimitsPanelView::fillSections(const std::vector<Account>& shown) {
     const PercentMode mode = AppSettings::percentMode(settings_);
     for (const AccountUsage& entry : store_.accounts()) {
         if (!AppSettings::isShown(settings_, entry.account.service)) continue;
-        auto* card = new ServiceSection(QString::fromStdString(accountTitle(entry.account)),
-                                        fromView(Services::info(entry.account.service).emoji),
-                                        shownUsage(entry.usage, settings_), store_.now(), mode,
-                                        sections_);
+        auto* card =
+            new ServiceSection(QString::fromStdString(accountTitle(entry.account)),
+                               fromView(Services::info(entry.account.service).emoji),
+                               shownUsage(entry.usage, settings_), store_.now(), mode, sections_);
         cards_.push_back(card);
         column->addWidget(card);
     }

@@ -48,6 +48,8 @@ class ProgramContext {
     // One fetch of an account, with a diagnostics line for its outcome and time; a successful
     // one is recorded in the usage history, and its rows carry their window's points.
     ServiceUsage fetch(const Account& account);
+    // Only the points of the usage history, for a record fetched by another process.
+    void attachHistory(AccountUsage& entry);
 
     // The settings window's update check, with its diagnostics line.
     std::optional<UpdateInfo> checkForUpdate();

@@ -1,4 +1,4 @@
-#include "cli/machine_report.h"
+#include "report/machine_report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,8 +76,7 @@ Document rowDocument(const LimitRow& row, Instant now) {
 
 }  // namespace
 
-UsageRecords UsageRecords::ofFirstAccounts(ServiceUsage claude, ServiceUsage codex,
-                                           bool fromTray) {
+UsageRecords UsageRecords::ofFirstAccounts(ServiceUsage claude, ServiceUsage codex, bool fromTray) {
     return {{{Account{ServiceId::claude, {}, {}}, std::move(claude)},
              {Account{ServiceId::codex, {}, {}}, std::move(codex)}},
             fromTray};
@@ -91,17 +90,18 @@ std::string jsonReport(const UsageRecords& shown, Instant now) {
         const ServiceUsage& usage = entry.usage;
         Document rows = Document::array();
         for (const LimitRow& row : usage.rows) rows.push_back(rowDocument(row, now));
-        list.push_back({{"id", service.key},
-                        {"name", service.name},
-                        {"account",
-                         {{"name", entry.account.isFirst() ? Document() : Document(entry.account.name)},
-                          {"folder", entry.account.folder.string()}}},
-                        {"planBadge", optionalText(usage.planBadge)},
-                        {"error", optionalText(usage.error)},
-                        {"warnings", usage.warnings},
-                        {"updatedAt", instantText(usage.updatedAt)},
-                        {"stale", usage.stale},
-                        {"rows", std::move(rows)}});
+        list.push_back(
+            {{"id", service.key},
+             {"name", service.name},
+             {"account",
+              {{"name", entry.account.isFirst() ? Document() : Document(entry.account.name)},
+               {"folder", entry.account.folder.string()}}},
+             {"planBadge", optionalText(usage.planBadge)},
+             {"error", optionalText(usage.error)},
+             {"warnings", usage.warnings},
+             {"updatedAt", instantText(usage.updatedAt)},
+             {"stale", usage.stale},
+             {"rows", std::move(rows)}});
     }
     const Document document = {{"schemaVersion", kJsonSchemaVersion},
                                {"source", records.fromTray ? "tray" : "fetch"},
@@ -185,7 +185,7 @@ std::string warningLines(const UsageRecords& shown) {
         const std::string whose =
             entry.account.isFirst() ? std::string() : accountTitle(entry.account) + ": ";
         for (const std::string& warning : entry.usage.warnings)
-            lines += "Aviso: " + whose + warning + "\n";
+            lines.append("Aviso: ").append(whose).append(warning).append("\n");
     }
     return lines;
 }

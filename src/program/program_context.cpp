@@ -1,4 +1,4 @@
-#include "cli/program_context.h"
+#include "program/program_context.h"
 
 #include <chrono>
 #include <cstdio>
@@ -9,12 +9,12 @@
 
 #include "build_config.h"
 #include "claude/claude_provider.h"
-#include "cli/fetch_log.h"
-#include "cli/output.h"
 #include "codex/codex_provider.h"
 #include "credentials/tool_folders.h"
 #include "platform/files.h"
+#include "platform/output.h"
 #include "platform/secret_service_keyring.h"
+#include "program/fetch_log.h"
 #include "settings/app_settings.h"
 #include "settings/endpoints.h"
 #include "settings/settings_keys.h"
@@ -26,9 +26,7 @@ namespace {
 
 CurlHttpClient::Options httpOptions(const Settings& settings) {
     CurlHttpClient::Options options;
-    if (auto bundle = settings.readString(SettingsKeys::kCaBundle); bundle && !bundle->empty()) {
-        options.caBundle = *bundle;
-    }
+    options.caBundle = AppSettings::caBundle(settings);
     options.userAgent = std::string("Tarvenix/") + Build::kVersion;
     return options;
 }
@@ -134,6 +132,12 @@ ServiceUsage ProgramContext::fetch(const Account& account) {
     history_->take(Services::info(account.service).key, usage,
                    Accounts::accountKey(platform, account.service));
     return usage;
+}
+
+void ProgramContext::attachHistory(AccountUsage& entry) {
+    history_->attach(Services::info(entry.account.service).key, entry.usage,
+                     Accounts::accountKey(Accounts::forAccount(platform_, entry.account),
+                                          entry.account.service));
 }
 
 std::optional<UpdateInfo> ProgramContext::checkForUpdate() {
