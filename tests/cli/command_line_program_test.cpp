@@ -10,7 +10,7 @@
 
 #include "cli/qt_module.h"
 #include "cli/running_program.h"
-#include "model/machine_answer.h"
+#include "model/machine_exchange.h"
 #include "support/program_home.h"
 #include "support/program_run.h"
 #include "support/temp_home.h"
