@@ -264,6 +264,7 @@ TEST(WelcomeWindowTest, IsTheBienvenidaWindowAndReturnClosesIt) {
 // no bus at all the program has no tray either, so its panel opens as an ordinary window.
 TEST(WelcomeWindowTest, OpensByItselfOnTheFirstLaunchOnly) {
     testing::TrayAppRig rig;
+    rig.home.write(".claude-work/.credentials.json", "{}");
     const QDBusConnection noBus(QStringLiteral("no-bus"));
     rig.make(noBus);
     rig.app->start();
@@ -271,6 +272,8 @@ TEST(WelcomeWindowTest, OpensByItselfOnTheFirstLaunchOnly) {
     EXPECT_TRUE(testing::spinUntil([&] { return rig.app->welcomeWindow() != nullptr; }));
     ASSERT_NE(rig.app->welcomeWindow(), nullptr);
     EXPECT_TRUE(rig.app->welcomeWindow()->isVisible());
+    EXPECT_EQ(rig.app->welcomeWindow()->detected().moreAccounts.size(), 1u)
+        << "the folder beside the default, found in the program's home";
     EXPECT_TRUE(AppSettings::hasShownWelcome(rig.settings));
     EXPECT_EQ(rig.app->tray().mode(), TrayController::Mode::none);
     EXPECT_TRUE(rig.app->panel().isVisible());
