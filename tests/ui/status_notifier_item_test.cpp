@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "private_bus.h"
 #include "settings/app_settings.h"
@@ -335,6 +336,23 @@ TEST_F(TrayOnBus, ASettingsFileThatDoesNotParseIsALineOfTheTooltipAndIsLeftAlone
     EXPECT_EQ(rig.home.read(".config/tarvenix/settings.json"), typo);
 
     rig.home.write(".config/tarvenix/settings.json", "{\"hasShownWelcome\": true}");
+    rig.app->store().refresh();
+    rig.settle();
+    EXPECT_EQ(toolTip().description.toStdString().find("Aviso"), std::string::npos);
+}
+
+// An entry of the accounts setting that is not an account: one line, until it is mended.
+TEST_F(TrayOnBus, AnAccountEntryThatIsIgnoredIsALineOfTheTooltip) {
+    startWatcher();
+    TrayAppRig& rig = startApp();
+    ASSERT_TRUE(rig.settings.write("accounts", nlohmann::json::array({{{"service", "claude"}}})));
+    rig.app->store().refresh();
+    rig.settle();
+    EXPECT_TRUE(toolTip().description.toStdString().ends_with(
+        "\nAviso: la cuenta 1 del ajuste accounts no dice su carpeta; no la uso."))
+        << toolTip().description.toStdString();
+
+    ASSERT_TRUE(rig.settings.write("accounts", nlohmann::json::array()));
     rig.app->store().refresh();
     rig.settle();
     EXPECT_EQ(toolTip().description.toStdString().find("Aviso"), std::string::npos);
