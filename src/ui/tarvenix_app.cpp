@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "credentials/account_suggestions.h"
 #include "model/menu_bar_style.h"
 #include "model/printable_text.h"
 #include "notify/alert_state_file.h"
@@ -25,6 +26,7 @@
 #include "ui/tray/desktop_notifications.h"
 #include "ui/tray/tray_controller.h"
 #include "ui/tray/tray_icon_image.h"
+#include "ui/windows/folder_sessions.h"
 #include "ui/windows/settings_window.h"
 #include "ui/windows/welcome_window.h"
 
@@ -217,6 +219,13 @@ void TarvenixApp::openSettings() {
                     .openWelcome = [this] { openWelcome(); },
                     .folders = deps_.folders.under(deps_.home),
                 },
+                .accounts =
+                    AccountsSettingsPage::Sources{
+                        .home = deps_.home,
+                        .firsts =
+                            AccountSuggestions::firstAccounts(deps_.folders.under(deps_.home)),
+                        .holds = folderSessions(deps_.keyring),
+                    },
             },
             *changes_);
         // Closed, it is built afresh next time, reading the login state again.
@@ -234,9 +243,13 @@ void TarvenixApp::openWelcome() {
     detecting_ = true;
     // The window opens once the sessions have been looked for, without holding the tray up
     // while a keyring takes its time to answer.
-    detection_.start([this] {
+    const ToolFolders folders = deps_.folders.under(deps_.home);
+    std::vector<Account> listed = AccountSettings::read(deps_.settings, deps_.home,
+                                                        AccountSuggestions::firstAccounts(folders))
+                                      .accounts;
+    detection_.start([this, folders, listed = std::move(listed)] {
         const DetectedServices found =
-            DetectedServices::detect(deps_.keyring, deps_.folders.under(deps_.home));
+            DetectedServices::detect(deps_.keyring, folders, deps_.home, listed);
         QMetaObject::invokeMethod(
             this,
             [this, found] {
