@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <map>
+
 #include <QObject>
 #include <QThreadPool>
 
@@ -24,12 +27,18 @@ class QtExecutor final : public QObject, public Executor {
     // libcrypto's thread cleanup after libcrypto itself was torn down, and crashes.
     ~QtExecutor() override;
     void post(std::function<void()> job) override;
-    std::unique_ptr<RepeatingTimer> startRepeatingTimer(double seconds,
-                                                        std::function<void()> job) override;
+    std::unique_ptr<TimerHandle> startTimer(double seconds, std::function<void()> job) override;
     void runInBackground(std::function<void()> job) override;
+
+    // Stops a timer whose job has not run yet.
+    void stopTimer(int id);
+
+  protected:
+    void timerEvent(QTimerEvent* event) override;
 
   private:
     QThreadPool workers_;
+    std::map<int, std::function<void()>> timers_;  // by Qt's timer id, until each fires
 };
 
 }  // namespace tarvenix::ui

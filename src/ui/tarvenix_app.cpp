@@ -110,6 +110,8 @@ TarvenixApp::TarvenixApp(Dependencies dependencies, QObject* parent)
     });
     connect(changes_.get(), &ChangeNotifier::settingChanged, this, [this](const QString& key) {
         if (shapesSummary(key.toStdString())) updateSummary();
+        // The interval and the shown services decide when the store next wakes.
+        store_->reschedule();
     });
 }
 
