@@ -27,6 +27,7 @@ RoundIconButton::RoundIconButton(QString iconName, const QString& toolTip, QWidg
 }
 
 void RoundIconButton::setBusy(bool busy) {
+    if (busy == busy_) return;
     busy_ = busy;
     spinner_->setVisible(busy);
     update();
