@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "claude/claude_provider.h"
-#include "cli/program_context.h"
 #include "codex/codex_provider.h"
+#include "program/program_context.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // What a status-bar call costs at the least: connect to the tray program's socket, ask for its
-// records as the command line does, copy the answer out. Links the C and C++ runtimes only.
+// --waybar answer as the command line does, copy the answer out. Links the C and C++ runtimes
+// only.
 //
 //   bench_socket_client        (the socket in $XDG_RUNTIME_DIR)
 
@@ -21,7 +22,7 @@ int main() {
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 1;
-    const char request[] = "records\n";
+    const char request[] = "waybar\n";
     if (write(fd, request, sizeof request - 1) != static_cast<ssize_t>(sizeof request - 1))
         return 1;
     std::string answer;

@@ -10,17 +10,19 @@
 #include <QGuiApplication>
 #include <QThreadPool>
 
+#include "app/app_modes.h"
 #include "app/exit_deadline.h"
 #include "app/qt_messages.h"
 #include "app/qt_platform_choice.h"
 #include "app/x_display.h"
-#include "cli/modes.h"
-#include "cli/output.h"
-#include "cli/program_context.h"
-#include "cli/records_exchange.h"
 #include "platform/login_item.h"
+#include "platform/output.h"
 #include "platform/runtime_folder.h"
 #include "platform/settings.h"
+#include "program/program_context.h"
+#include "report/machine_answer.h"
+#include "report/terminal_texts.h"
+#include "settings/app_settings.h"
 #include "settings/settings_keys.h"
 #include "ui/qt_executor.h"
 #include "ui/qt_translations.h"
@@ -142,8 +144,17 @@ int runAppMode(int argc, char** argv, const Diagnostics& diagnostics) {
     });
     QObject::connect(&instance, &ui::SingleInstance::openPanelRequested, &app,
                      &ui::TarvenixApp::openPanelOnRequest);
-    instance.answerRecords = [&app] {
-        return encodeRecords(app.store().claude(), app.store().codex());
+    instance.answerQuestion = [&app, &context](MachineKind kind) {
+        UsageRecords records{app.store().claude(), app.store().codex(), true};
+        useTerminalTexts(records);
+        context.history().attach("claude", records.claude);
+        context.history().attach("codex", records.codex);
+        MachineAnswer answer =
+            machineAnswer(kind, records, context.settings(), context.clock().now());
+        // What a run of its own would have said first, from the settings it reads.
+        if (auto unreadable = AppSettings::unreadableWarning(context.settings()))
+            answer.err = "Aviso: " + *unreadable + "\n" + answer.err;
+        return MachineExchange::encode(answer);
     };
     app.start();
     diagnostics.debug(trayHostLine(app.tray().mode()));

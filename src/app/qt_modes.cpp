@@ -1,6 +1,6 @@
 #include <string>
 
-#include "cli/modes.h"
+#include "app/app_modes.h"
 #include "platform/diagnostics.h"
 
 // The Qt front end's whole surface: one C entry per mode that needs Qt, found by name when the

@@ -10,12 +10,12 @@
 #include <QEventLoop>
 #include <QImage>
 
+#include "app/app_modes.h"
 #include "app/picture_file.h"
 #include "app/qt_messages.h"
-#include "cli/machine_report.h"
-#include "cli/modes.h"
-#include "cli/output.h"
-#include "cli/program_context.h"
+#include "platform/output.h"
+#include "program/program_context.h"
+#include "report/machine_report.h"
 #include "store/usage_store.h"
 #include "ui/panel/panel_renderer.h"
 #include "ui/qt_executor.h"

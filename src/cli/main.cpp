@@ -9,11 +9,10 @@
 
 #include "build_config.h"
 #include "cli/help_text.h"
+#include "cli/library_modes.h"
 #include "cli/mode.h"
-#include "cli/modes.h"
-#include "cli/output.h"
 #include "platform/diagnostics.h"
-#include "platform/settings.h"
+#include "platform/output.h"
 
 namespace {
 
@@ -29,6 +28,7 @@ bool verboseRun(bool fromArguments) {
 // NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
     using namespace tarvenix::Entry;
+    using tarvenix::writeAll;
     // The process holds live OAuth tokens: no core dump may carry them to disk.
     ::prctl(PR_SET_DUMPABLE, 0);
     // A peer that closes its end (a TLS server mid-answer, a pipe reading our report) must end
@@ -36,30 +36,38 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     // Past a file size limit a write fails with an error instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
-    const Invocation invocation = parseArguments(std::vector<std::string>(argv, argv + argc));
+    const Invocation invocation = parseArguments(
+        std::vector<std::string>(argv, argv + argc),
+        [](std::string_view since) { return sinceReadable(since, tarvenix::Diagnostics::none()); });
     const tarvenix::Diagnostics diagnostics(verboseRun(invocation.verbose));
     return std::visit(
         [&](const auto& mode) -> int {
             using M = std::decay_t<decltype(mode)>;
             if constexpr (std::is_same_v<M, HelpMode>) {
-                return writeAll(stdout, helpText(tarvenix::Settings::defaultPath())) ? 0 : 1;
+                return writeAll(stdout, helpText(settingsFile(diagnostics))) ? 0 : 1;
             } else if constexpr (std::is_same_v<M, VersionMode>) {
                 return writeAll(stdout, versionLine(tarvenix::Build::kVersion)) ? 0 : 1;
             } else if constexpr (std::is_same_v<M, UsageError>) {
                 writeAll(stderr, usageErrorText(mode.reason, mode.suggestion));
                 return 2;
             } else if constexpr (std::is_same_v<M, CheckMode>) {
-                return runCheckMode(diagnostics);
-            } else if constexpr (std::is_same_v<M, JsonMode> || std::is_same_v<M, WaybarMode> ||
-                                 std::is_same_v<M, StatusMode> || std::is_same_v<M, I3blocksMode> ||
-                                 std::is_same_v<M, PolybarMode>) {
-                return runMachineMode(invocation.mode, diagnostics);
+                return runCheck(diagnostics);
+            } else if constexpr (std::is_same_v<M, JsonMode>) {
+                return runMachine(tarvenix::MachineKind::json, diagnostics);
+            } else if constexpr (std::is_same_v<M, WaybarMode>) {
+                return runMachine(tarvenix::MachineKind::waybar, diagnostics);
+            } else if constexpr (std::is_same_v<M, StatusMode>) {
+                return runMachine(tarvenix::MachineKind::status, diagnostics);
+            } else if constexpr (std::is_same_v<M, I3blocksMode>) {
+                return runMachine(tarvenix::MachineKind::i3blocks, diagnostics);
+            } else if constexpr (std::is_same_v<M, PolybarMode>) {
+                return runMachine(tarvenix::MachineKind::polybar, diagnostics);
             } else if constexpr (std::is_same_v<M, HistoryMode>) {
-                return runHistoryMode(mode, diagnostics);
+                return runHistory(mode, diagnostics);
             } else if constexpr (std::is_same_v<M, SnapshotMode>) {
-                return runSnapshotMode(argc, argv, mode.path, diagnostics);
+                return runSnapshot(argc, argv, mode.path, diagnostics);
             } else {
-                return runAppMode(argc, argv, diagnostics);
+                return runTray(argc, argv, diagnostics);
             }
         },
         invocation.mode);

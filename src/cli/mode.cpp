@@ -7,8 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "history/history_export.h"
-
 namespace tarvenix::Entry {
 
 namespace {
@@ -72,9 +70,10 @@ struct Scan {
 };
 
 // What --history's options allow, or the reason it cannot run.
-std::variant<HistoryMode, UsageError> historyMode(const Scan& found) {
+std::variant<HistoryMode, UsageError> historyMode(const Scan& found,
+                                                  const SinceCheck& sinceReadable) {
     HistoryMode mode{found.since, found.service, false};
-    if (found.since && !HistoryExport::parseSince(*found.since, 0))
+    if (found.since && !sinceReadable(*found.since))
         return UsageError{
             "no entiendo --since " + *found.since + " (use 7d, 24h o una fecha como 2026-12-01)",
             {}};
@@ -178,7 +177,8 @@ UsageError usageError(std::string reason) { return UsageError{std::move(reason),
 
 }  // namespace
 
-Invocation parseArguments(const std::vector<std::string>& arguments) {
+Invocation parseArguments(const std::vector<std::string>& arguments,
+                          const SinceCheck& sinceReadable) {
     const Scan found = scan(arguments);
     Invocation invocation{AppMode{}, found.verbose};
     if (found.help) {
@@ -194,7 +194,8 @@ Invocation parseArguments(const std::vector<std::string>& arguments) {
         invocation.mode =
             usageError("--history y " + found.outputs.front() + " no se pueden usar juntas");
     } else if (found.history) {
-        std::visit([&](const auto& chosen) { invocation.mode = chosen; }, historyMode(found));
+        std::visit([&](const auto& chosen) { invocation.mode = chosen; },
+                   historyMode(found, sinceReadable));
     } else if (found.historyOption) {
         invocation.mode = usageError(*found.historyOption + " solo vale con --history");
     } else if (std::find(found.outputs.begin(), found.outputs.end(), "--check") !=

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -41,8 +43,13 @@ struct Invocation {
     bool verbose = false;
 };
 
+// Whether --since's value names a moment the history can be read from. The grammar is the
+// history's own, in the core: the program asks it only when --since is given.
+using SinceCheck = std::function<bool(std::string_view since)>;
+
 // The argument list as the process received it, program path first. Needs no display: the
 // options Qt takes in the tray program are recognised here by name and left for Qt.
-Invocation parseArguments(const std::vector<std::string>& arguments);
+Invocation parseArguments(const std::vector<std::string>& arguments,
+                          const SinceCheck& sinceReadable);
 
 }  // namespace tarvenix::Entry

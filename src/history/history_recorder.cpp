@@ -70,7 +70,8 @@ UsageHistory* HistoryRecorder::history(ServiceUsage& usage) {
 
 void HistoryRecorder::take(std::string_view service, ServiceUsage& usage) {
     const long long days = HistorySettings::days(settings_);
-    if (days == 0 || usage.stale) return;
+    // Without rows there is nothing to record or to attach: the file is not even opened.
+    if (days == 0 || usage.stale || usage.rows.empty()) return;
     const std::scoped_lock lock(mutex_);
     UsageHistory* open = history(usage);
     if (!open) return;
@@ -104,7 +105,7 @@ void HistoryRecorder::take(std::string_view service, ServiceUsage& usage) {
 }
 
 void HistoryRecorder::attach(std::string_view service, ServiceUsage& usage) {
-    if (HistorySettings::days(settings_) == 0) return;
+    if (HistorySettings::days(settings_) == 0 || usage.rows.empty()) return;
     const std::scoped_lock lock(mutex_);
     if (UsageHistory* open = history(usage))
         attachLocked(*open, service, usage, clock_.now(), false);

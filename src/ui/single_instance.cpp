@@ -21,7 +21,6 @@ namespace tarvenix::ui {
 namespace {
 
 constexpr char kOpenPanel[] = "open-panel\n";
-constexpr char kRecords[] = "records\n";
 constexpr int kWaitMs = 2000;
 // The first one may hold the lock and not be listening yet: a few short tries.
 constexpr int kConnectTries = 10;
@@ -131,11 +130,10 @@ void SingleInstance::serve(QLocalSocket* socket) {
             const QByteArray line = socket->readLine(kMaxRequestBytes);
             if (line == kOpenPanel) {
                 Q_EMIT openPanelRequested();
-            } else if (line == kRecords) {
+            } else if (const auto kind = MachineExchange::kindOf(line.toStdString())) {
                 // One answer, then the asking side reads up to the end of the stream.
-                const std::string answer = answerRecords ? answerRecords() : std::string();
+                const std::string answer = answerQuestion ? answerQuestion(*kind) : std::string();
                 socket->write(answer.data(), static_cast<qint64>(answer.size()));
-                socket->write("\n");
                 socket->disconnectFromServer();
                 return;
             }

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include "model/machine_answer.h"
+
 class QLocalSocket;
 class QLockFile;
 class QSocketNotifier;
@@ -16,7 +18,7 @@ namespace tarvenix::ui {
 // One running program per user. The first start holds a lock file and listens on a local socket
 // that only its user may open; a later start finds the lock taken, asks the first one over the
 // socket to open its panel, and ends. A command-line run may ask the first one, over the same
-// socket, for its current records instead.
+// socket, for an output made of its current records instead.
 //
 // Whoever connects is bounded: a request line longer than kMaxRequestBytes, a connection still
 // open after kConnectionLimitMs, one past kMaxConnections, or one from another user is closed;
@@ -44,8 +46,8 @@ class SingleInstance : public QObject {
     // Asks the first one to open its panel; false when it could not be reached in time.
     bool askRunningToOpenPanel();
 
-    // The answer to a "records" line: one line, without its line feed.
-    std::function<std::string()> answerRecords;
+    // The whole answer to a line asking for an output for status bars and scripts.
+    std::function<std::string(MachineKind)> answerQuestion;
 
   Q_SIGNALS:
     // A later start asked for the panel.

@@ -17,8 +17,6 @@ using testing::ScriptedResponse;
 using testing::TempHome;
 using testing::TlsTestServer;
 
-#ifdef TARVENIX_BINARY
-
 // The program in a home of its own, pointed at the loopback server.
 class CheckProgram : public ::testing::Test {
   protected:
@@ -100,8 +98,6 @@ TEST_F(CheckProgram, AnExpiredSessionSaysOnlyToLogInAgain) {
     EXPECT_EQ(result.out.substr(0, result.out.find("== Codex")),
               "== Claude Code [Max] ==\n  ERROR: " + expired + "\n");
 }
-
-#endif
 
 }  // namespace
 }  // namespace tarvenix

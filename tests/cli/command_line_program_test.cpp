@@ -8,8 +8,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "cli/records_exchange.h"
+#include "cli/qt_module.h"
 #include "cli/running_program.h"
+#include "model/machine_answer.h"
 #include "support/program_home.h"
 #include "support/program_run.h"
 #include "support/temp_home.h"
@@ -24,8 +25,6 @@ using testing::runProgram;
 using testing::ScriptedResponse;
 using testing::TempHome;
 using testing::TlsTestServer;
-
-#ifdef TARVENIX_BINARY
 
 // With no display, no bus and no home of the user's: none of these may need one.
 struct ShortAnswerCase {
@@ -43,6 +42,10 @@ class ShortAnswers : public ::testing::TestWithParam<ShortAnswerCase> {};
 const std::string kHint = "Prueba «tarvenix --help» para ver las opciones.\n";
 
 TEST_P(ShortAnswers, NeedNoDisplayAndNeverStartTheTray) {
+    // Without a display the tray program says so from the Qt module.
+    if (GetParam().arguments.empty()) {
+        SKIP_WITHOUT_QT_MODULE();
+    }
     TempHome home;
     std::vector<std::string> arguments = {TARVENIX_BINARY};
     arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
@@ -100,6 +103,7 @@ TEST(HelpText, ListsEveryOptionAndTheSettingsFile) {
 }
 
 TEST(TrayProgram, ADisplayThatDoesNotAnswerEndsWithOneLineInsteadOfAnAbort) {
+    SKIP_WITHOUT_QT_MODULE();
     TempHome home;
     testing::Environment environment = testing::isolatedEnvironment(home);
     environment["DISPLAY"] = ":97";
@@ -254,6 +258,7 @@ TEST_F(MachineOutput, AnOutputThatCannotBeWrittenEndsWithStatusOne) {
 
 // A tray program already running answers for the command line: no request reaches the vendors.
 TEST_F(MachineOutput, ARunningTrayAnswersAndNothingIsFetched) {
+    SKIP_WITHOUT_QT_MODULE();
     answerBoth();
     testing::Environment environment = testing::isolatedEnvironment(home);
     environment["QT_QPA_PLATFORM"] = "offscreen";
@@ -264,11 +269,12 @@ TEST_F(MachineOutput, ARunningTrayAnswersAndNothingIsFetched) {
     const auto socket = Entry::programSocket(home.path());
     bool ready = false;
     for (int attempt = 0; attempt < 200 && !ready; ++attempt) {
-        auto answer = Entry::askRunningProgram(socket, Entry::kRecordsRequest,
+        auto answer = Entry::askRunningProgram(socket, MachineExchange::request(MachineKind::json),
                                                std::chrono::milliseconds(2000));
-        if (answer) {
-            auto decoded = Entry::decodeRecords(*answer);
-            ready = decoded && !decoded->claude.rows.empty() && !decoded->codex.rows.empty();
+        if (auto decoded = answer ? MachineExchange::decode(*answer) : std::nullopt) {
+            const json document = json::parse(decoded->out);
+            ready = !document["services"][0]["rows"].empty() &&
+                    !document["services"][1]["rows"].empty();
         }
         if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -290,35 +296,48 @@ TEST_F(MachineOutput, ARunningTrayAnswersAndNothingIsFetched) {
     EXPECT_EQ(usageRequests(), before);
 }
 
-// A copy of the program without its Qt module beside it, or with a file that is none: a
-// verbose run names each file tried and the loader's reason.
-TEST(QtModule, AVerboseRunSaysWhichFileFailedToLoadAndWhy) {
+// A copy of the program without its libraries beside it, or with files that are none: the mode
+// that needs one says so, and a verbose run names each file tried and the loader's reason.
+TEST(PrivateLibraries, AVerboseRunSaysWhichFileFailedToLoadAndWhy) {
+    struct Case {
+        const char* library;
+        std::vector<std::string> mode;
+        const char* failure;
+    };
     TempHome home;
     const std::filesystem::path program = home.path() / "bin" / "tarvenix";
     std::filesystem::create_directories(program.parent_path());
     std::filesystem::copy_file(TARVENIX_BINARY, program);
     const std::string picture = (home.path() / "panel.png").string();
-    for (const bool brokenModule : {false, true}) {
-        SCOPED_TRACE(brokenModule ? "a file that is no library" : "no module at all");
-        if (brokenModule) home.write("bin/tarvenix-qt.so", "not a library");
-        const ProgramResult result = runProgram({program.string(), "-v", "--snapshot", picture},
-                                                testing::isolatedEnvironment(home));
-        EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_NE(result.err.find("No pude cargar la interfaz gráfica de Tarvenix.\n"),
-                  std::string::npos);
-        const std::string beside = "módulo Qt: no pude cargar " +
-                                   (program.parent_path() / "tarvenix-qt.so").string() + ": ";
-        const auto line = result.err.find(beside);
-        ASSERT_NE(line, std::string::npos) << result.err;
-        const std::string reason = result.err.substr(
-            line + beside.size(), result.err.find('\n', line) - line - beside.size());
-        EXPECT_NE(reason.find(brokenModule ? "tarvenix-qt.so" : "No such file"), std::string::npos)
-            << reason;
-        // The installed place, under the multiarch library folder where the build has one.
-        EXPECT_TRUE(std::regex_search(
-            result.err,
-            std::regex(R"(/bin/\.\./lib/([a-z0-9_]+-[a-z0-9_-]+/)?tarvenix/tarvenix-qt\.so: )")))
-            << result.err;
+    for (const Case& entry :
+         {Case{"tarvenix-qt.so",
+               {"--snapshot", picture},
+               "No pude cargar la interfaz gráfica de Tarvenix.\n"},
+          Case{"libtarvenix-core.so", {"--check"}, "No pude cargar el núcleo de Tarvenix.\n"}}) {
+        for (const bool broken : {false, true}) {
+            SCOPED_TRACE(std::string(entry.library) +
+                         (broken ? ": a file that is no library" : ": no file at all"));
+            if (broken) home.write("bin/" + std::string(entry.library), "not a library");
+            std::vector<std::string> arguments = {program.string(), "-v"};
+            arguments.insert(arguments.end(), entry.mode.begin(), entry.mode.end());
+            const ProgramResult result = runProgram(arguments, testing::isolatedEnvironment(home));
+            EXPECT_EQ(result.exitStatus, 1);
+            EXPECT_NE(result.err.find(entry.failure), std::string::npos) << result.err;
+            const std::string beside = "biblioteca: no pude cargar " +
+                                       (program.parent_path() / entry.library).string() + ": ";
+            const auto line = result.err.find(beside);
+            ASSERT_NE(line, std::string::npos) << result.err;
+            const std::string reason = result.err.substr(
+                line + beside.size(), result.err.find('\n', line) - line - beside.size());
+            EXPECT_NE(reason.find(broken ? entry.library : "No such file"), std::string::npos)
+                << reason;
+            // The installed place, under the multiarch library folder where the build has one.
+            EXPECT_TRUE(std::regex_search(
+                result.err,
+                std::regex(R"(/bin/\.\./lib/([a-z0-9_]+-[a-z0-9_-]+/)?tarvenix/)" +
+                           std::regex_replace(entry.library, std::regex(R"(\.)"), R"(\.)") + ": ")))
+                << result.err;
+        }
     }
 }
 
@@ -328,6 +347,9 @@ TEST(QtModule, AVerboseRunSaysWhichFileFailedToLoadAndWhy) {
 class SettingsTypo : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(SettingsTypo, IsSaidOnceAndTheFileIsLeftAlone) {
+    if (GetParam().front() == "--snapshot") {
+        SKIP_WITHOUT_QT_MODULE();
+    }
     TempHome home;
     const std::string typo = "{\n  \"refreshIntervalMinutes\": 15,\n  \"showCodex\": false,\n}\n";
     home.write(".config/tarvenix/settings.json", typo);
@@ -379,8 +401,6 @@ TEST_F(MachineOutput, AVerboseRunTellsWhatItDidAndNoSecret) {
     answerBoth();
     EXPECT_EQ(run({"--status"}).err, "") << "quiet without either";
 }
-
-#endif
 
 }  // namespace
 }  // namespace tarvenix

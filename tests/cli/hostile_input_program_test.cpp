@@ -12,8 +12,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "cli/records_exchange.h"
+#include "cli/qt_module.h"
 #include "cli/running_program.h"
+#include "model/machine_answer.h"
 #include "model/printable_text.h"
 #include "support/program_home.h"
 #include "support/program_run.h"
@@ -91,9 +92,8 @@ class ForeignListener {
 };
 
 std::string forgedRecords() {
-    ServiceUsage forged;
-    forged.planBadge = "<span color='red'>forged</span>";
-    return Entry::encodeRecords(forged, forged) + "\n";
+    return MachineExchange::encode(
+        {0, "{\"planBadge\":\"<span color='red'>forged</span>\"}\n", ""});
 }
 
 // A socket of somebody else's is never believed, wherever it is found.
@@ -104,10 +104,9 @@ TEST(RunningProgram, AnAnswerFromAnotherUsersProgramIsNotBelieved) {
     const auto socket = Entry::programSocket(folder.path());
     ForeignListener listener(socket, forgedRecords());
     ASSERT_TRUE(ForeignListener::awaitSocket(socket));
-    EXPECT_FALSE(Entry::askRunningProgram(socket, Entry::kRecordsRequest, std::chrono::seconds(2)));
+    EXPECT_FALSE(Entry::askRunningProgram(socket, MachineExchange::request(MachineKind::json),
+                                          std::chrono::seconds(2)));
 }
-
-#ifdef TARVENIX_BINARY
 
 class HostileInput : public ::testing::Test {
   protected:
@@ -211,6 +210,7 @@ TEST_F(HostileInput, ACaBundleThatIsAPipeEndsTheRunAndIsNamed) {
 
 // Another local user who made $TMPDIR/tarvenix-<uid> first, and listens in it.
 TEST_F(HostileInput, AFallbackFolderMadeBySomebodyElseIsNeitherAskedNorUsed) {
+    SKIP_WITHOUT_QT_MODULE();
     if (::geteuid() != 0) GTEST_SKIP() << "another user's folder needs root to make";
     TempHome tmp;
     std::filesystem::permissions(tmp.path(), std::filesystem::perms::all);
@@ -242,9 +242,10 @@ TEST_F(HostileInput, AFallbackFolderMadeBySomebodyElseIsNeitherAskedNorUsed) {
     for (int attempt = 0; attempt < 200 && !answered; ++attempt) {
         for (const auto& entry : std::filesystem::directory_iterator(tmp.path())) {
             if (entry.path() == squat) continue;
-            answered = answered ||
-                       Entry::askRunningProgram(Entry::programSocket(entry.path()),
-                                                Entry::kRecordsRequest, std::chrono::seconds(2));
+            answered =
+                answered || Entry::askRunningProgram(Entry::programSocket(entry.path()),
+                                                     MachineExchange::request(MachineKind::json),
+                                                     std::chrono::seconds(2));
         }
         if (!answered) ::usleep(50'000);
     }
@@ -287,8 +288,6 @@ TEST_F(HostileInput, RootWorkingInAUsersHomeLeavesEverythingToTheUser) {
         return e.starts_with(".local/state/tarvenix/") && e.ends_with(".lock");
     })) << "no lock was taken";
 }
-
-#endif
 
 }  // namespace
 }  // namespace tarvenix

@@ -21,8 +21,6 @@ using testing::ProgramResult;
 using testing::runProgram;
 using testing::TempHome;
 
-#ifdef TARVENIX_BINARY
-
 const std::string kClaudeLocked =
     "El llavero está bloqueado: desbloquéalo para que Tarvenix lea la sesión de Claude Code.";
 const std::string kCodexLocked =
@@ -124,8 +122,6 @@ INSTANTIATE_TEST_SUITE_P(HeadlessModes, LockedKeyring,
                                            HeadlessMode{"json", {"--json"}, true},
                                            HeadlessMode{"waybar", {"--waybar"}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-#endif
 
 }  // namespace
 }  // namespace tarvenix

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "history/history_export.h"
+
 namespace tarvenix::Entry {
 namespace {
 
@@ -42,7 +44,9 @@ class ParseArguments : public ::testing::TestWithParam<ModeCase> {};
 TEST_P(ParseArguments, PicksTheRunTheArgumentsAskFor) {
     std::vector<std::string> arguments = {"tarvenix"};
     arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
-    const Invocation invocation = parseArguments(arguments);
+    const Invocation invocation = parseArguments(arguments, [](std::string_view since) {
+        return HistoryExport::parseSince(since, 0).has_value();
+    });
     EXPECT_EQ(describe(invocation.mode), GetParam().expected);
     EXPECT_EQ(invocation.verbose, GetParam().verbose);
 }

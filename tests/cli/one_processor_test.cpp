@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/qt_module.h"
 #include "support/program_home.h"
 #include "support/program_run.h"
 #include "support/temp_home.h"
@@ -13,8 +14,6 @@ namespace tarvenix {
 namespace {
 
 using testing::ScriptedResponse;
-
-#ifdef TARVENIX_BINARY
 
 // Keeps this thread, and every program it starts, on the first processor it may use.
 class OnOneProcessor {
@@ -40,6 +39,7 @@ class OnOneProcessor {
 };
 
 TEST(OneProcessor, TheSnapshotAsksBothServicesAtOnce) {
+    SKIP_WITHOUT_QT_MODULE();
     testing::TlsTestServer server;
     testing::TempHome home;
     testing::writeLoopbackSettings(home, server);
@@ -70,8 +70,6 @@ TEST(OneProcessor, TheSnapshotAsksBothServicesAtOnce) {
     EXPECT_LT(claude[0].startedAt, codex[0].answeredAt);
     EXPECT_LT(codex[0].startedAt, claude[0].answeredAt);
 }
-
-#endif
 
 }  // namespace
 }  // namespace tarvenix

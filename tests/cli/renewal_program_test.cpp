@@ -23,8 +23,6 @@ using testing::ScriptedResponse;
 using testing::TempHome;
 using testing::TlsTestServer;
 
-#ifdef TARVENIX_BINARY
-
 // A token endpoint that rotates refresh tokens: each one is good once, and the pair it returns
 // replaces it. Usage answers accept only tokens it has issued.
 class RotatingVendor {
@@ -211,8 +209,6 @@ TEST(RenewalPrograms, AFullDiskDeclinesTheRenewalBeforeSpendingTheToken) {
     EXPECT_EQ(result.err.find("xaccess"), std::string::npos);
     EXPECT_EQ(home.read(".codex/auth.json"), codexFile);
 }
-
-#endif
 
 }  // namespace
 }  // namespace tarvenix

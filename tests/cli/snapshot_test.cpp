@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cli/qt_module.h"
 #include "support/program_home.h"
 #include "support/program_run.h"
 #include "support/temp_home.h"
@@ -22,8 +23,6 @@ using testing::runProgram;
 using testing::ScriptedResponse;
 using testing::TempHome;
 using testing::TlsTestServer;
-
-#ifdef TARVENIX_BINARY
 
 std::uint32_t bigEndian32(const std::string& bytes, std::size_t at) {
     std::uint32_t value = 0;
@@ -53,6 +52,7 @@ std::optional<PngSize> pngSize(const std::string& bytes) {
 class SnapshotProgram : public ::testing::Test {
   protected:
     void SetUp() override {
+        SKIP_WITHOUT_QT_MODULE();
         testing::writeLoopbackSettings(home, server);
         testing::writeFreshSessions(home);
         server.script("GET", "/api/oauth/usage",
@@ -232,8 +232,6 @@ TEST_F(SnapshotProgram, RunsUnderACommaLocale) {
     ASSERT_TRUE(size);
     EXPECT_EQ(size->width, 720u);
 }
-
-#endif
 
 }  // namespace
 }  // namespace tarvenix

@@ -13,10 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include "claude/claude_provider.h"
-#include "cli/machine_report.h"
 #include "credentials/platform.h"
 #include "platform/http_client.h"
 #include "platform/settings.h"
+#include "report/machine_report.h"
 #include "settings/settings_keys.h"
 #include "store/usage_store.h"
 #include "support/fixed_clock.h"

@@ -22,8 +22,8 @@
 #include <QSocketNotifier>
 #include <gtest/gtest.h>
 
-#include "cli/records_exchange.h"
 #include "cli/running_program.h"
+#include "model/machine_answer.h"
 #include "support/temp_home.h"
 #include "tray_app_rig.h"
 #include "ui_test_support.h"
@@ -73,30 +73,36 @@ TEST(SingleInstanceTest, ASocketLeftByAnEndedRunDoesNotStopTheNextStart) {
     EXPECT_TRUE(spinUntil([&] { return requests == 1; }));
 }
 
-// A command-line run asks over the same socket and gets the records line, without a panel opening.
-TEST(SingleInstanceTest, AnswersARecordsRequestWithOneLineAndCloses) {
+// A command-line run asks over the same socket and gets its output whole, without a panel opening.
+TEST(SingleInstanceTest, AnswersAnOutputRequestWholeAndCloses) {
     testing::ensureQtApplication();
     testing::TempHome runtime;
     SingleInstance first(QString::fromStdString(runtime.path().string()));
     ASSERT_TRUE(first.claim());
     int panels = 0;
     QObject::connect(&first, &SingleInstance::openPanelRequested, [&] { ++panels; });
-    first.answerRecords = [] { return std::string(R"({"claude":{},"codex":{}})"); };
+    std::vector<MachineKind> asked;
+    first.answerQuestion = [&asked](MachineKind kind) {
+        asked.push_back(kind);
+        return MachineExchange::encode({0, "C 63%\n", ""});
+    };
 
     // The asking side blocks, so it runs beside the event loop that answers.
     std::optional<std::string> answer;
     std::atomic<bool> done = false;
     std::thread asking([&] {
         answer = Entry::askRunningProgram(Entry::programSocket(runtime.path()),
-                                          Entry::kRecordsRequest, std::chrono::seconds(5));
+                                          MachineExchange::request(MachineKind::status),
+                                          std::chrono::seconds(5));
         done = true;
     });
     EXPECT_TRUE(spinUntil([&] { return done.load(); }, 6000));
     asking.join();
-    EXPECT_EQ(answer, std::optional<std::string>(R"({"claude":{},"codex":{}})"
-                                                 "\n"));
+    EXPECT_EQ(answer, MachineExchange::encode({0, "C 63%\n", ""}));
+    EXPECT_EQ(asked, std::vector<MachineKind>{MachineKind::status});
     EXPECT_EQ(panels, 0);
-    EXPECT_FALSE(Entry::askRunningProgram(runtime.path() / "nobody.socket", Entry::kRecordsRequest,
+    EXPECT_FALSE(Entry::askRunningProgram(runtime.path() / "nobody.socket",
+                                          MachineExchange::request(MachineKind::status),
                                           std::chrono::seconds(1)));
 }
 
@@ -120,12 +126,13 @@ bool closedByTheTray(int fd) {
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
-// The records line, asked from beside the event loop that answers it.
-std::optional<std::string> askForRecords(const std::filesystem::path& folder) {
+// The JSON output, asked from beside the event loop that answers it.
+std::optional<std::string> askForAnswer(const std::filesystem::path& folder) {
     std::optional<std::string> answer;
     std::atomic<bool> done = false;
     std::thread asking([&] {
-        answer = Entry::askRunningProgram(Entry::programSocket(folder), Entry::kRecordsRequest,
+        answer = Entry::askRunningProgram(Entry::programSocket(folder),
+                                          MachineExchange::request(MachineKind::json),
                                           std::chrono::seconds(5));
         done = true;
     });
@@ -134,13 +141,15 @@ std::optional<std::string> askForRecords(const std::filesystem::path& folder) {
     return answer;
 }
 
-// A tray program with its records answer, in a runtime folder of the test's own.
+const std::string kAnswer = MachineExchange::encode({0, "{}\n", ""});
+
+// A tray program with its answer, in a runtime folder of the test's own.
 class TrayDoor : public ::testing::Test {
   protected:
     void SetUp() override {
         testing::ensureQtApplication();
         ASSERT_TRUE(instance.claim());
-        instance.answerRecords = [] { return std::string(R"({"claude":{},"codex":{}})"); };
+        instance.answerQuestion = [](MachineKind) { return kAnswer; };
     }
     void TearDown() override {
         for (int fd : clients) ::close(fd);
@@ -168,9 +177,7 @@ TEST_P(TrayDoorKnocks, EndInAClosedConnectionAndTheNextRequestIsAnswered) {
     EXPECT_TRUE(
         spinUntil([&] { return std::all_of(clients.begin(), clients.end(), closedByTheTray); },
                   SingleInstance::kConnectionLimitMs + 5000));
-    EXPECT_EQ(askForRecords(runtime.path()),
-              std::optional<std::string>(R"({"claude":{},"codex":{}})"
-                                         "\n"));
+    EXPECT_EQ(askForAnswer(runtime.path()), kAnswer);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -220,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TrayDoor, KeepsListeningAfterRunningOutOfDescriptors) {
     // Once before: UBSan checks a type's first use through a pipe of its own, which it could not
     // open later, with no descriptor left.
-    ASSERT_TRUE(askForRecords(runtime.path()));
+    ASSERT_TRUE(askForAnswer(runtime.path()));
     {
         const int fd = connectTo(socket());
         QSocketNotifier(fd, QSocketNotifier::Read).setEnabled(false);
@@ -247,9 +254,7 @@ TEST_F(TrayDoor, KeepsListeningAfterRunningOutOfDescriptors) {
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
 
     EXPECT_TRUE(std::filesystem::exists(socket()));
-    EXPECT_EQ(askForRecords(runtime.path()),
-              std::optional<std::string>(R"({"claude":{},"codex":{}})"
-                                         "\n"));
+    EXPECT_EQ(askForAnswer(runtime.path()), kAnswer);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "cli/status_bar_lines.h"
+#include "report/status_bar_lines.h"
 
 #include <charconv>
 #include <optional>

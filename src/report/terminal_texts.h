@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "cli/machine_report.h"
+#include "report/machine_report.h"
 
 namespace tarvenix::Entry {
 

@@ -1,4 +1,4 @@
-#include "cli/program_context.h"
+#include "program/program_context.h"
 
 #include <chrono>
 #include <cstdio>
@@ -9,8 +9,8 @@
 
 #include "build_config.h"
 #include "claude/claude_provider.h"
-#include "cli/fetch_log.h"
-#include "cli/output.h"
+#include "program/fetch_log.h"
+#include "platform/output.h"
 #include "codex/codex_provider.h"
 #include "credentials/tool_folders.h"
 #include "platform/files.h"

@@ -1,4 +1,4 @@
-#include "cli/check_report.h"
+#include "report/check_report.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cli/terminal_texts.h"
+#include "report/terminal_texts.h"
 
 #include <string_view>
 

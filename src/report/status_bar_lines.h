@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/machine_report.h"
+#include "report/machine_report.h"
 
 namespace tarvenix {
 class Settings;

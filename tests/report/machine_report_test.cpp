@@ -1,10 +1,10 @@
-#include "cli/machine_report.h"
+#include "report/machine_report.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "cli/records_exchange.h"
-#include "cli/status_bar_lines.h"
+#include "report/machine_answer.h"
+#include "report/status_bar_lines.h"
 #include "platform/settings.h"
 #include "support/temp_home.h"
 
@@ -245,38 +245,22 @@ TEST_F(MachineReportTest, AWarningReachesEveryMachineOutput) {
     EXPECT_EQ(statusLine(records, settings, kNow), "C 90% \u00b7 X 90% \u26a0");
 }
 
-TEST(RecordsExchange, CarriesEveryFieldAndRefusesWhatItDidNotMake) {
-    ServiceUsage claude =
-        withRows({row("claude-session", "Sesión de 5 h", 12.25, kNow + 0.5, "detalle")});
-    claude.planBadge = "Max";
-    claude.updatedAt = kNow;
-    claude.warnings = {"aviso"};
-    claude.stale = true;
-    ServiceUsage codex = failed("caído");
-    const auto decoded = decodeRecords(encodeRecords(claude, codex));
-    ASSERT_TRUE(decoded);
-    ASSERT_EQ(decoded->claude.rows.size(), 1u);
-    EXPECT_EQ(decoded->claude.rows[0].usedPercent, 12.25);
-    EXPECT_EQ(decoded->claude.rows[0].resetsAt, kNow + 0.5);
-    EXPECT_EQ(decoded->claude.rows[0].detail, "detalle");
-    EXPECT_EQ(decoded->claude.planBadge, "Max");
-    EXPECT_EQ(decoded->claude.updatedAt, kNow);
-    EXPECT_EQ(decoded->claude.warnings, std::vector<std::string>{"aviso"});
-    EXPECT_TRUE(decoded->claude.stale);
-    EXPECT_FALSE(decoded->codex.stale);
-    EXPECT_EQ(decoded->codex.error, "caído");
-    EXPECT_FALSE(decoded->codex.planBadge);
-    EXPECT_TRUE(decoded->codex.rows.empty());
-
-    for (const char* answer :
-         {"", "\n", "not json", "[]", R"({"claude":{"rows":[]}})",
-          R"({"claude":{"rows":[]},"codex":{"rows":{}}})",
-          R"({"claude":{"rows":[{"id":"a","title":"b"}]},"codex":{"rows":[]}})",
-          R"({"claude":{"rows":[],"error":5},"codex":{"rows":[]}})",
-          R"({"claude":{"rows":[],"stale":1},"codex":{"rows":[]}})"}) {
-        SCOPED_TRACE(answer);
-        EXPECT_FALSE(decodeRecords(answer));
+TEST_F(MachineReportTest, EachAnswerCarriesItsOutputItsWarningsAndItsStatus) {
+    ServiceUsage claude = withRows({row("claude-session", "Sesión de 5 h", 12.25, kNow + 3600)});
+    claude.warnings = {"no pude guardar la sesión renovada en /x: disco lleno"};
+    const UsageRecords records{claude, failed("caído"), true};
+    for (const MachineKind kind : {MachineKind::json, MachineKind::waybar, MachineKind::status,
+                                   MachineKind::i3blocks, MachineKind::polybar}) {
+        SCOPED_TRACE(std::string(MachineExchange::request(kind)));
+        const MachineAnswer answer = machineAnswer(kind, records, settings, kNow);
+        EXPECT_EQ(answer.err, warningLines(records));
+        EXPECT_EQ(answer.status, kind == MachineKind::json ? 1 : 0);
+        EXPECT_FALSE(answer.out.empty());
     }
+    EXPECT_EQ(machineAnswer(MachineKind::status, records, settings, kNow).out,
+              statusLine(records, settings, kNow) + "\n");
+    EXPECT_EQ(json::parse(machineAnswer(MachineKind::json, records, settings, kNow).out)["source"],
+              "tray");
 }
 
 }  // namespace

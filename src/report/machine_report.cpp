@@ -1,4 +1,4 @@
-#include "cli/machine_report.h"
+#include "report/machine_report.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "cli/fetch_log.h"
+#include "program/fetch_log.h"
 
 namespace tarvenix::Entry {
 

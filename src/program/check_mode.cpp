@@ -1,11 +1,11 @@
 #include <cstdio>
 
-#include "cli/check_report.h"
-#include "cli/machine_report.h"
-#include "cli/modes.h"
-#include "cli/output.h"
-#include "cli/program_context.h"
-#include "cli/records_source.h"
+#include "report/check_report.h"
+#include "program/modes.h"
+#include "report/machine_report.h"
+#include "platform/output.h"
+#include "program/program_context.h"
+#include "program/records_source.h"
 
 namespace tarvenix::Entry {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/machine_report.h"
+#include "report/machine_report.h"
 
 namespace tarvenix::Entry {
 
