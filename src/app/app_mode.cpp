@@ -23,7 +23,6 @@
 #include "report/machine_answer.h"
 #include "report/terminal_texts.h"
 #include "settings/app_settings.h"
-#include "settings/settings_keys.h"
 #include "ui/qt_executor.h"
 #include "ui/qt_translations.h"
 #include "ui/single_instance.h"
@@ -42,11 +41,8 @@ std::optional<std::string> environmentValue(std::string_view name) {
     return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-QtPlatformChoice choosePlatform() {
-    const bool preferNative = Settings(Settings::defaultPath())
-                                  .readBool(SettingsKeys::kPreferNativeWayland)
-                                  .value_or(false);
-    return chooseQtPlatform(environmentValue, preferNative, [] {
+QtPlatformChoice choosePlatform(const Settings& settings) {
+    return chooseQtPlatform(environmentValue, AppSettings::preferNativeWayland(settings), [] {
         return xDisplayAnswers(environmentValue("DISPLAY").value_or(""));
     });
 }
@@ -84,7 +80,9 @@ int runAppMode(int argc, char** argv, const Diagnostics& diagnostics) {
         return 1;
     }
     routeQtMessages(diagnostics);
-    QtPlatformChoice platform = choosePlatform();
+    // Before Qt: its platform is chosen from the settings.
+    ProgramContext context(diagnostics, KeyringPrompts::whenAsked);
+    QtPlatformChoice platform = choosePlatform(context.settings());
     // An argument rather than QT_QPA_PLATFORM, which the programs started from here (the web
     // browser) would inherit. It goes first, so a `-platform` the user gave, read later, wins.
     std::vector<char*> arguments(argv, argv + argc);
@@ -117,7 +115,6 @@ int runAppMode(int argc, char** argv, const Diagnostics& diagnostics) {
         return 0;
     }
 
-    ProgramContext context(diagnostics, KeyringPrompts::whenAsked);
     diagnostics.debug("plataforma " + QGuiApplication::platformName().toStdString() + ": " +
                       platform.reason);
     LoginItem loginItem = LoginItem::forRunningProgram();
@@ -145,15 +142,18 @@ int runAppMode(int argc, char** argv, const Diagnostics& diagnostics) {
     QObject::connect(&instance, &ui::SingleInstance::openPanelRequested, &app,
                      &ui::TarvenixApp::openPanelOnRequest);
     instance.answerQuestion = [&app, &context](MachineKind kind) {
-        UsageRecords records{app.store().claude(), app.store().codex(), true};
+        UsageRecords records{app.store().accounts(), true};
         useTerminalTexts(records);
-        context.history().attach("claude", records.claude);
-        context.history().attach("codex", records.codex);
+        for (AccountUsage& entry : records.accounts) context.attachHistory(entry);
         MachineAnswer answer =
             machineAnswer(kind, records, context.settings(), context.clock().now());
         // What a run of its own would have said first, from the settings it reads.
+        std::string first;
         if (auto unreadable = AppSettings::unreadableWarning(context.settings()))
-            answer.err = "Aviso: " + *unreadable + "\n" + answer.err;
+            first += "Aviso: " + *unreadable + "\n";
+        for (const std::string& warning : context.accounts().warnings)
+            first += "Aviso: " + warning + "\n";
+        answer.err = first + answer.err;
         return MachineExchange::encode(answer);
     };
     app.start();

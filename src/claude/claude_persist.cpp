@@ -160,7 +160,7 @@ void followTool(const Lineage& toolSession, const Platform& platform) {
 }
 
 void removeOwnCopy(const Platform& platform) {
-    if (platform.keyring.remove(std::string(ClaudeStores::kOwnService),
+    if (platform.keyring.remove(ClaudeStores::ownService(platform),
                                 std::string(ClaudeStores::kOwnAccount))) {
         platform.diagnostics.debug(
             "claude: la herramienta no tiene sesión; se borra la copia propia");

@@ -47,6 +47,9 @@ std::string statusError(long status) {
 // Names the folder searched when it is not the one everybody would look in first.
 std::string missingCredentials(const Platform& platform) {
     const std::filesystem::path folder = platform.claudeFolder();
+    if (!platform.firstAccount)
+        return ServiceFaults::noCredentialsIn(Services::kClaude.name,
+                                              folderText(folder, platform.home));
     if (isSameFolder(folder, defaultClaudeFolder(platform.home))) return kMissingCredentials;
     return kMissingCredentialsIn + folder.string() + kMissingCredentialsInAdvice;
 }

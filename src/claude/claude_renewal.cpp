@@ -6,6 +6,7 @@
 #include "claude/claude_persist.h"
 #include "claude/claude_stores.h"
 #include "claude/claude_tool_lock.h"
+#include "credentials/accounts.h"
 #include "credentials/deadline.h"
 #include "credentials/digest.h"
 #include "credentials/service_faults.h"
@@ -18,8 +19,7 @@ namespace tarvenix::ClaudeProvider {
 
 namespace {
 
-constexpr const char* kPendingKey = "claude";
-constexpr std::string_view kService = "Claude Code";
+constexpr std::string_view kService = Services::kClaude.name;
 // A token is used as it is only while it has more than five minutes left.
 constexpr double kFreshnessMarginMillis = 300'000;
 // What a renewed document may grow by over the one it replaces.
@@ -46,7 +46,8 @@ struct Renewal::Attempt {
 };
 
 Renewal::Renewal(const Platform& platform) : platform_(platform) {
-    if (platform_.pending) pending_ = platform_.pending->get(kPendingKey);
+    if (platform_.pending)
+        pending_ = platform_.pending->get(Accounts::pendingKey(platform_, ServiceId::claude));
 }
 
 std::optional<Lineage> Renewal::retryPending() {
@@ -66,12 +67,13 @@ std::optional<Lineage> Renewal::retryPending() {
         return std::nullopt;
     }
     pending_->stores = persisted.failedStores;
-    platform_.pending->put(kPendingKey, *pending_);
+    platform_.pending->put(Accounts::pendingKey(platform_, ServiceId::claude), *pending_);
     return lineage;
 }
 
 void Renewal::forgetPending() {
-    if (platform_.pending) platform_.pending->drop(kPendingKey);
+    if (platform_.pending)
+        platform_.pending->drop(Accounts::pendingKey(platform_, ServiceId::claude));
     pending_.reset();
 }
 
@@ -108,7 +110,7 @@ std::string Renewal::accessTokenAfterGrant(const Lineage& renewed) {
             pending_ = PendingSessions::Entry{
                 Json::stringMember(renewed.oauth, "refreshToken").value_or(""),
                 Json::dumpCompact(ClaudeStores::ownCopyOf(renewed)), persisted.failedStores};
-            platform_.pending->put(kPendingKey, *pending_);
+            platform_.pending->put(Accounts::pendingKey(platform_, ServiceId::claude), *pending_);
         }
     }
     const Lineage& used = persisted.newerInStore ? *persisted.newerInStore : renewed;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "credentials/accounts.h"
 #include "credentials/file_session_store.h"
 #include "credentials/keyring_session_store.h"
 #include "credentials/lock_files.h"
+#include "model/services.h"
 #include "platform/files.h"
 #include "platform/keyring.h"
 
@@ -79,9 +81,14 @@ Json::OrderedJson withoutOwnMarks(Json::OrderedJson creds) {
     return creds;
 }
 
+std::string ownService(const Platform& platform) {
+    if (platform.firstAccount) return std::string(kOwnService);
+    return std::string(kOwnService) + ":" + Accounts::accountKey(platform, ServiceId::claude);
+}
+
 std::filesystem::path lockFile(const Platform& platform) {
     const std::filesystem::path file = credentialsFile(platform.claudeFolder());
-    return LockFiles::inStateFolder(platform.stateFolder(), "claude",
+    return LockFiles::inStateFolder(platform.stateFolder(), Services::kClaude.key,
                                     Files::resolveLinks(file).value_or(file).string());
 }
 
@@ -92,13 +99,15 @@ std::vector<Store> sessionStores(const Platform& platform) {
     stores.push_back(
         {ClaudeProvider::Source::toolFile,
          std::make_unique<FileSessionStore>(credentialsFile(platform.claudeFolder()), lock)});
-    stores.push_back(
-        {ClaudeProvider::Source::toolKeyring,
-         std::make_unique<KeyringSessionStore>(platform.keyring, std::string(kToolService),
-                                               std::string(), Ownership::theirs, lock)});
+    if (platform.firstAccount) {
+        stores.push_back(
+            {ClaudeProvider::Source::toolKeyring,
+             std::make_unique<KeyringSessionStore>(platform.keyring, std::string(kToolService),
+                                                   std::string(), Ownership::theirs, lock)});
+    }
     stores.push_back(
         {ClaudeProvider::Source::ownKeyring,
-         std::make_unique<KeyringSessionStore>(platform.keyring, std::string(kOwnService),
+         std::make_unique<KeyringSessionStore>(platform.keyring, ownService(platform),
                                                std::string(kOwnAccount), Ownership::ours, lock)});
     return stores;
 }

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "cli/mode.h"
-#include "model/machine_answer.h"
+#include "model/machine_exchange.h"
 
 namespace tarvenix {
 class Diagnostics;

@@ -31,7 +31,9 @@ std::optional<PrivateLibrary> PrivateLibrary::open(const char* fileName,
     }
     for (const fs::path& candidate :
          {folder / fileName, folder / TARVENIX_PRIVATE_LIBRARY_RELATIVE_DIR / fileName}) {
-        if (void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        // Bound lazily, as the libraries a program links are: binding each of the core's and its
+        // libraries' symbols at once would cost more than a short mode's whole work.
+        if (void* handle = dlopen(candidate.c_str(), RTLD_LAZY | RTLD_LOCAL)) {
             diagnostics.debug("biblioteca: " + candidate.lexically_normal().string());
             return PrivateLibrary(handle, fileName);
         }

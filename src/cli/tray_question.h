@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "model/machine_answer.h"
+#include "model/machine_exchange.h"
 
 namespace tarvenix {
 class Diagnostics;

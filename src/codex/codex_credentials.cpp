@@ -5,6 +5,7 @@
 
 #include "build_config.h"
 #include "codex/codex_config.h"
+#include "credentials/accounts.h"
 #include "credentials/deadline.h"
 #include "credentials/file_session_store.h"
 #include "credentials/lock_files.h"
@@ -27,7 +28,6 @@ namespace tarvenix::CodexProvider {
 namespace {
 
 constexpr std::chrono::milliseconds kTokenTimeout{60'000};
-constexpr const char* kPendingKey = "codex";
 // What a renewed document may grow by over the one it replaces.
 constexpr std::size_t kRoomToGrow = 4096;
 
@@ -119,9 +119,9 @@ void rememberUnless(bool landed, const CodexCredentials& renewed, const std::str
                     const Platform& platform) {
     if (!platform.pending) return;
     if (landed) {
-        platform.pending->drop(kPendingKey);
+        platform.pending->drop(Accounts::pendingKey(platform, ServiceId::codex));
     } else {
-        platform.pending->put(kPendingKey,
+        platform.pending->put(Accounts::pendingKey(platform, ServiceId::codex),
                               {redeemed,
                                Json::dumpCompact(renewed.root),
                                {CodexStores::storeFor(renewed.source, platform)->place()}});
@@ -239,7 +239,8 @@ TokenRefresh refreshToken(CodexCredentials& credentials, const Platform& platfor
     // nothing could keep.
     if (auto error = store->prepare(Json::dumpPretty(credentials.root).size() + kRoomToGrow)) {
         TokenRefresh declined = outcome(TokenRefresh::Result::declined);
-        declined.declined = ServiceFaults::renewalDeclined("Codex", store->place(), error->reason);
+        declined.declined =
+            ServiceFaults::renewalDeclined(Services::kCodex.name, store->place(), error->reason);
         return declined;
     }
 
@@ -284,19 +285,20 @@ TokenRefresh refreshToken(CodexCredentials& credentials, const Platform& platfor
 std::optional<KeptSession> retryPendingWrite(const Platform& platform,
                                              std::vector<std::string>& warnings) {
     if (!platform.pending) return std::nullopt;
-    std::optional<PendingSessions::Entry> pending = platform.pending->get(kPendingKey);
+    std::optional<PendingSessions::Entry> pending =
+        platform.pending->get(Accounts::pendingKey(platform, ServiceId::codex));
     if (!pending) return std::nullopt;
     std::optional<Json::Json> root = Json::parseObject(pending->document);
     std::optional<CodexCredentials> kept = root ? credentialsFrom(std::move(*root)) : std::nullopt;
     if (!kept || pending->stores.empty()) {
-        platform.pending->drop(kPendingKey);
+        platform.pending->drop(Accounts::pendingKey(platform, ServiceId::codex));
         return std::nullopt;
     }
     kept->source = sourceAt(pending->stores.front(), platform);
     Committed committed = commitToStore(*kept, pending->redeemedRefreshToken, platform);
     if (!committed.warning) {
         // Written, or replaced meanwhile by a login: the store is the one to read now.
-        platform.pending->drop(kPendingKey);
+        platform.pending->drop(Accounts::pendingKey(platform, ServiceId::codex));
         return std::nullopt;
     }
     warnings.push_back(*committed.warning);

@@ -30,6 +30,9 @@ struct Platform {
     ToolFolders folders = {};
     // How long a renewal waits for a session's lock that another process holds.
     std::chrono::milliseconds lockWait{10'000};
+    // False for an account of the `accounts` setting: its tool folder is in `folders`, and what
+    // we keep of its session (our keyring copy, the pending renewal) is keyed on that folder.
+    bool firstAccount = true;
 
     // stateDir, or ~/.local/state/tarvenix when it is empty.
     std::filesystem::path stateFolder() const {
@@ -49,7 +52,8 @@ struct Platform {
                         .stateDir = stateDir,
                         .pending = pending,
                         .folders = folders,
-                        .lockWait = lockWait};
+                        .lockWait = lockWait,
+                        .firstAccount = firstAccount};
     }
 };
 

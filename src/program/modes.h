@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "model/machine_answer.h"
+#include "model/machine_exchange.h"
 
 namespace tarvenix {
 class Diagnostics;

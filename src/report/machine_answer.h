@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/instant.h"
-#include "model/machine_answer.h"
+#include "model/machine_exchange.h"
 #include "report/machine_report.h"
 
 namespace tarvenix {

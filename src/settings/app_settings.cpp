@@ -37,12 +37,8 @@ std::int64_t refreshIntervalMinutes(const Settings& settings) {
     return std::min(minutes, kMaxRefreshIntervalMinutes);
 }
 
-bool showClaude(const Settings& settings) {
-    return settings.readBool(SettingsKeys::kShowClaude).value_or(true);
-}
-
-bool showCodex(const Settings& settings) {
-    return settings.readBool(SettingsKeys::kShowCodex).value_or(true);
+bool isShown(const Settings& settings, ServiceId service) {
+    return settings.readBool(Services::info(service).showKey).value_or(true);
 }
 
 MenuBarStyle menuBarStyle(const Settings& settings) {
@@ -61,6 +57,16 @@ bool hasShownWelcome(const Settings& settings) {
     return settings.readBool(SettingsKeys::kHasShownWelcome).value_or(false);
 }
 
+std::optional<std::filesystem::path> caBundle(const Settings& settings) {
+    auto bundle = settings.readString(SettingsKeys::kCaBundle);
+    if (!bundle || bundle->empty()) return std::nullopt;
+    return std::filesystem::path(*bundle);
+}
+
+bool preferNativeWayland(const Settings& settings) {
+    return settings.readBool(SettingsKeys::kPreferNativeWayland).value_or(false);
+}
+
 Instant lastUpdateCheck(const Settings& settings) {
     return settings.readDouble(SettingsKeys::kLastUpdateCheck).value_or(0.0);
 }
@@ -77,12 +83,8 @@ bool setRefreshIntervalMinutes(Settings& settings, std::int64_t minutes) {
     return settings.write(SettingsKeys::kRefreshIntervalMinutes, minutes, kUser);
 }
 
-bool setShowClaude(Settings& settings, bool shown) {
-    return settings.write(SettingsKeys::kShowClaude, shown, kUser);
-}
-
-bool setShowCodex(Settings& settings, bool shown) {
-    return settings.write(SettingsKeys::kShowCodex, shown, kUser);
+bool setShown(Settings& settings, ServiceId service, bool shown) {
+    return settings.write(Services::info(service).showKey, shown, kUser);
 }
 
 bool setMenuBarStyle(Settings& settings, MenuBarStyle style) {

@@ -18,16 +18,11 @@ namespace tarvenix {
 
 // The results of one refresh's fetches, gathered on the owning thread.
 struct UsageStore::Cycle {
-    bool expectClaude = false;
-    bool expectCodex = false;
-    std::optional<ServiceUsage> claude;
-    std::optional<ServiceUsage> codex;
+    std::vector<Account> accounts;  // the shown ones, fetched
+    std::vector<std::optional<ServiceUsage>> results;
+    std::size_t awaited = 0;
     std::function<void()> done;
     std::shared_ptr<void> promptWindow;
-
-    bool complete() const {
-        return (!expectClaude || claude.has_value()) && (!expectCodex || codex.has_value());
-    }
 };
 
 UsageStore::UsageStore(Dependencies dependencies)
@@ -35,6 +30,8 @@ UsageStore::UsageStore(Dependencies dependencies)
       now_(deps_.clock.now()),
       lastRefresh_(-std::numeric_limits<double>::infinity()),
       plannedTick_(now_ + kLongestWait) {
+    // The cards are there, loading, before the first answer.
+    adopt(deps_.accounts());
     // Only a fallback: the first refresh, posted, sets the real schedule.
     timer_ = deps_.executor.startTimer(kLongestWait, [this] { tick(); });
     deps_.executor.post([this, alive = std::weak_ptr<int>(alive_)] {
@@ -86,11 +83,12 @@ void UsageStore::schedule(Instant after) {
     // The grid's phase: the soonest reset still ahead, else the newest record's time.
     std::optional<Instant> phase;
     std::optional<Instant> newest;
-    for (const ServiceUsage* usage : {&claude_, &codex_}) {
-        for (const LimitRow& row : usage->rows)
+    for (const AccountUsage& entry : accounts_) {
+        for (const LimitRow& row : entry.usage.rows)
             if (row.resetsAt && *row.resetsAt > t && (!phase || *row.resetsAt < *phase))
                 phase = row.resetsAt;
-        if (usage->updatedAt && (!newest || *usage->updatedAt > *newest)) newest = usage->updatedAt;
+        if (entry.usage.updatedAt && (!newest || *entry.usage.updatedAt > *newest))
+            newest = entry.usage.updatedAt;
     }
     if (!phase) phase = newest.value_or(t);
     if (auto change = TickSchedule::nextChange([this](Instant at) { return shownTexts(at); },
@@ -102,10 +100,9 @@ void UsageStore::schedule(Instant after) {
 }
 
 std::string UsageStore::shownTexts(Instant at) const {
-    std::vector<TrayStatus::Service> shown;
-    if (AppSettings::showClaude(deps_.settings)) shown.push_back({"", claude_});
-    if (AppSettings::showCodex(deps_.settings)) shown.push_back({"", codex_});
-    std::string texts = MenuBarText::text(claude_, codex_, deps_.settings, at);
+    const std::vector<TrayStatus::Service> shown =
+        TrayStatus::shownAccounts(accounts_, deps_.settings);
+    std::string texts = MenuBarText::text(accounts_, deps_.settings, at);
     texts += TrayStatus::needsAttention(shown, deps_.settings, at) ? "!\n" : "\n";
     for (const std::string& line :
          TrayStatus::tooltipLines(shown, AppSettings::percentMode(deps_.settings), at))
@@ -127,34 +124,61 @@ void UsageStore::startRefresh(std::function<void()> done, bool asked) {
     isRefreshing_ = true;
     lastRefresh_ = deps_.clock.now();
     changed_ = true;
+    adopt(deps_.accounts());
     // Told before the end, even when nothing is to be fetched and the end follows at once.
     announce();
 
     auto cycle = std::make_shared<Cycle>();
-    cycle->expectClaude = AppSettings::showClaude(deps_.settings);
-    cycle->expectCodex = AppSettings::showCodex(deps_.settings);
+    for (const AccountUsage& known : accounts_) {
+        if (AppSettings::isShown(deps_.settings, known.account.service))
+            cycle->accounts.push_back(known.account);
+    }
+    cycle->results.resize(cycle->accounts.size());
+    cycle->awaited = cycle->accounts.size();
     cycle->done = std::move(done);
     if (asked && deps_.openPromptWindow) cycle->promptWindow = deps_.openPromptWindow();
-    if (!cycle->expectClaude && !cycle->expectCodex) {
+    if (cycle->accounts.empty()) {
         finishFetches(*cycle);
         return;
     }
-    if (cycle->expectClaude) fetchInBackground(deps_.fetchClaude, true, cycle);
-    if (cycle->expectCodex) fetchInBackground(deps_.fetchCodex, false, cycle);
+    for (std::size_t i = 0; i < cycle->accounts.size(); ++i) fetchInBackground(i, cycle);
     schedule();
 }
 
-void UsageStore::fetchInBackground(const std::function<ServiceUsage()>& fetch, bool forClaude,
-                                   std::shared_ptr<Cycle> cycle) {
+bool UsageStore::adopt(const std::vector<Account>& accounts) {
+    std::vector<AccountUsage> adopted;
+    adopted.reserve(accounts.size());
+    for (const Account& account : accounts) {
+        auto known = std::find_if(accounts_.begin(), accounts_.end(), [&](const auto& entry) {
+            return isSameAccount(entry.account, account);
+        });
+        adopted.push_back(
+            {account, known == accounts_.end() ? ServiceUsage{} : std::move(known->usage)});
+    }
+    const bool same =
+        std::equal(adopted.begin(), adopted.end(), accounts_.begin(), accounts_.end(),
+                   [](const auto& one, const auto& other) { return one.account == other.account; });
+    accounts_ = std::move(adopted);
+    return !same;
+}
+
+const ServiceUsage& UsageStore::first(ServiceId service) const {
+    static const ServiceUsage kNone;
+    for (const AccountUsage& entry : accounts_)
+        if (entry.account.service == service) return entry.usage;
+    return kNone;
+}
+
+void UsageStore::fetchInBackground(std::size_t index, std::shared_ptr<Cycle> cycle) {
     // The background job touches nothing of the store: it runs the fetch and posts the result.
-    deps_.executor.runInBackground([this, fetch, forClaude, cycle = std::move(cycle),
+    deps_.executor.runInBackground([this, index, fetch = deps_.fetch, cycle = std::move(cycle),
                                     &executor = deps_.executor,
                                     alive = std::weak_ptr<int>(alive_)] {
-        ServiceUsage result = fetch();
-        executor.post([this, forClaude, cycle, alive, result = std::move(result)]() mutable {
+        ServiceUsage result = fetch(cycle->accounts[index]);
+        executor.post([this, index, cycle, alive, result = std::move(result)]() mutable {
             if (alive.expired()) return;
-            (forClaude ? cycle->claude : cycle->codex) = std::move(result);
-            if (cycle->complete()) finishFetches(*cycle);
+            cycle->results[index] = std::move(result);
+            if (--cycle->awaited == 0) finishFetches(*cycle);
         });
     });
 }
@@ -162,8 +186,12 @@ void UsageStore::fetchInBackground(const std::function<ServiceUsage()>& fetch, b
 void UsageStore::finishFetches(Cycle& cycle) {
     // Each record replaces the old one, which lends it its numbers when the fetch failed on a
     // blip; observers hear of the records, the time and the end of the refresh as one change.
-    if (cycle.claude) claude_ = KeptValues::through(claude_, std::move(*cycle.claude));
-    if (cycle.codex) codex_ = KeptValues::through(codex_, std::move(*cycle.codex));
+    for (std::size_t i = 0; i < cycle.accounts.size(); ++i) {
+        for (AccountUsage& entry : accounts_) {
+            if (cycle.results[i] && isSameAccount(entry.account, cycle.accounts[i]))
+                entry.usage = KeptValues::through(entry.usage, std::move(*cycle.results[i]));
+        }
+    }
     cycle.promptWindow.reset();
     now_ = deps_.clock.now();
     isRefreshing_ = false;
@@ -192,7 +220,7 @@ void UsageStore::checkForUpdate(std::function<void()> done) {
 }
 
 std::string UsageStore::menuBarText() const {
-    return MenuBarText::text(claude_, codex_, deps_.settings, now_);
+    return MenuBarText::text(accounts_, deps_.settings, now_);
 }
 
 int UsageStore::subscribe(Observer observer) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/account_usage.h"
 #include "model/instant.h"
 #include "model/service_usage.h"
 #include "update/update_info.h"
@@ -27,8 +28,11 @@ class UsageStore {
     static constexpr double kLongestWait = 300;
 
     struct Dependencies {
-        std::function<ServiceUsage()> fetchClaude;  // blocking, run in the background
-        std::function<ServiceUsage()> fetchCodex;
+        // Every account, read at the start and at each refresh: service by service, each
+        // service's first account and then its others.
+        std::function<std::vector<Account>()> accounts;
+        // One account's fetch: blocking, run in the background, every account's at once.
+        std::function<ServiceUsage(const Account&)> fetch;
         std::function<std::optional<UpdateInfo>()> checkUpdateIfDue;
         Settings& settings;
         const Clock& clock;
@@ -47,8 +51,13 @@ class UsageStore {
     UsageStore(const UsageStore&) = delete;
     UsageStore& operator=(const UsageStore&) = delete;
 
-    const ServiceUsage& claude() const { return claude_; }
-    const ServiceUsage& codex() const { return codex_; }
+    // Every account's record in the order `accounts` gave them; an account of a hidden service
+    // keeps the record it had.
+    const std::vector<AccountUsage>& accounts() const { return accounts_; }
+    // The record of the service's first account (an empty one before there is any).
+    const ServiceUsage& first(ServiceId service) const;
+    const ServiceUsage& claude() const { return first(ServiceId::claude); }
+    const ServiceUsage& codex() const { return first(ServiceId::codex); }
     bool isRefreshing() const { return isRefreshing_; }
     const std::optional<UpdateInfo>& updateAvailable() const { return updateAvailable_; }
     Instant now() const { return now_; }
@@ -88,14 +97,14 @@ class UsageStore {
     void startRefresh(std::function<void()> done, bool asked);
     // Tells the observers when anything changed since they were last told.
     void announce();
-    void fetchInBackground(const std::function<ServiceUsage()>& fetch, bool forClaude,
-                           std::shared_ptr<Cycle> cycle);
+    // Takes the accounts as they are now, each keeping its record; false when nothing changed.
+    bool adopt(const std::vector<Account>& accounts);
+    void fetchInBackground(std::size_t index, std::shared_ptr<Cycle> cycle);
     void finishFetches(Cycle& cycle);
     void checkForUpdate(std::function<void()> done);
 
     Dependencies deps_;
-    ServiceUsage claude_;
-    ServiceUsage codex_;
+    std::vector<AccountUsage> accounts_;
     bool isRefreshing_ = false;
     std::optional<UpdateInfo> updateAvailable_;
     Instant now_;

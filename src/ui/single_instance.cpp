@@ -4,17 +4,18 @@
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
-#include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
+
+#include "ui/socket_connection.h"
 
 namespace tarvenix::ui {
 
@@ -104,45 +105,23 @@ void SingleInstance::acceptWaiting() {
             ::close(fd);
             continue;
         }
-        auto* socket = new QLocalSocket(this);
-        if (!socket->setSocketDescriptor(fd)) {
-            ::close(fd);
-            delete socket;
-            continue;
-        }
-        serve(socket);
+        serve(fd);
     }
 }
 
-void SingleInstance::serve(QLocalSocket* socket) {
+void SingleInstance::serve(int fd) {
     ++connections_;
-    connect(socket, &QObject::destroyed, this, [this] { --connections_; });
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    // Requests are one short line: more than that is never read in.
-    socket->setReadBufferSize(kMaxRequestBytes);
-    // Idle, slow to ask or slow to take its answer: the connection ends all the same.
-    QTimer::singleShot(kConnectionLimitMs, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-        while (socket->canReadLine()) {
-            const QByteArray line = socket->readLine(kMaxRequestBytes);
+    auto* connection = new SocketConnection(fd, kMaxRequestBytes, kConnectionLimitMs, this);
+    connect(connection, &QObject::destroyed, this, [this] { --connections_; });
+    connect(
+        connection, &SocketConnection::lineReceived, this,
+        [this, connection](const QByteArray& line) {
             if (line == kOpenPanel) {
                 Q_EMIT openPanelRequested();
             } else if (const auto kind = MachineExchange::kindOf(line.toStdString())) {
-                // One answer, then the asking side reads up to the end of the stream.
-                const std::string answer = answerQuestion ? answerQuestion(*kind) : std::string();
-                socket->write(answer.data(), static_cast<qint64>(answer.size()));
-                socket->disconnectFromServer();
-                return;
+                connection->answerAndEnd(answerQuestion ? answerQuestion(*kind) : std::string());
             }
-        }
-        if (socket->bytesAvailable() >= kMaxRequestBytes) {
-            socket->abort();
-            socket->deleteLater();
-        }
-    });
+        });
 }
 
 void SingleInstance::release() {
@@ -161,17 +140,26 @@ void SingleInstance::release() {
 
 bool SingleInstance::askRunningToOpenPanel() {
     if (folder_.isEmpty()) return false;
+    const QByteArray path = QFile::encodeName(socketPath());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= static_cast<qsizetype>(sizeof address.sun_path)) return false;
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()) + 1);
     for (int attempt = 0; attempt < kConnectTries; ++attempt) {
-        QLocalSocket socket;
-        socket.connectToServer(socketPath());
-        if (socket.waitForConnected(kWaitMs)) {
-            if (!peerIsOurUser(static_cast<int>(socket.socketDescriptor()))) return false;
-            socket.write(kOpenPanel);
-            const bool sent = socket.waitForBytesWritten(kWaitMs);
-            socket.disconnectFromServer();
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            // The request is a few bytes: the socket's buffer takes it at once, or nobody reads.
+            const timeval limit{kWaitMs / 1000, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+            const std::size_t size = sizeof kOpenPanel - 1;
+            const bool sent = peerIsOurUser(fd) && ::send(fd, kOpenPanel, size, MSG_NOSIGNAL) ==
+                                                       static_cast<ssize_t>(size);
+            ::close(fd);
             return sent;
         }
-        QThread::msleep(kConnectPauseMs);
+        ::close(fd);
+        ::usleep(kConnectPauseMs * 1000);
     }
     return false;
 }

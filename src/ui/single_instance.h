@@ -7,9 +7,8 @@
 #include <QObject>
 #include <QString>
 
-#include "model/machine_answer.h"
+#include "model/machine_exchange.h"
 
-class QLocalSocket;
 class QLockFile;
 class QSocketNotifier;
 
@@ -58,7 +57,7 @@ class SingleInstance : public QObject {
     QString socketPath() const;
     bool listen();
     void acceptWaiting();
-    void serve(QLocalSocket* socket);
+    void serve(int fd);
 
     QString folder_;
     bool madeForThisRun_;

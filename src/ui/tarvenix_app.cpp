@@ -10,10 +10,13 @@
 #include "model/menu_bar_style.h"
 #include "model/printable_text.h"
 #include "notify/alert_state_file.h"
+#include "notify/limit_alerts.h"
 #include "platform/settings.h"
+#include "settings/account_settings.h"
 #include "settings/app_settings.h"
 #include "settings/endpoints.h"
 #include "settings/settings_keys.h"
+#include "store/menu_bar_text.h"
 #include "store/tray_status.h"
 #include "ui/accessibility.h"
 #include "ui/change_notifier.h"
@@ -31,12 +34,9 @@ namespace {
 
 // The settings the tray text depends on; a change of any of them redraws it at once.
 bool shapesSummary(std::string_view key) {
-    return key == SettingsKeys::kMenuBarStyle || key == SettingsKeys::kShowClaude ||
-           key == SettingsKeys::kShowCodex || key == SettingsKeys::kPercentMode;
+    return key == SettingsKeys::kMenuBarStyle || Services::isShowKey(key) ||
+           key == SettingsKeys::kPercentMode;
 }
-
-const char* const kClaudeName = "Claude Code";
-const char* const kCodexName = "Codex";
 
 // The highest threshold is the one that must not be missed; a reset is good news.
 DesktopNotifications::Urgency urgencyOf(const LimitAlerts::Alert& alert) {
@@ -110,6 +110,8 @@ TarvenixApp::TarvenixApp(Dependencies dependencies, QObject* parent)
     });
     connect(changes_.get(), &ChangeNotifier::settingChanged, this, [this](const QString& key) {
         if (shapesSummary(key.toStdString())) updateSummary();
+        // An account added, renamed or removed: its card and figures come with a refresh.
+        if (key.toStdString() == SettingsKeys::kAccounts) store_->refresh();
         // The interval and the shown services decide when the store next wakes.
         store_->reschedule();
     });
@@ -137,9 +139,8 @@ void TarvenixApp::start() {
 
 void TarvenixApp::updateSummary() {
     tray_->setSummary(QString::fromStdString(store_->menuBarText()), labelGuide(deps_.settings));
-    std::vector<TrayStatus::Service> shown;
-    if (AppSettings::showClaude(deps_.settings)) shown.push_back({kClaudeName, store_->claude()});
-    if (AppSettings::showCodex(deps_.settings)) shown.push_back({kCodexName, store_->codex()});
+    const std::vector<TrayStatus::Service> shown =
+        TrayStatus::shownAccounts(store_->accounts(), deps_.settings);
     QStringList lines;
     for (const std::string& line :
          TrayStatus::tooltipLines(shown, AppSettings::percentMode(deps_.settings), store_->now()))
@@ -147,33 +148,28 @@ void TarvenixApp::updateSummary() {
     // Re-read at every tick, so the line goes once the file is mended.
     if (auto unreadable = AppSettings::unreadableWarning(deps_.settings))
         lines << QStringLiteral("Aviso: ") + QString::fromStdString(*unreadable);
+    for (const std::string& warning : AccountSettings::read(deps_.settings, deps_.home).warnings)
+        lines << QStringLiteral("Aviso: ") + QString::fromStdString(warning);
     tray_->setDetails(lines, TrayStatus::needsAttention(shown, deps_.settings, store_->now()));
 }
 
 void TarvenixApp::reviewLimits() {
+    // Each shown account by its title, its limits under a prefix of its own.
+    std::vector<std::pair<std::string, std::string>> names;
+    std::vector<const ServiceUsage*> records;
+    for (const AccountUsage& entry : store_->accounts()) {
+        if (!AppSettings::isShown(deps_.settings, entry.account.service)) continue;
+        names.emplace_back(accountTitle(entry.account), LimitAlerts::idPrefix(entry.account));
+        records.push_back(&entry.usage);
+    }
     std::vector<LimitAlerts::Service> shown;
-    if (AppSettings::showClaude(deps_.settings))
-        shown.push_back({kClaudeName, "claude-", store_->claude()});
-    if (AppSettings::showCodex(deps_.settings))
-        shown.push_back({kCodexName, "codex-", store_->codex()});
+    for (std::size_t i = 0; i < names.size(); ++i)
+        shown.push_back({names[i].first, names[i].second, *records[i]});
     notifier_->review(shown, AppSettings::notifyThresholds(deps_.settings), store_->now());
 }
 
 QString TarvenixApp::labelGuide(const Settings& settings) {
-    const bool claude = AppSettings::showClaude(settings);
-    const bool codex = AppSettings::showCodex(settings);
-    switch (AppSettings::menuBarStyle(settings)) {
-        case MenuBarStyle::iconOnly:
-            return {};
-        case MenuBarStyle::iconAndWorst:
-            return claude || codex ? QStringLiteral("100%") : QString();
-        case MenuBarStyle::iconAndPercents:
-            break;
-    }
-    QStringList parts;
-    if (claude) parts << QStringLiteral("C 100%");
-    if (codex) parts << QStringLiteral("X 100%");
-    return parts.join(QStringLiteral(" · "));
+    return QString::fromStdString(MenuBarText::widest(settings));
 }
 
 void TarvenixApp::togglePanelAt(QPoint click) {

@@ -14,7 +14,7 @@
 
 #include "cli/qt_module.h"
 #include "cli/running_program.h"
-#include "model/machine_answer.h"
+#include "model/machine_exchange.h"
 #include "model/printable_text.h"
 #include "support/program_home.h"
 #include "support/program_run.h"

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
+#include "model/machine_exchange.h"
 
-#include "model/machine_answer.h"
+#include <gtest/gtest.h>
 
 namespace tarvenix {
 namespace {

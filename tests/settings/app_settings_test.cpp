@@ -24,16 +24,20 @@ struct Choices {
     PercentMode mode = PercentMode::remaining;
     bool welcomeShown = false;
     Instant lastUpdateCheck = 0;
+    std::optional<std::filesystem::path> caBundle;
+    bool preferNativeWayland = false;
 };
 
 Choices read(const Settings& settings) {
     return {AppSettings::refreshIntervalMinutes(settings),
-            AppSettings::showClaude(settings),
-            AppSettings::showCodex(settings),
+            AppSettings::isShown(settings, ServiceId::claude),
+            AppSettings::isShown(settings, ServiceId::codex),
             AppSettings::menuBarStyle(settings),
             AppSettings::percentMode(settings),
             AppSettings::hasShownWelcome(settings),
-            AppSettings::lastUpdateCheck(settings)};
+            AppSettings::lastUpdateCheck(settings),
+            AppSettings::caBundle(settings),
+            AppSettings::preferNativeWayland(settings)};
 }
 
 void expectChoices(const Choices& actual, const Choices& expected) {
@@ -44,6 +48,8 @@ void expectChoices(const Choices& actual, const Choices& expected) {
     EXPECT_EQ(actual.mode, expected.mode);
     EXPECT_EQ(actual.welcomeShown, expected.welcomeShown);
     EXPECT_EQ(actual.lastUpdateCheck, expected.lastUpdateCheck);
+    EXPECT_EQ(actual.caBundle, expected.caBundle);
+    EXPECT_EQ(actual.preferNativeWayland, expected.preferNativeWayland);
 }
 
 struct ReadCase {
@@ -79,18 +85,23 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{
             "EverythingSet",
             R"({"refreshIntervalMinutes":10,"showClaude":false,"showCodex":false,"menuBarStyle":"iconAndWorst",
-                     "percentMode":"used","hasShownWelcome":true,"lastUpdateCheck":1765000000.25})",
-            {10, false, false, MenuBarStyle::iconAndWorst, PercentMode::used, true, 1765000000.25}},
+                     "percentMode":"used","hasShownWelcome":true,"lastUpdateCheck":1765000000.25,
+                     "caBundle":"/etc/ca.pem","preferNativeWayland":true})",
+            {10, false, false, MenuBarStyle::iconAndWorst, PercentMode::used, true, 1765000000.25,
+             "/etc/ca.pem", true}},
         ReadCase{
             "WrongJsonTypes",
             R"({"refreshIntervalMinutes":"10","showClaude":"false","showCodex":0,"menuBarStyle":1,
-                     "percentMode":true,"hasShownWelcome":"yes","lastUpdateCheck":"1765000000"})",
+                     "percentMode":true,"hasShownWelcome":"yes","lastUpdateCheck":"1765000000",
+                     "caBundle":7,"preferNativeWayland":"true"})",
             {}},
         ReadCase{
             "NullValues",
             R"({"refreshIntervalMinutes":null,"showClaude":null,"showCodex":null,"menuBarStyle":null,
-                     "percentMode":null,"hasShownWelcome":null,"lastUpdateCheck":null})",
+                     "percentMode":null,"hasShownWelcome":null,"lastUpdateCheck":null,
+                     "caBundle":null,"preferNativeWayland":null})",
             {}},
+        ReadCase{"AnEmptyCaBundleIsTheSystemsStore", R"({"caBundle":""})", {}},
         ReadCase{"UsedInCapitalsIsRemaining", R"({"percentMode":"Used"})", {}},
         ReadCase{"UsedWithASpaceIsRemaining", R"({"percentMode":"used "})", {}},
         ReadCase{"RemainingSpelledOut", R"({"percentMode":"remaining"})", {}},
@@ -121,15 +132,15 @@ TEST(AppSettingsWriting, EachSetterWritesItsKeyAndKeepsTheOthers) {
     Settings settings(home.settingsPath());
 
     ASSERT_TRUE(AppSettings::setRefreshIntervalMinutes(settings, 15));
-    ASSERT_TRUE(AppSettings::setShowClaude(settings, false));
-    ASSERT_TRUE(AppSettings::setShowCodex(settings, false));
+    ASSERT_TRUE(AppSettings::setShown(settings, ServiceId::claude, false));
+    ASSERT_TRUE(AppSettings::setShown(settings, ServiceId::codex, false));
     ASSERT_TRUE(AppSettings::setMenuBarStyle(settings, MenuBarStyle::iconAndWorst));
     ASSERT_TRUE(AppSettings::setPercentMode(settings, PercentMode::used));
     ASSERT_TRUE(AppSettings::setHasShownWelcome(settings, true));
     ASSERT_TRUE(AppSettings::setLastUpdateCheck(settings, 1765000000.5));
 
     expectChoices(read(settings), {15, false, false, MenuBarStyle::iconAndWorst, PercentMode::used,
-                                   true, 1765000000.5});
+                                   true, 1765000000.5, std::nullopt, false});
     auto document = Json::parseObject(home.read(".config/tarvenix/settings.json"));
     ASSERT_TRUE(document);
     EXPECT_EQ((*document)["menuBarStyle"], "iconAndWorst");

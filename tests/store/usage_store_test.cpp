@@ -1,5 +1,6 @@
 #include "store/usage_store.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "settings/settings_keys.h"
 #include "support/fixed_clock.h"
 #include "support/manual_executor.h"
+#include "support/service_accounts.h"
 #include "support/temp_home.h"
 
 namespace tarvenix {
@@ -159,8 +161,8 @@ class UsageStoreTest : public ::testing::Test {
   protected:
     std::unique_ptr<UsageStore> makeStore() {
         return std::make_unique<UsageStore>(UsageStore::Dependencies{
-            .fetchClaude = claude.fetcher(),
-            .fetchCodex = codex.fetcher(),
+            .accounts = testing::firstAccounts,
+            .fetch = testing::byService(claude.fetcher(), codex.fetcher()),
             .checkUpdateIfDue = update.checker(),
             .settings = settings,
             .clock = clock,
@@ -246,16 +248,16 @@ TEST_F(UsageStoreTest, RunsBothFetchesAtTheSameTime) {
     auto codexStarted = std::make_shared<Gate>();
     std::atomic<bool> claudeSawCodexRunning = false;
     auto store = std::make_unique<UsageStore>(
-        UsageStore::Dependencies{.fetchClaude =
+        UsageStore::Dependencies{.accounts = testing::firstAccounts,
+                                 .fetch = testing::byService(
                                      [&] {
                                          claudeSawCodexRunning = codexStarted->wait();
                                          return usageWithRow("claude-session", 10);
                                      },
-                                 .fetchCodex =
                                      [&] {
                                          codexStarted->open();
                                          return usageWithRow("codex-primary", 20);
-                                     },
+                                     }),
                                  .checkUpdateIfDue = update.checker(),
                                  .settings = settings,
                                  .clock = clock,
@@ -362,8 +364,8 @@ INSTANTIATE_TEST_SUITE_P(
                           "claude=2 codex=error refreshing=no now=+0 update=-"}},
         AnnouncementCase{"WithNothingShownTheStartAndTheEndStillTell",
                          [](Settings& s) {
-                             AppSettings::setShowClaude(s, false);
-                             AppSettings::setShowCodex(s, false);
+                             AppSettings::setShown(s, ServiceId::claude, false);
+                             AppSettings::setShown(s, ServiceId::codex, false);
                          },
                          {},
                          [](UsageStore& store, ManualExecutor&) { store.refresh(); },
@@ -457,8 +459,8 @@ TEST_F(UsageStoreTest, OnlyAskedRefreshesHoldAPromptWindowWhileTheyFetch) {
         return usageWithRow("claude-session", 10);
     };
     auto store = std::make_unique<UsageStore>(UsageStore::Dependencies{
-        .fetchClaude = fetch,
-        .fetchCodex = codex.fetcher(),
+        .accounts = testing::firstAccounts,
+        .fetch = testing::byService(fetch, codex.fetcher()),
         .checkUpdateIfDue = update.checker(),
         .settings = settings,
         .clock = clock,
@@ -516,7 +518,7 @@ TEST_F(UsageStoreTest, AHiddenServiceIsNotFetchedAndKeepsItsOldRecord) {
     settle();
     ASSERT_EQ(codex.fetches(), 1);
 
-    ASSERT_TRUE(AppSettings::setShowCodex(settings, false));
+    ASSERT_TRUE(AppSettings::setShown(settings, ServiceId::codex, false));
     store->refresh();
     settle();
     EXPECT_EQ(codex.fetches(), 1);
@@ -525,7 +527,7 @@ TEST_F(UsageStoreTest, AHiddenServiceIsNotFetchedAndKeepsItsOldRecord) {
     EXPECT_EQ(store->codex().rows.at(0).usedPercent, 20) << "the hidden record is untouched";
 
     // Shown again, it shows the old record until the next refresh.
-    ASSERT_TRUE(AppSettings::setShowCodex(settings, true));
+    ASSERT_TRUE(AppSettings::setShown(settings, ServiceId::codex, true));
     EXPECT_EQ(store->codex().rows.at(0).usedPercent, 20);
     EXPECT_EQ(store->menuBarText(), "C 45% \u00b7 X 80%");
     store->refresh();
@@ -534,8 +536,8 @@ TEST_F(UsageStoreTest, AHiddenServiceIsNotFetchedAndKeepsItsOldRecord) {
 }
 
 TEST_F(UsageStoreTest, WithBothHiddenNothingIsFetchedButTheCycleStillRuns) {
-    ASSERT_TRUE(AppSettings::setShowClaude(settings, false));
-    ASSERT_TRUE(AppSettings::setShowCodex(settings, false));
+    ASSERT_TRUE(AppSettings::setShown(settings, ServiceId::claude, false));
+    ASSERT_TRUE(AppSettings::setShown(settings, ServiceId::codex, false));
     auto store = makeStore();
     settle();
     ASSERT_EQ(update.calls(), 1);
@@ -757,7 +759,7 @@ class UsageStoreWake : public UsageStoreTest, public ::testing::WithParamInterfa
 
 TEST_P(UsageStoreWake, WakesOnlyWhenAShownTextTurnsOrARefreshIsDue) {
     const WakeCase& row = GetParam();
-    ASSERT_TRUE(AppSettings::setShowCodex(settings, false));
+    ASSERT_TRUE(AppSettings::setShown(settings, ServiceId::codex, false));
     ASSERT_TRUE(AppSettings::setRefreshIntervalMinutes(settings, row.intervalMinutes));
     claude.answer({row.answer});
     auto store = makeStore();
@@ -815,7 +817,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Over a quarter of an hour, two countdowns on different seconds: one tick a minute, each on the
 // soonest reset's grid, and each one changes what is shown.
 TEST_F(UsageStoreTest, EveryTickTurnsAShownTextOnOneMinuteGrid) {
-    ASSERT_TRUE(AppSettings::setShowCodex(settings, false));
+    ASSERT_TRUE(AppSettings::setShown(settings, ServiceId::codex, false));
     ASSERT_TRUE(AppSettings::setRefreshIntervalMinutes(settings, 60));
     claude.answer({withRows({resettingIn("soon", 7210), resettingIn("late", 10845)})});
     auto store = makeStore();
@@ -838,6 +840,68 @@ TEST_F(UsageStoreTest, EveryTickTurnsAShownTextOnOneMinuteGrid) {
         EXPECT_NE(shown[i + 1], shown[i]) << "tick " << i << " changed nothing";
     }
     EXPECT_EQ(claude.fetches(), 1);
+}
+
+}  // namespace
+}  // namespace tarvenix
+
+namespace tarvenix {
+namespace {
+
+// The accounts as the settings give them at each refresh: a record follows its account (by
+// service and folder) through a rename and a move in the list, a removed account's goes, a new
+// one starts loading, and only the shown services' accounts are fetched.
+TEST(UsageStoreAccounts, EachRecordFollowsItsAccount) {
+    testing::TempHome home;
+    Settings settings(home.settingsPath());
+    testing::FixedClock clock;
+    ManualExecutor executor(clock);
+    std::vector<Account> accounts = {{ServiceId::claude, "/h/.claude", ""},
+                                     {ServiceId::claude, "/h/.claude-work", "Trabajo"},
+                                     {ServiceId::codex, "/h/.codex", ""}};
+    std::mutex mutex;
+    std::vector<std::string> fetched;
+    int round = 0;
+    auto store = std::make_unique<UsageStore>(UsageStore::Dependencies{
+        .accounts = [&] { return accounts; },
+        .fetch =
+            [&](const Account& account) {
+                std::lock_guard lock(mutex);
+                fetched.push_back(account.folder.string());
+                ServiceUsage usage;
+                usage.planBadge = account.folder.string() + " " + std::to_string(round);
+                return usage;
+            },
+        .checkUpdateIfDue = [] { return std::optional<UpdateInfo>(); },
+        .settings = settings,
+        .clock = clock,
+        .executor = executor});
+    ASSERT_EQ(store->accounts().size(), 3u) << "the cards are there before the first answer";
+    ASSERT_TRUE(executor.runUntilIdle());
+    EXPECT_EQ(fetched.size(), 3u);
+    EXPECT_EQ(store->accounts()[1].usage.planBadge, "/h/.claude-work 0");
+    EXPECT_EQ(store->claude().planBadge, "/h/.claude 0");
+
+    // Renamed, moved to the end, a new one before it, the first Codex account hidden.
+    round = 1;
+    fetched.clear();
+    accounts = {{ServiceId::claude, "/h/.claude", ""},
+                {ServiceId::codex, "/h/.codex", ""},
+                {ServiceId::claude, "/h/.claude-new", "Nueva"},
+                {ServiceId::claude, "/h/.claude-work/", "Empresa"}};
+    ASSERT_TRUE(AppSettings::setShown(settings, ServiceId::codex, false));
+    store->refresh();
+    // While the fetches run, every account shows what it had.
+    EXPECT_EQ(store->accounts()[3].account.name, "Empresa");
+    EXPECT_EQ(store->accounts()[3].usage.planBadge, "/h/.claude-work 0");
+    EXPECT_EQ(store->accounts()[2].usage.planBadge, std::nullopt);
+    ASSERT_TRUE(executor.runUntilIdle());
+    std::sort(fetched.begin(), fetched.end());
+    EXPECT_EQ(fetched,
+              (std::vector<std::string>{"/h/.claude", "/h/.claude-new", "/h/.claude-work/"}));
+    EXPECT_EQ(store->accounts()[1].usage.planBadge, "/h/.codex 0") << "hidden, kept as it was";
+    EXPECT_EQ(store->accounts()[2].usage.planBadge, "/h/.claude-new 1");
+    EXPECT_EQ(store->accounts()[3].usage.planBadge, "/h/.claude-work/ 1");
 }
 
 }  // namespace

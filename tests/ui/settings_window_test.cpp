@@ -336,7 +336,7 @@ TEST_F(SettingsWindowTest, TheHelpTextFollowsTheStoredModeAndTheSegment) {
 
 TEST_F(SettingsWindowTest, AChangeMadeElsewhereReachesAnOpenWindow) {
     SettingsWindow& w = open();
-    AppSettings::setShowCodex(settings, false);
+    AppSettings::setShown(settings, ServiceId::codex, false);
     AppSettings::setRefreshIntervalMinutes(settings, 30);
     EXPECT_TRUE(
         spinUntil([&] { return !childWithText<QCheckBox>(w.general(), "Codex")->isChecked(); }));
@@ -384,7 +384,7 @@ TEST_F(SettingsWindowTest, AWindowClosedWhileAWriterIsAnnouncingIsNeverReached) 
 
     // A window open now still hears what another thread writes.
     SettingsWindow& w = open();
-    std::thread([&] { AppSettings::setShowCodex(settings, false); }).join();
+    std::thread([&] { AppSettings::setShown(settings, ServiceId::codex, false); }).join();
     EXPECT_TRUE(
         spinUntil([&] { return !childWithText<QCheckBox>(w.general(), "Codex")->isChecked(); }));
 }

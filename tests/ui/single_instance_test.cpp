@@ -23,7 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/running_program.h"
-#include "model/machine_answer.h"
+#include "model/machine_exchange.h"
 #include "support/temp_home.h"
 #include "tray_app_rig.h"
 #include "ui_test_support.h"
@@ -139,6 +139,18 @@ std::optional<std::string> askForAnswer(const std::filesystem::path& folder) {
     spinUntil([&] { return done.load(); }, 6000);
     asking.join();
     return answer;
+}
+
+// An answer far larger than the socket takes at once goes out as the asking side reads it, while
+// the tray's event loop stays free.
+TEST(SingleInstanceTest, AnAnswerLargerThanTheSocketsBufferArrivesWhole) {
+    testing::ensureQtApplication();
+    testing::TempHome runtime;
+    SingleInstance first(QString::fromStdString(runtime.path().string()));
+    ASSERT_TRUE(first.claim());
+    const std::string large = MachineExchange::encode({0, std::string(900 * 1024, 'x'), ""});
+    first.answerQuestion = [&large](MachineKind) { return large; };
+    EXPECT_EQ(askForAnswer(runtime.path()), large);
 }
 
 const std::string kAnswer = MachineExchange::encode({0, "{}\n", ""});

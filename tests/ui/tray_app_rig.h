@@ -22,6 +22,7 @@
 #include "platform/settings.h"
 #include "store/usage_store.h"
 #include "support/memory_keyring.h"
+#include "support/service_accounts.h"
 #include "support/temp_home.h"
 #include "ui/tarvenix_app.h"
 #include "ui_test_support.h"
@@ -66,18 +67,18 @@ class TrayAppRig {
             .storeDependencies =
                 [this](Executor& executor) {
                     return UsageStore::Dependencies{
-                        .fetchClaude =
+                        .accounts = testing::firstAccounts,
+                        .fetch = testing::byService(
                             [this] {
                                 ++claudeFetches;
                                 std::lock_guard lock(mutex);
                                 return claudeAnswer;
                             },
-                        .fetchCodex =
                             [this] {
                                 ++codexFetches;
                                 std::lock_guard lock(mutex);
                                 return codexAnswer;
-                            },
+                            }),
                         .checkUpdateIfDue = [] { return std::optional<UpdateInfo>(); },
                         .settings = settings,
                         .clock = clock,

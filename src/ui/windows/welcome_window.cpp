@@ -12,6 +12,7 @@
 #include "claude/claude_stores.h"
 #include "codex/codex_credentials.h"
 #include "codex/codex_stores.h"
+#include "model/services.h"
 #include "platform/keyring.h"
 #include "ui/accessibility.h"
 #include "ui/icons.h"
@@ -126,10 +127,10 @@ WelcomeWindow::WelcomeWindow(DetectedServices detected, QWidget* parent)
     services->addWidget(Theme::plainLabel(QStringLiteral("Servicios detectados en este equipo"),
                                           Theme::font(11, QFont::Bold), Theme::primary(palette)));
     services->addWidget(
-        serviceRow(QStringLiteral("Claude Code"), detected_.claude,
+        serviceRow(QString::fromUtf8(Services::kClaude.name), detected_.claude,
                    QStringLiteral("Instala Claude Code y ejecuta `claude` para iniciar sesión.")));
     services->addWidget(serviceRow(
-        QStringLiteral("Codex"), detected_.codex,
+        QString::fromUtf8(Services::kCodex.name), detected_.codex,
         QStringLiteral("Instala Codex y ejecuta `codex login`."),
         detected_.codexApiKey ? QString::fromUtf8(CodexProvider::kApiKeyLogin) : QString()));
     if (!detected_.claude && !detected_.codex) {

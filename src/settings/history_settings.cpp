@@ -1,4 +1,4 @@
-#include "history/history_settings.h"
+#include "settings/history_settings.h"
 
 #include "platform/settings.h"
 #include "settings/settings_keys.h"
