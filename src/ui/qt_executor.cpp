@@ -26,9 +26,10 @@ namespace {
 // Stops its timer when destroyed before it fired; it may outlive the executor.
 class QtTimerHandle final : public TimerHandle {
   public:
-    QtTimerHandle(QtExecutor& executor, int id) : executor_(&executor), id_(id) {}
+    QtTimerHandle(QtExecutor& executor, int id, quint64 serial)
+        : executor_(&executor), id_(id), serial_(serial) {}
     ~QtTimerHandle() override {
-        if (executor_) executor_->stopTimer(id_);
+        if (executor_) executor_->stopTimer(id_, serial_);
     }
     QtTimerHandle(const QtTimerHandle&) = delete;
     QtTimerHandle& operator=(const QtTimerHandle&) = delete;
@@ -36,6 +37,7 @@ class QtTimerHandle final : public TimerHandle {
   private:
     QPointer<QtExecutor> executor_;
     int id_;
+    quint64 serial_;
 };
 
 // Qt counts a timer's milliseconds in an int: about 24 days.
@@ -48,19 +50,23 @@ std::unique_ptr<TimerHandle> QtExecutor::startTimer(double seconds, std::functio
     // and then once more for nothing. Rounded up, it is never early.
     const double ms = seconds > 0 ? std::ceil(std::min(seconds * 1000, kLongestMs)) : 0;
     const int id = QObject::startTimer(static_cast<int>(ms), Qt::PreciseTimer);
-    timers_.emplace(id, std::move(job));
-    return std::make_unique<QtTimerHandle>(*this, id);
+    const quint64 serial = nextSerial_++;
+    timers_[id] = Pending{serial, std::move(job)};
+    return std::make_unique<QtTimerHandle>(*this, id, serial);
 }
 
-void QtExecutor::stopTimer(int id) {
-    if (timers_.erase(id) > 0) killTimer(id);
+void QtExecutor::stopTimer(int id, quint64 serial) {
+    auto found = timers_.find(id);
+    if (found == timers_.end() || found->second.serial != serial) return;
+    timers_.erase(found);
+    killTimer(id);
 }
 
 void QtExecutor::timerEvent(QTimerEvent* event) {
     auto found = timers_.find(event->timerId());
     if (found == timers_.end()) return;
     // Taken out first: the job may start or stop timers, its own handle among them.
-    std::function<void()> job = std::move(found->second);
+    std::function<void()> job = std::move(found->second.job);
     timers_.erase(found);
     killTimer(event->timerId());
     job();

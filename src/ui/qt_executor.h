@@ -30,15 +30,20 @@ class QtExecutor final : public QObject, public Executor {
     std::unique_ptr<TimerHandle> startTimer(double seconds, std::function<void()> job) override;
     void runInBackground(std::function<void()> job) override;
 
-    // Stops a timer whose job has not run yet.
-    void stopTimer(int id);
+    // Stops the timer `serial` names, if its job has not run yet.
+    void stopTimer(int id, quint64 serial);
 
   protected:
     void timerEvent(QTimerEvent* event) override;
 
   private:
     QThreadPool workers_;
-    std::map<int, std::function<void()>> timers_;  // by Qt's timer id, until each fires
+    struct Pending {
+        quint64 serial;  // Qt reuses the ids of ended timers; a handle names its own by this
+        std::function<void()> job;
+    };
+    std::map<int, Pending> timers_;  // by Qt's timer id, until each fires
+    quint64 nextSerial_ = 1;
 };
 
 }  // namespace tarvenix::ui
