@@ -145,7 +145,7 @@ void UsageStore::startRefresh(std::function<void()> done, bool asked) {
     schedule();
 }
 
-bool UsageStore::adopt(const std::vector<Account>& accounts) {
+void UsageStore::adopt(const std::vector<Account>& accounts) {
     std::vector<AccountUsage> adopted;
     adopted.reserve(accounts.size());
     for (const Account& account : accounts) {
@@ -155,11 +155,7 @@ bool UsageStore::adopt(const std::vector<Account>& accounts) {
         adopted.push_back(
             {account, known == accounts_.end() ? ServiceUsage{} : std::move(known->usage)});
     }
-    const bool same =
-        std::equal(adopted.begin(), adopted.end(), accounts_.begin(), accounts_.end(),
-                   [](const auto& one, const auto& other) { return one.account == other.account; });
     accounts_ = std::move(adopted);
-    return !same;
 }
 
 const ServiceUsage& UsageStore::first(ServiceId service) const {

@@ -97,8 +97,8 @@ class UsageStore {
     void startRefresh(std::function<void()> done, bool asked);
     // Tells the observers when anything changed since they were last told.
     void announce();
-    // Takes the accounts as they are now, each keeping its record; false when nothing changed.
-    bool adopt(const std::vector<Account>& accounts);
+    // Takes the accounts as they are now, each keeping its record; a new one starts empty.
+    void adopt(const std::vector<Account>& accounts);
     void fetchInBackground(std::size_t index, std::shared_ptr<Cycle> cycle);
     void finishFetches(Cycle& cycle);
     void checkForUpdate(std::function<void()> done);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -24,6 +25,7 @@
 #include "platform/settings.h"
 #include "settings/settings_keys.h"
 #include "support/fixed_clock.h"
+#include "support/full_filesystem.h"
 #include "support/memory_keyring.h"
 #include "support/secret_tool.h"
 #include "support/temp_home.h"
@@ -280,6 +282,70 @@ TEST_F(TwoAccountsEach, EachRenewsIntoItsOwnStoresAndNothingElse) {
     for (const auto& [title, usage] : again) EXPECT_EQ(usage.error, std::nullopt) << title;
     EXPECT_EQ(vendors.served().size(), 8u);
     EXPECT_EQ(vendors.refused(), 0);
+}
+
+// The second Claude account's folder cannot take its renewed session: the session waits under
+// that account's key, the first account's goes on as usual, and once there is room the next
+// fetch writes it into the second account's file without another trade.
+TEST(Accounts, ARenewalThatCouldNotBeWrittenWaitsForItsOwnAccount) {
+    CurlHttpClient::globalInit();
+    testing::TempHome home;
+    testing::TlsTestServer server;
+    Vendors vendors(server);
+    Settings settings(home.settingsPath());
+    for (std::string_view key : {SettingsKeys::kClaudeTokenHost, SettingsKeys::kClaudeUsageHost})
+        ASSERT_TRUE(settings.write(key, server.host()));
+    ASSERT_TRUE(settings.write(SettingsKeys::kAccounts,
+                               json::array({{{"service", "claude"}, {"folder", "~/work"}}})));
+    CurlHttpClient http{{testing::TlsTestServer::caBundle(), "Tarvenix/test"}};
+    testing::FixedClock clock{1'800'000'000.25};
+    testing::MemoryKeyring keyring;
+    keyring.setRefuseWrites(true);  // the files are the only places the sessions can go
+    PendingSessions pending;
+    Platform platform{.http = http,
+                      .keyring = keyring,
+                      .home = home.path(),
+                      .settings = settings,
+                      .clock = clock};
+    platform.pending = &pending;
+    platform.stateDir = home.path() / "state";
+    home.write(".claude/.credentials.json", claudeSession("claude-a"));
+    auto full = std::make_unique<testing::FullFilesystem>(
+        home.path() / "work", testing::FullFilesystem::Exhaust::space, ".credentials.json",
+        claudeSession("claude-b"));
+    if (!full->mounted()) GTEST_SKIP() << "no tmpfs to fill: a size limit would fail every write";
+    const Accounts::Found found = Accounts::find(platform);
+    ASSERT_EQ(found.accounts.size(), 3u);
+    const Platform first = Accounts::forAccount(platform, found.accounts[0]);
+    const Platform work = Accounts::forAccount(platform, found.accounts[1]);
+    const std::string workKey = "claude:" + fs::canonical(home.path() / "work").string();
+
+    EXPECT_EQ(ClaudeProvider::fetch(first).error, std::nullopt);
+    const ServiceUsage failed = ClaudeProvider::fetch(work);
+    EXPECT_EQ(failed.error, std::nullopt);
+    EXPECT_FALSE(failed.warnings.empty());
+    EXPECT_EQ(
+        refreshIn(fileAt(home.path() / ".claude/.credentials.json"), "/claudeAiOauth/refreshToken"),
+        "claude-a-2");
+    EXPECT_EQ(pending.get("claude"), std::nullopt);
+    ASSERT_TRUE(pending.get(workKey));
+
+    full->release();
+    EXPECT_EQ(ClaudeProvider::fetch(first).error, std::nullopt);
+    const ServiceUsage written = ClaudeProvider::fetch(work);
+    EXPECT_EQ(written.error, std::nullopt);
+    EXPECT_TRUE(written.warnings.empty());
+    EXPECT_EQ(
+        refreshIn(fileAt(home.path() / "work/.credentials.json"), "/claudeAiOauth/refreshToken"),
+        "claude-b-2");
+    EXPECT_EQ(
+        refreshIn(fileAt(home.path() / ".claude/.credentials.json"), "/claudeAiOauth/refreshToken"),
+        "claude-a-2");
+    EXPECT_FALSE(pending.get(workKey));
+    EXPECT_EQ(vendors.refused(), 0);
+    EXPECT_EQ(vendors.served(),
+              (std::multiset<std::string>{"claude-a-access-2", "claude-a-access-2",
+                                          "claude-b-access-2", "claude-b-access-2"}));
 }
 
 TEST(Accounts, AFolderWithNothingSaysSoInItsCard) {
