@@ -107,11 +107,14 @@ TarvenixApp::TarvenixApp(Dependencies dependencies, QObject* parent)
     connect(changes_.get(), &ChangeNotifier::storeChanged, this, [this] {
         updateSummary();
         reviewLimits();
+        if (accountsChanged_) refreshForAccounts();
     });
     connect(changes_.get(), &ChangeNotifier::settingChanged, this, [this](const QString& key) {
         if (shapesSummary(key.toStdString())) updateSummary();
-        // An account added, renamed or removed: its card and figures come with a refresh.
-        if (key.toStdString() == SettingsKeys::kAccounts) store_->refresh();
+        if (key.toStdString() == SettingsKeys::kAccounts) {
+            accountsChanged_ = true;
+            refreshForAccounts();
+        }
         // The interval and the shown services decide when the store next wakes.
         store_->reschedule();
     });
@@ -166,6 +169,12 @@ void TarvenixApp::reviewLimits() {
     for (std::size_t i = 0; i < names.size(); ++i)
         shown.push_back({names[i].first, names[i].second, *records[i]});
     notifier_->review(shown, AppSettings::notifyThresholds(deps_.settings), store_->now());
+}
+
+void TarvenixApp::refreshForAccounts() {
+    if (store_->isRefreshing()) return;
+    accountsChanged_ = false;
+    store_->refresh();
 }
 
 QString TarvenixApp::labelGuide(const Settings& settings) {

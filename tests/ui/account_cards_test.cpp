@@ -4,16 +4,21 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QLabel>
 #include <QPalette>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "settings/app_settings.h"
+#include "tray_app_rig.h"
 #include "ui/panel/limits_panel_view.h"
 #include "ui/panel/panel_renderer.h"
 #include "ui/panel/service_section.h"
@@ -135,6 +140,33 @@ TEST_F(AccountCards, RendersInALightAndADarkPalette) {
         }
     }
     QApplication::setPalette(previous);
+}
+
+// An account added while a refresh runs is fetched as soon as that refresh is over, not at the
+// next interval: the refresh the change asks for would be dropped meanwhile.
+TEST(AccountsInApp, AnAccountAddedDuringARefreshIsFetchedRightAfter) {
+    testing::TrayAppRig rig;
+    AppSettings::setHasShownWelcome(rig.settings, true);
+    std::promise<void> release;
+    rig.holdClaude = release.get_future().share();
+    rig.make(QDBusConnection(QStringLiteral("no-bus")));
+    rig.app->start();
+    ASSERT_TRUE(testing::spinUntil([&] { return rig.app->store().isRefreshing(); }));
+    {
+        std::lock_guard lock(rig.mutex);
+        rig.accounts.insert(rig.accounts.begin() + 1,
+                            {ServiceId::claude, rig.home.path() / ".claude-work", "Trabajo"});
+    }
+    ASSERT_TRUE(rig.settings.write(
+        "accounts",
+        nlohmann::json::array({{{"service", "claude"}, {"folder", "~/.claude-work"}}})));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(rig.app->store().isRefreshing());
+    release.set_value();
+    ASSERT_TRUE(testing::spinUntil([&] { return rig.app->store().accounts().size() == 3; }));
+    rig.settle();
+    EXPECT_EQ(rig.app->store().accounts()[1].account.name, "Trabajo");
+    EXPECT_EQ(rig.claudeFetches.load(), 3);
 }
 
 }  // namespace

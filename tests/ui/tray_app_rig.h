@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -67,9 +68,14 @@ class TrayAppRig {
             .storeDependencies =
                 [this](Executor& executor) {
                     return UsageStore::Dependencies{
-                        .accounts = testing::firstAccounts,
+                        .accounts =
+                            [this] {
+                                std::lock_guard lock(mutex);
+                                return accounts;
+                            },
                         .fetch = testing::byService(
                             [this] {
+                                if (holdClaude) holdClaude->wait();
                                 ++claudeFetches;
                                 std::lock_guard lock(mutex);
                                 return claudeAnswer;
@@ -117,6 +123,10 @@ class TrayAppRig {
     LoginItem loginItem;
     FixedClock clock;
     std::mutex mutex;
+    // The accounts the store reads at each refresh; set under `mutex`.
+    std::vector<Account> accounts = firstAccounts();
+    // When set, Claude's fetches wait for it to be ready.
+    std::optional<std::shared_future<void>> holdClaude;
     ServiceUsage claudeAnswer;
     ServiceUsage codexAnswer;
     std::atomic<int> claudeFetches{0};
