@@ -4,20 +4,17 @@
 #include <limits>
 #include <utility>
 
+#include "model/format_util.h"
 #include "platform/clock.h"
 #include "platform/executor.h"
 #include "platform/settings.h"
 #include "settings/app_settings.h"
 #include "store/kept_values.h"
 #include "store/menu_bar_text.h"
+#include "store/tick_schedule.h"
+#include "store/tray_status.h"
 
 namespace tarvenix {
-
-namespace {
-
-constexpr double kTickSeconds = 30;
-
-}  // namespace
 
 // The results of one refresh's fetches, gathered on the owning thread.
 struct UsageStore::Cycle {
@@ -31,11 +28,12 @@ struct UsageStore::Cycle {
 UsageStore::UsageStore(Dependencies dependencies)
     : deps_(std::move(dependencies)),
       now_(deps_.clock.now()),
-      lastRefresh_(-std::numeric_limits<double>::infinity()) {
+      lastRefresh_(-std::numeric_limits<double>::infinity()),
+      plannedTick_(now_ + kLongestWait) {
     // The cards are there, loading, before the first answer.
     adopt(deps_.accounts());
-    // The store owns the handle, so the timer never runs after the store is gone.
-    timer_ = deps_.executor.startRepeatingTimer(kTickSeconds, [this] { tick(); });
+    // Only a fallback: the first refresh, posted, sets the real schedule.
+    timer_ = deps_.executor.startTimer(kLongestWait, [this] { tick(); });
     deps_.executor.post([this, alive = std::weak_ptr<int>(alive_)] {
         if (!alive.expired()) refresh();
     });
@@ -44,14 +42,76 @@ UsageStore::UsageStore(Dependencies dependencies)
 UsageStore::~UsageStore() = default;
 
 void UsageStore::tick() {
-    Instant t = deps_.clock.now();
+    const Instant t = deps_.clock.now();
     if (now_ != t) changed_ = true;
     now_ = t;
-    double interval =
-        static_cast<double>(AppSettings::refreshIntervalMinutes(deps_.settings)) * 60.0;
     // A refresh that starts now is part of the same change.
-    if (t - lastRefresh_ >= interval) startRefresh({}, false);
+    if (!isRefreshing_ && t >= refreshDue()) startRefresh({}, false);
     announce();
+    // Looking on from the instant it was set for: a timer that fired a moment early, or a clock
+    // that stands still, does not wake the store again for the same instant.
+    schedule(std::max(t, plannedTick_));
+}
+
+Instant UsageStore::refreshDue() const {
+    return lastRefresh_ +
+           static_cast<double>(AppSettings::refreshIntervalMinutes(deps_.settings)) * 60.0;
+}
+
+void UsageStore::setAgesShown(bool shown) {
+    agesShown_ = shown;
+    if (!shown) {
+        schedule();
+        return;
+    }
+    // On a later turn: the view that asks is being shown, and hears of the change then.
+    deps_.executor.post([this, alive = std::weak_ptr<int>(alive_)] {
+        if (alive.expired()) return;
+        plannedTick_ = deps_.clock.now();
+        tick();
+    });
+}
+
+void UsageStore::reschedule() { schedule(); }
+
+void UsageStore::schedule() { schedule(deps_.clock.now()); }
+
+void UsageStore::schedule(Instant after) {
+    const Instant t = after;
+    Instant next = t + kLongestWait;
+    if (!isRefreshing_) next = std::min(next, std::max(t, refreshDue()));
+    // The grid's phase: the soonest reset still ahead, else the newest record's time.
+    std::optional<Instant> phase;
+    std::optional<Instant> newest;
+    for (const AccountUsage& entry : accounts_) {
+        for (const LimitRow& row : entry.usage.rows)
+            if (row.resetsAt && *row.resetsAt > t && (!phase || *row.resetsAt < *phase))
+                phase = row.resetsAt;
+        if (entry.usage.updatedAt && (!newest || *entry.usage.updatedAt > *newest))
+            newest = entry.usage.updatedAt;
+    }
+    if (!phase) phase = newest.value_or(t);
+    if (auto change = TickSchedule::nextChange([this](Instant at) { return shownTexts(at); },
+                                               shownTexts(now_), *phase, t, next - t))
+        next = *change;
+    plannedTick_ = next;
+    // The store owns the handle, so the timer never runs after the store is gone.
+    timer_ = deps_.executor.startTimer(next - deps_.clock.now(), [this] { tick(); });
+}
+
+std::string UsageStore::shownTexts(Instant at) const {
+    const std::vector<TrayStatus::Service> shown =
+        TrayStatus::shownAccounts(accounts_, deps_.settings);
+    std::string texts = MenuBarText::text(accounts_, deps_.settings, at);
+    texts += TrayStatus::needsAttention(shown, deps_.settings, at) ? "!\n" : "\n";
+    for (const std::string& line :
+         TrayStatus::tooltipLines(shown, AppSettings::percentMode(deps_.settings), at))
+        texts += line + '\n';
+    if (agesShown_) {
+        for (const TrayStatus::Service& service : shown)
+            if (service.usage.updatedAt) texts += FormatUtil::ago(*service.usage.updatedAt, at);
+    }
+    return texts;
 }
 
 void UsageStore::refresh(std::function<void()> done) { startRefresh(std::move(done), true); }
@@ -82,6 +142,7 @@ void UsageStore::startRefresh(std::function<void()> done, bool asked) {
         return;
     }
     for (std::size_t i = 0; i < cycle->accounts.size(); ++i) fetchInBackground(i, cycle);
+    schedule();
 }
 
 void UsageStore::adopt(const std::vector<Account>& accounts) {
@@ -132,6 +193,7 @@ void UsageStore::finishFetches(Cycle& cycle) {
     isRefreshing_ = false;
     changed_ = true;
     announce();
+    schedule();
     checkForUpdate(std::move(cycle.done));
 }
 

@@ -16,13 +16,17 @@ namespace tarvenix {
 
 class Clock;
 class Executor;
-class RepeatingTimer;
+class TimerHandle;
 class Settings;
 
 // The one observable object between the providers and the views. Its state is touched only on
 // the thread that owns its executor; fetches run in the background and post their results back.
 class UsageStore {
   public:
+    // The longest the store sleeps: a timer does not count the time the machine was suspended,
+    // and after a resume the texts and the refresh catch up within this.
+    static constexpr double kLongestWait = 300;
+
     struct Dependencies {
         // Every account, read at the start and at each refresh: service by service, each
         // service's first account and then its others.
@@ -39,7 +43,8 @@ class UsageStore {
     };
     using Observer = std::function<void()>;
 
-    // Starts the 30-second timer and the first refresh.
+    // Starts the first refresh. The store then wakes only when a refresh is due or a text it
+    // shows would read otherwise (see tick_schedule.h), and at least every kLongestWait.
     explicit UsageStore(Dependencies dependencies);
     // Stops the timer; jobs that arrive later do nothing.
     ~UsageStore();
@@ -67,6 +72,12 @@ class UsageStore {
     // on every read.
     std::string menuBarText() const;
 
+    // Whether a view shows each record's age ("Actualizado hace 3 min"), which then wakes the
+    // store too. Shown, the store catches up with the clock at once.
+    void setAgesShown(bool shown);
+    // Works out when to wake again, after a setting the texts or the refresh depend on changed.
+    void reschedule();
+
     // Told once per change of state, on the owning thread, after all of its assignments: the
     // start of a refresh, its end (both records, `now` and `isRefreshing` together), a tick that
     // moves `now`, a new update announcement. Nothing is told when nothing changed.
@@ -77,6 +88,12 @@ class UsageStore {
     struct Cycle;
 
     void tick();
+    // The timer for the next tick: a refresh due, a shown text that changes, or kLongestWait.
+    void schedule();
+    void schedule(Instant after);
+    Instant refreshDue() const;
+    // Everything shown that moves with time, as it reads at `at`.
+    std::string shownTexts(Instant at) const;
     void startRefresh(std::function<void()> done, bool asked);
     // Tells the observers when anything changed since they were last told.
     void announce();
@@ -93,11 +110,13 @@ class UsageStore {
     Instant now_;
     Instant lastRefresh_;
     bool changed_ = false;
+    bool agesShown_ = false;
+    Instant plannedTick_;  // when the timer was set to fire
     std::vector<std::pair<int, Observer>> observers_;
     int nextToken_ = 1;
     // Jobs posted back hold a weak copy, so one that arrives after the store is gone is dropped.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-    std::unique_ptr<RepeatingTimer> timer_;
+    std::unique_ptr<TimerHandle> timer_;
 };
 
 }  // namespace tarvenix

@@ -117,6 +117,8 @@ TarvenixApp::TarvenixApp(Dependencies dependencies, QObject* parent)
             accountsChanged_ = true;
             refreshForAccounts();
         }
+        // The interval and the shown services decide when the store next wakes.
+        store_->reschedule();
     });
 }
 

@@ -240,11 +240,12 @@ TEST_F(LimitsPanelViewTest, SettingChangedOnAnotherThreadRedrawsTheOpenPanel) {
 TEST_F(LimitsPanelViewTest, StoreClockMovesTheRelativeTimes) {
     const auto panel = settledPanel();
     EXPECT_EQ(countVisibleLabels(panel.get(), QStringLiteral("Actualizado hace 0 s")), 2);
-    rig.executor.advance(
-        30);  // the clock and the store's tick: only `now` moves, no refresh is due
+    // The clock and the store's ticks, at each minute the countdowns turn: only `now` moves, no
+    // refresh is due.
+    rig.executor.advance(90);
     rig.executor.runPending();
-    EXPECT_EQ(countVisibleLabels(panel.get(), QStringLiteral("Actualizado hace 30 s")), 2);
-    EXPECT_EQ(countVisibleLabels(panel.get(), QStringLiteral("Se reinicia en 59m")), 3);
+    EXPECT_EQ(countVisibleLabels(panel.get(), QStringLiteral("Actualizado hace 1 min")), 2);
+    EXPECT_EQ(countVisibleLabels(panel.get(), QStringLiteral("Se reinicia en 58m")), 3);
 }
 
 // What merely moves on is shown in the widgets already there; only a change of shape, such as
