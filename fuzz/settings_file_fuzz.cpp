@@ -11,6 +11,7 @@
 #include "platform/json.h"
 #include "platform/settings.h"
 #include "platform/settings_problem.h"
+#include "settings/account_settings.h"
 #include "settings/app_settings.h"
 #include "support/fuzz_check.h"
 #include "support/input_parts.h"
@@ -26,6 +27,29 @@ namespace testing = tarvenix::testing;
 constexpr std::string_view kKeys[] = {"refreshIntervalMinutes", "showClaude", "menuBarStyle",
                                       "lastUpdateCheck",        "caBundle",   "unknownKey"};
 
+// Each entry of `accounts` is one account or one warning at most, and every account read is
+// usable: an absolute folder, a name of at most forty characters, no folder of its service twice.
+void checkAccounts(const tarvenix::Settings& settings, const std::optional<Json::Json>& document) {
+    namespace AccountSettings = tarvenix::AccountSettings;
+    const fs::path home = "/home/fuzz";
+    const AccountSettings::Read read = AccountSettings::read(settings, home);
+    const Json::Json* list = document ? Json::member(*document, "accounts") : nullptr;
+    const std::size_t entries = !list ? 0 : list->is_array() ? list->size() : 1;
+    FUZZ_REQUIRE(read.accounts.size() + read.warnings.size() <= entries,
+                 "one account or one warning per entry at most");
+    for (std::size_t i = 0; i < read.accounts.size(); ++i) {
+        const tarvenix::Account& account = read.accounts[i];
+        FUZZ_REQUIRE(account.folder.is_absolute(), "an account's folder is absolute");
+        FUZZ_REQUIRE(!account.isFirst(), "an account of the setting has a name");
+        std::size_t characters = 0;
+        for (char c : account.name) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        FUZZ_REQUIRE(characters <= AccountSettings::kMaxNameLength, "a name is short enough");
+        for (std::size_t j = 0; j < i; ++j)
+            FUZZ_REQUIRE(!tarvenix::isSameAccount(account, read.accounts[j]),
+                         "a folder counts once");
+    }
+}
+
 void checkReads(const tarvenix::Settings& settings, const std::optional<Json::Json>& document) {
     for (std::string_view key : kKeys) {
         const Json::Json* value = document ? Json::member(*document, key) : nullptr;
@@ -39,6 +63,7 @@ void checkReads(const tarvenix::Settings& settings, const std::optional<Json::Js
         const auto asInt = settings.readInt(key);
         FUZZ_REQUIRE(!asInt || (value && (value->is_number_integer())), "readInt reads integers");
     }
+    checkAccounts(settings, document);
     const auto minutes = tarvenix::AppSettings::refreshIntervalMinutes(settings);
     FUZZ_REQUIRE(minutes >= 1 && minutes <= tarvenix::AppSettings::kMaxRefreshIntervalMinutes,
                  "the refresh interval stays in its range");

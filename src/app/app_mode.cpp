@@ -142,15 +142,18 @@ int runAppMode(int argc, char** argv, const Diagnostics& diagnostics) {
     QObject::connect(&instance, &ui::SingleInstance::openPanelRequested, &app,
                      &ui::TarvenixApp::openPanelOnRequest);
     instance.answerQuestion = [&app, &context](MachineKind kind) {
-        UsageRecords records{app.store().claude(), app.store().codex(), true};
+        UsageRecords records{app.store().accounts(), true};
         useTerminalTexts(records);
-        context.history().attach("claude", records.claude);
-        context.history().attach("codex", records.codex);
+        for (AccountUsage& entry : records.accounts) context.attachHistory(entry);
         MachineAnswer answer =
             machineAnswer(kind, records, context.settings(), context.clock().now());
         // What a run of its own would have said first, from the settings it reads.
+        std::string first;
         if (auto unreadable = AppSettings::unreadableWarning(context.settings()))
-            answer.err = "Aviso: " + *unreadable + "\n" + answer.err;
+            first += "Aviso: " + *unreadable + "\n";
+        for (const std::string& warning : context.accounts().warnings)
+            first += "Aviso: " + warning + "\n";
+        answer.err = first + answer.err;
         return MachineExchange::encode(answer);
     };
     app.start();

@@ -78,7 +78,7 @@ int runSnapshotMode(int argc, char** argv, const std::string& path,
     if (!refreshed) {
         loop.exec();
     }
-    writeAll(stderr, warningLines({store.claude(), store.codex()}));
+    writeAll(stderr, warningLines({store.accounts()}));
 
     const QByteArray png = renderPng(store, context.settings());
     if (png.isEmpty()) {

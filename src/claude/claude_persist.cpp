@@ -6,17 +6,14 @@
 #include <string>
 
 #include "claude/claude_stores.h"
-#include "credentials/write_back.h"
-#include "credentials/write_failure.h"
+#include "credentials/accounts.h"
+#include "credentials/write_back_renewal.h"
 #include "platform/clock.h"
 #include "platform/keyring.h"
 
 namespace tarvenix::ClaudeProvider {
 
 namespace {
-
-// A session found in a store is used instead of ours only while its token has this much left.
-constexpr double kUsableMarginMillis = 300'000;
 
 // JSON has no spelling for infinity or NaN (a huge `expires_in` gives one); the writer would put
 // null in its place and the session would lose its expiry, so such a document is not written.
@@ -46,101 +43,105 @@ bool replaceable(const Json::OrderedJson& current, const Lineage& session) {
     return held && succeedsFrom(session, *held);
 }
 
-std::optional<Lineage> freshLineage(const Json::OrderedJson& document, Source source,
-                                    const Platform& platform) {
-    std::optional<Lineage> lineage = ClaudeStores::lineageOf(document, source);
-    if (!lineage || !Json::stringMember(lineage->oauth, "accessToken")) return std::nullopt;
-    const double nowMillis = platform.clock.now() * 1000.0;
-    if (ClaudeStores::expiresAtMillis(lineage->oauth) <= nowMillis + kUsableMarginMillis) {
-        return std::nullopt;
-    }
-    lineage->succeeds.clear();
-    return lineage;
-}
+// The stores a session is written into, in writing order, each with the rule for it: the
+// tool's stores get their own document with the session replaced, our own copy its own
+// document, while there is a keyring to keep it. `onlyStores`, when given, limits them to those
+// places.
+struct Targets {
+    std::vector<WriteBack::Target> targets;
+    bool ownSkipped = false;  // our own copy belongs, but there is no keyring
+};
 
-enum class Write { renewal, repair };
-
-Persisted writeBack(const Lineage& session, const Platform& platform, Write write, Locking locking,
-                    const std::optional<std::vector<std::string>>& onlyStores) {
-    Persisted persisted;
-    if (!session.creds.is_object() || !writableAsJson(session.creds)) return persisted;
-
-    bool toolWritten = false;
-    std::vector<std::string> toolFailures;
-    std::optional<std::string> ownFailure;
-    for (auto& [source, store] : ClaudeStores::sessionStores(platform)) {
-        const std::string place = store->place();
+Targets targetsFor(const Lineage& session, const Platform& platform,
+                   const std::vector<std::string>* onlyStores) {
+    Targets planned;
+    if (!session.creds.is_object() || !writableAsJson(session.creds)) return planned;
+    for (ClaudeStores::Store& store : ClaudeStores::sessionStores(platform)) {
+        const std::string place = store.store->place();
         if (onlyStores &&
             std::find(onlyStores->begin(), onlyStores->end(), place) == onlyStores->end()) {
             continue;
         }
-        const bool ours = source == Source::ownKeyring;
+        const bool ours = store.store->ours();
         if (ours && !platform.keyring.present()) {
-            platform.diagnostics.debug("claude: sin llavero; la copia propia no se guarda");
+            planned.ownSkipped = true;
             continue;
         }
         WriteBack::Rule rule;
-        rule.holdsRedeemed = [&](const Json::OrderedJson& current) {
+        rule.holdsRedeemed = [&session](const Json::OrderedJson& current) {
             return replaceable(current, session);
         };
-        rule.replacement = [&](const Json::OrderedJson* current) {
+        rule.replacement = [&session, ours](const Json::OrderedJson* current) {
             return ours ? Json::dumpCompact(ClaudeStores::ownCopyOf(session))
                         : documentFor(current, session);
         };
-        rule.always = ours && write == Write::renewal;
-        rule.createWhenMissing = ours;
+        planned.targets.push_back(WriteBack::Target{std::move(store.store), std::move(rule)});
+    }
+    return planned;
+}
 
-        const WriteBack::Outcome outcome = locking == Locking::held
-                                               ? WriteBack::commitHeld(*store, rule)
-                                               : WriteBack::commit(*store, rule);
-        platform.diagnostics.debug("claude: sesión → " + place + ": " +
-                                   WriteBack::describe(outcome));
-        switch (outcome.kind) {
-            case WriteBack::Outcome::Kind::written:
-                toolWritten = toolWritten || !ours;
-                break;
-            case WriteBack::Outcome::Kind::failed:
-                persisted.failedStores.push_back(place);
-                if (ours) {
-                    ownFailure = WriteFailure::warning(place, outcome.reason);
-                } else {
-                    toolFailures.push_back(WriteFailure::warning(place, outcome.reason));
-                }
-                break;
-            case WriteBack::Outcome::Kind::keptTheirs:
-                if (!persisted.newerInStore && !ours) {
-                    persisted.newerInStore = freshLineage(*outcome.current, source, platform);
-                }
-                break;
-            case WriteBack::Outcome::Kind::leftMissing:
-            case WriteBack::Outcome::Kind::leftUnreadable:
-                break;
-        }
+// Says in the diagnostics how each store went.
+WriteBack::Written reported(WriteBack::Written written, const Targets& planned,
+                            const Platform& platform) {
+    for (const WriteBack::Written::Store& store : written.stores) {
+        platform.diagnostics.debug("claude: sesión → " + store.place + ": " +
+                                   WriteBack::describe(store.outcome));
     }
-    // The session can be lost only while no tool store took it: then every failure counts.
-    if (!toolWritten && !toolFailures.empty()) {
-        persisted.warnings = toolFailures;
-        if (ownFailure) persisted.warnings.push_back(*ownFailure);
+    if (planned.ownSkipped) {
+        platform.diagnostics.debug("claude: sin llavero; la copia propia no se guarda");
     }
-    if (toolWritten || toolFailures.empty()) persisted.failedStores.clear();
-    return persisted;
+    return written;
 }
 
 }  // namespace
 
-Persisted persistRenewal(const Lineage& renewed, const Platform& platform, Locking locking) {
-    return writeBack(renewed, platform, Write::renewal, locking, std::nullopt);
+WriteBack::Written persistRenewal(const Lineage& renewed, const Platform& platform) {
+    Targets planned = targetsFor(renewed, platform, nullptr);
+    const WriteBack::Renewed kept{Accounts::pendingKey(platform, ServiceId::claude),
+                                  {Json::stringMember(renewed.oauth, "refreshToken").value_or(""),
+                                   Json::dumpCompact(ClaudeStores::ownCopyOf(renewed)),
+                                   {}}};
+    return reported(WriteBack::commitRenewal(kept, planned.targets, WriteBack::Attempt::first,
+                                             WriteBack::Locking::held, platform.pending),
+                    planned, platform);
 }
 
-Persisted repair(const Lineage& successor, const Platform& platform,
-                 const std::optional<std::vector<std::string>>& onlyStores) {
-    return writeBack(successor, platform, Write::repair, Locking::take, onlyStores);
+WriteBack::Written retryKept(const Lineage& kept, const PendingSessions::Entry& entry,
+                             const Platform& platform) {
+    Targets planned = targetsFor(kept, platform, &entry.stores);
+    return reported(WriteBack::commitRenewal(
+                        {Accounts::pendingKey(platform, ServiceId::claude), entry}, planned.targets,
+                        WriteBack::Attempt::retry, WriteBack::Locking::take, platform.pending),
+                    planned, platform);
+}
+
+std::vector<std::string> repair(const Lineage& successor, const Platform& platform) {
+    Targets planned = targetsFor(successor, platform, nullptr);
+    return reported(WriteBack::writeAll(planned.targets, WriteBack::Attempt::retry,
+                                        WriteBack::Locking::take),
+                    planned, platform)
+        .warnings;
+}
+
+std::optional<std::string> freshTokenInPlace(const WriteBack::Written& written,
+                                             const Platform& platform) {
+    const double nowMillis = platform.clock.now() * 1000.0;
+    for (const WriteBack::Written::Store& store : written.stores) {
+        if (store.ours || store.outcome.kind != WriteBack::Outcome::Kind::keptTheirs) continue;
+        std::optional<Lineage> held =
+            ClaudeStores::lineageOf(*store.outcome.current, Source::toolFile);
+        std::optional<std::string> token =
+            held ? Json::stringMember(held->oauth, "accessToken") : std::nullopt;
+        if (token && ClaudeStores::usableAt(held->oauth, nowMillis)) return token;
+    }
+    return std::nullopt;
 }
 
 void followTool(const Lineage& toolSession, const Platform& platform) {
     if (!platform.keyring.present()) return;
-    for (auto& [source, store] : ClaudeStores::sessionStores(platform)) {
-        if (source != Source::ownKeyring) continue;
+    for (ClaudeStores::Store& each : ClaudeStores::sessionStores(platform)) {
+        SessionStore& store = *each.store;
+        if (!store.ours()) continue;
         WriteBack::Rule rule;
         rule.holdsRedeemed = [&](const Json::OrderedJson& current) {
             return ClaudeStores::refreshTokenOf(current) !=
@@ -151,7 +152,8 @@ void followTool(const Lineage& toolSession, const Platform& platform) {
             plain.succeeds.clear();
             return Json::dumpCompact(ClaudeStores::ownCopyOf(plain));
         };
-        const WriteBack::Outcome outcome = WriteBack::commit(*store, rule);
+        const WriteBack::Outcome outcome =
+            WriteBack::commit(store, rule, WriteBack::Attempt::follow);
         if (outcome.kind == WriteBack::Outcome::Kind::written) {
             platform.diagnostics.debug(
                 "claude: la copia propia sigue a la sesión de la herramienta");
@@ -160,7 +162,7 @@ void followTool(const Lineage& toolSession, const Platform& platform) {
 }
 
 void removeOwnCopy(const Platform& platform) {
-    if (platform.keyring.remove(serviceItem(std::string(ClaudeStores::kOwnService),
+    if (platform.keyring.remove(serviceItem(ClaudeStores::ownService(platform),
                                             std::string(ClaudeStores::kOwnAccount)))) {
         platform.diagnostics.debug(
             "claude: la herramienta no tiene sesión; se borra la copia propia");

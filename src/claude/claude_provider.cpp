@@ -41,6 +41,9 @@ std::string statusError(long status) {
 // Names the folder searched when it is not the one everybody would look in first.
 std::string missingCredentials(const Platform& platform) {
     const std::filesystem::path folder = platform.claudeFolder();
+    if (!platform.firstAccount)
+        return ServiceFaults::noCredentialsIn(Services::kClaude.name,
+                                              folderText(folder, platform.home));
     if (isSameFolder(folder, defaultClaudeFolder(platform.home))) return kMissingCredentials;
     return kMissingCredentialsIn + folder.string() + kMissingCredentialsInAdvice;
 }
@@ -80,7 +83,7 @@ void takeAnswer(const HttpOutcome& answer, const Platform& platform, ServiceUsag
 void reconcile(const StoredSessions& stored, const Lineage& chosen, const Platform& platform,
                Renewal& renewal) {
     if (chosen.source == Source::ownKeyring) {
-        renewal.addWarnings(repair(chosen, platform).warnings);
+        renewal.addWarnings(repair(chosen, platform));
     } else if (chosen.source != Source::pending && stored.own) {
         followTool(chosen, platform);
     }

@@ -6,6 +6,7 @@
 #include "claude/claude_persist.h"
 #include "claude/claude_stores.h"
 #include "claude/claude_tool_lock.h"
+#include "credentials/accounts.h"
 #include "credentials/deadline.h"
 #include "credentials/digest.h"
 #include "credentials/service_faults.h"
@@ -18,10 +19,7 @@ namespace tarvenix::ClaudeProvider {
 
 namespace {
 
-constexpr const char* kPendingKey = "claude";
-constexpr std::string_view kService = "Claude Code";
-// A token is used as it is only while it has more than five minutes left.
-constexpr double kFreshnessMarginMillis = 300'000;
+constexpr std::string_view kService = Services::kClaude.name;
 // What a renewed document may grow by over the one it replaces.
 constexpr std::size_t kRoomToGrow = 4096;
 
@@ -32,7 +30,7 @@ std::optional<std::string> freshAccessToken(const std::vector<Lineage>& lineages
                                             const std::optional<std::string>& refused) {
     const double nowMillis = platform.clock.now() * 1000.0;
     auto fresh = std::find_if(lineages.begin(), lineages.end(), [&](const Lineage& lineage) {
-        return ClaudeStores::expiresAtMillis(lineage.oauth) > nowMillis + kFreshnessMarginMillis &&
+        return ClaudeStores::usableAt(lineage.oauth, nowMillis) &&
                (!refused || Json::stringMember(lineage.oauth, "accessToken") != refused);
     });
     if (fresh == lineages.end()) return std::nullopt;
@@ -46,7 +44,8 @@ struct Renewal::Attempt {
 };
 
 Renewal::Renewal(const Platform& platform) : platform_(platform) {
-    if (platform_.pending) pending_ = platform_.pending->get(kPendingKey);
+    if (platform_.pending)
+        pending_ = platform_.pending->get(Accounts::pendingKey(platform_, ServiceId::claude));
 }
 
 std::optional<Lineage> Renewal::retryPending() {
@@ -58,20 +57,17 @@ std::optional<Lineage> Renewal::retryPending() {
         forgetPending();
         return std::nullopt;
     }
-    Persisted persisted = repair(*lineage, platform_, pending_->stores);
-    addWarnings(persisted.warnings);
-    if (persisted.failedStores.empty()) {
-        // Written, or replaced meanwhile by a login: either way no store waits for it any more.
-        forgetPending();
-        return std::nullopt;
-    }
-    pending_->stores = persisted.failedStores;
-    platform_.pending->put(kPendingKey, *pending_);
+    WriteBack::Written written = retryKept(*lineage, *pending_, platform_);
+    addWarnings(written.warnings);
+    // Written, or replaced meanwhile by a login: either way no store waits for it any more.
+    pending_ = std::move(written.kept);
+    if (!pending_) return std::nullopt;
     return lineage;
 }
 
 void Renewal::forgetPending() {
-    if (platform_.pending) platform_.pending->drop(kPendingKey);
+    if (platform_.pending)
+        platform_.pending->drop(Accounts::pendingKey(platform_, ServiceId::claude));
     pending_.reset();
 }
 
@@ -84,7 +80,7 @@ std::optional<std::string> Renewal::declinedFor(const Lineage& lineage,
     const std::size_t bytes = Json::dumpCompact(lineage.creds).size() + kRoomToGrow;
     std::optional<std::string> declined;
     for (auto& [source, store] : ClaudeStores::sessionStores(platform_)) {
-        const bool receives = source == Source::ownKeyring
+        const bool receives = store->ours()
                                   ? platform_.keyring.present()
                                   : std::find(stored.holders.begin(), stored.holders.end(),
                                               source) != stored.holders.end();
@@ -99,20 +95,11 @@ std::optional<std::string> Renewal::declinedFor(const Lineage& lineage,
 }
 
 std::string Renewal::accessTokenAfterGrant(const Lineage& renewed) {
-    Persisted persisted = persistRenewal(renewed, platform_, Locking::held);
-    addWarnings(persisted.warnings);
-    if (platform_.pending) {
-        if (persisted.failedStores.empty()) {
-            forgetPending();
-        } else {
-            pending_ = PendingSessions::Entry{
-                Json::stringMember(renewed.oauth, "refreshToken").value_or(""),
-                Json::dumpCompact(ClaudeStores::ownCopyOf(renewed)), persisted.failedStores};
-            platform_.pending->put(kPendingKey, *pending_);
-        }
-    }
-    const Lineage& used = persisted.newerInStore ? *persisted.newerInStore : renewed;
-    return Json::stringMember(used.oauth, "accessToken").value_or("");
+    WriteBack::Written written = persistRenewal(renewed, platform_);
+    addWarnings(written.warnings);
+    pending_ = std::move(written.kept);
+    if (auto token = freshTokenInPlace(written, platform_)) return *token;
+    return Json::stringMember(renewed.oauth, "accessToken").value_or("");
 }
 
 Renewal::Attempt Renewal::tradeUnderLock(const std::optional<std::string>& rejected) {

@@ -16,7 +16,8 @@ namespace tarvenix::ClaudeProvider {
 // token; it reads the stores again under the lock and trades only when they still hold no fresh
 // token. It remembers which refresh tokens were traded (so a copy of the same session in two
 // stores costs one request), keeps a renewed session that could not be written everywhere in
-// the platform's pending sessions, and gathers the warnings for the record.
+// the platform's pending sessions (WriteBack::commitRenewal), and gathers the warnings for the
+// record.
 class Renewal {
   public:
     explicit Renewal(const Platform& platform);

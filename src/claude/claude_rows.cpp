@@ -6,6 +6,7 @@
 
 #include "model/format_util.h"
 #include "model/number_text.h"
+#include "model/services.h"
 
 namespace tarvenix::ClaudeProvider {
 
@@ -53,7 +54,7 @@ std::optional<double> windowOf(const std::string& kind) {
 LimitRow limitRow(const Json::Json& limit) {
     std::string kind = Json::stringMember(limit, "kind").value_or("");
     std::string title = limitTitle(kind, limit);
-    std::string id = "claude-" + kind + "-" + title;
+    std::string id = std::string(Services::kClaude.key) + "-" + kind + "-" + title;
     return LimitRow{.id = std::move(id),
                     .title = std::move(title),
                     .usedPercent = Json::numberMember(limit, "percent").value_or(0.0),

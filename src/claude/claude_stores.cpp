@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "credentials/accounts.h"
 #include "credentials/file_session_store.h"
 #include "credentials/keyring_session_store.h"
 #include "credentials/lock_files.h"
+#include "model/services.h"
 #include "platform/files.h"
 #include "platform/keyring.h"
 
@@ -18,6 +20,8 @@ constexpr const char* kSucceeds = "succeeds";
 // A session renewed again and again while the tool's store could not take it needs only the
 // few digests a store could still hold; the list stays short.
 constexpr std::size_t kMaxSucceeds = 8;
+// A token is not used as it is in its last five minutes.
+constexpr double kUsableMarginMillis = 300'000;
 
 std::vector<std::string> succeedsIn(const Json::OrderedJson& creds) {
     std::vector<std::string> digests;
@@ -38,6 +42,10 @@ std::filesystem::path credentialsFile(const std::filesystem::path& folder) {
 
 double expiresAtMillis(const Json::OrderedJson& oauth) {
     return Json::numberMember(oauth, "expiresAt").value_or(0.0);
+}
+
+bool usableAt(const Json::OrderedJson& oauth, double nowMillis) {
+    return expiresAtMillis(oauth) > nowMillis + kUsableMarginMillis;
 }
 
 std::optional<std::string> refreshTokenOf(const Json::OrderedJson& creds) {
@@ -79,9 +87,14 @@ Json::OrderedJson withoutOwnMarks(Json::OrderedJson creds) {
     return creds;
 }
 
+std::string ownService(const Platform& platform) {
+    if (platform.firstAccount) return std::string(kOwnService);
+    return std::string(kOwnService) + ":" + Accounts::accountKey(platform, ServiceId::claude);
+}
+
 std::filesystem::path lockFile(const Platform& platform) {
     const std::filesystem::path file = credentialsFile(platform.claudeFolder());
-    return LockFiles::inStateFolder(platform.stateFolder(), "claude",
+    return LockFiles::inStateFolder(platform.stateFolder(), Services::kClaude.key,
                                     Files::resolveLinks(file).value_or(file).string());
 }
 
@@ -92,13 +105,15 @@ std::vector<Store> sessionStores(const Platform& platform) {
     stores.push_back(
         {ClaudeProvider::Source::toolFile,
          std::make_unique<FileSessionStore>(credentialsFile(platform.claudeFolder()), lock)});
-    stores.push_back(
-        {ClaudeProvider::Source::toolKeyring,
-         std::make_unique<KeyringSessionStore>(platform.keyring, std::string(kToolService),
-                                               std::string(), Ownership::theirs, lock)});
+    if (platform.firstAccount) {
+        stores.push_back(
+            {ClaudeProvider::Source::toolKeyring,
+             std::make_unique<KeyringSessionStore>(platform.keyring, std::string(kToolService),
+                                                   std::string(), Ownership::theirs, lock)});
+    }
     stores.push_back(
         {ClaudeProvider::Source::ownKeyring,
-         std::make_unique<KeyringSessionStore>(platform.keyring, std::string(kOwnService),
+         std::make_unique<KeyringSessionStore>(platform.keyring, ownService(platform),
                                                std::string(kOwnAccount), Ownership::ours, lock)});
     return stores;
 }

@@ -15,9 +15,12 @@ namespace tarvenix::ClaudeStores {
 
 // The Claude Code tool's keyring item; its account is whatever the tool chose.
 inline constexpr std::string_view kToolService = "Claude Code-credentials";
-// Our own copy of the session.
+// Our own copy of the session: the first account's under this service, each other account's
+// under this service, a colon and its folder (Accounts::accountKey), as items of one service are
+// found by the service alone.
 inline constexpr std::string_view kOwnService = "Tarvenix.claude-oauth";
 inline constexpr std::string_view kOwnAccount = "oauth";
+std::string ownService(const Platform& platform);
 
 inline constexpr std::string_view kOauthMember = "claudeAiOauth";
 
@@ -26,6 +29,9 @@ std::filesystem::path credentialsFile(const std::filesystem::path& folder);
 
 // `expiresAt` of an oauth object in milliseconds since 1970; 0 when missing or not a number.
 double expiresAtMillis(const Json::OrderedJson& oauth);
+// Whether the oauth object's access token may be used as it is at `nowMillis` (milliseconds
+// since 1970): only while it has more than five minutes left.
+bool usableAt(const Json::OrderedJson& oauth, double nowMillis);
 
 // The refresh token of a credentials document, when it is a lineage at all.
 std::optional<std::string> refreshTokenOf(const Json::OrderedJson& creds);
@@ -52,7 +58,8 @@ struct Store {
 };
 // The three stores in writing order: the tool's file, the tool's keyring item, our own copy.
 // The tool keeps its session in its file, so that is written first. All three share one lock
-// of ours, in our state folder.
+// of ours, in our state folder. The tool's keyring item has no folder in its name, so it is the
+// first account's only: another account has its file and our copy.
 std::vector<Store> sessionStores(const Platform& platform);
 std::filesystem::path lockFile(const Platform& platform);
 

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "model/services.h"
+
 namespace tarvenix::Entry {
 
 namespace {
@@ -77,7 +79,7 @@ std::variant<HistoryMode, UsageError> historyMode(const Scan& found,
         return UsageError{
             "no entiendo --since " + *found.since + " (use 7d, 24h o una fecha como 2026-12-01)",
             {}};
-    if (found.service && *found.service != "claude" && *found.service != "codex")
+    if (found.service && !Services::fromKey(*found.service))
         return UsageError{"servicio desconocido: " + *found.service + " (claude o codex)", {}};
     if (found.format && *found.format != "csv" && *found.format != "json")
         return UsageError{"formato desconocido: " + *found.format + " (csv o json)", {}};

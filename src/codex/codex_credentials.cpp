@@ -5,6 +5,7 @@
 
 #include "build_config.h"
 #include "codex/codex_config.h"
+#include "credentials/accounts.h"
 #include "credentials/deadline.h"
 #include "credentials/file_session_store.h"
 #include "credentials/lock_files.h"
@@ -14,8 +15,7 @@
 #include "credentials/session_store.h"
 #include "credentials/sibling_wait.h"
 #include "credentials/token_exchange.h"
-#include "credentials/write_back.h"
-#include "credentials/write_failure.h"
+#include "credentials/write_back_renewal.h"
 #include "model/format_util.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
@@ -27,7 +27,6 @@ namespace tarvenix::CodexProvider {
 namespace {
 
 constexpr std::chrono::milliseconds kTokenTimeout{60'000};
-constexpr const char* kPendingKey = "codex";
 // What a renewed document may grow by over the one it replaces.
 constexpr std::size_t kRoomToGrow = 4096;
 
@@ -79,53 +78,45 @@ std::string spelled(const Json::Json& document, CodexStores::Source source) {
                                                : Json::dumpCompact(document);
 }
 
-struct Committed {
-    std::optional<std::string> warning;
-    std::optional<CodexCredentials> newerInStore;  // a login found in place of the redeemed one
-};
-
 // Written under the tool's own lock, held only around the read and the write as the tool holds
 // it: the tool gives up saving its own renewal when it cannot have that lock within seconds.
-Committed commitToStore(const CodexCredentials& renewed, const std::string& redeemed,
-                        const Platform& platform) {
-    std::unique_ptr<SessionStore> store = CodexStores::storeFor(renewed.source, platform);
+// `renewed.entry` holds `session` as the pending sessions keep it while the store lacks it.
+WriteBack::Written commitToStore(const CodexCredentials& session, const WriteBack::Renewed& renewed,
+                                 WriteBack::Attempt attempt, const Platform& platform) {
+    const std::string& redeemed = renewed.entry.redeemedRefreshToken;
     WriteBack::Rule rule;
     rule.holdsRedeemed = [&](const Json::OrderedJson& current) {
         const Json::OrderedJson* tokens = Json::objectMember(current, "tokens");
         return tokens && Json::stringMember(*tokens, "refresh_token") == redeemed;
     };
     rule.replacement = [&](const Json::OrderedJson* current) {
-        return spelled(rewritten(current, renewed), renewed.source);
+        return spelled(rewritten(current, session), session.source);
     };
+    std::vector<WriteBack::Target> targets;
+    targets.push_back({CodexStores::storeFor(session.source, platform), std::move(rule)});
 
-    WriteBack::Outcome outcome = WriteBack::commit(*store, rule);
-    platform.diagnostics.debug("codex: sesión renovada → " + store->place() + ": " +
-                               WriteBack::describe(outcome));
-    Committed committed;
-    if (outcome.kind == WriteBack::Outcome::Kind::failed) {
-        committed.warning = WriteFailure::warning(store->place(), outcome.reason);
-    } else if (outcome.kind == WriteBack::Outcome::Kind::keptTheirs) {
-        if (auto root = Json::parseObject(Json::dumpCompact(*outcome.current))) {
-            committed.newerInStore = credentialsFrom(std::move(*root));
-            if (committed.newerInStore) committed.newerInStore->source = renewed.source;
-        }
+    WriteBack::Written written = WriteBack::commitRenewal(
+        renewed, targets, attempt, WriteBack::Locking::take, platform.pending);
+    for (const WriteBack::Written::Store& store : written.stores) {
+        platform.diagnostics.debug("codex: sesión renovada → " + store.place + ": " +
+                                   WriteBack::describe(store.outcome));
     }
-    return committed;
+    return written;
 }
 
-// Keeps the renewed session for the next fetch while its store lacks it, and forgets it
-// otherwise.
-void rememberUnless(bool landed, const CodexCredentials& renewed, const std::string& redeemed,
-                    const Platform& platform) {
-    if (!platform.pending) return;
-    if (landed) {
-        platform.pending->drop(kPendingKey);
-    } else {
-        platform.pending->put(kPendingKey,
-                              {redeemed,
-                               Json::dumpCompact(renewed.root),
-                               {CodexStores::storeFor(renewed.source, platform)->place()}});
+// A login found in the store in place of the redeemed session when it was written.
+std::optional<CodexCredentials> loginInPlace(const WriteBack::Written& written,
+                                             CodexStores::Source source) {
+    for (const WriteBack::Written::Store& store : written.stores) {
+        if (store.outcome.kind != WriteBack::Outcome::Kind::keptTheirs) continue;
+        std::optional<Json::Json> root =
+            Json::parseObject(Json::dumpCompact(*store.outcome.current));
+        std::optional<CodexCredentials> login =
+            root ? credentialsFrom(std::move(*root)) : std::nullopt;
+        if (login) login->source = source;
+        return login;
     }
+    return std::nullopt;
 }
 
 // The source whose store is at `place`; the file when none is.
@@ -240,7 +231,8 @@ TokenRefresh refreshToken(CodexCredentials& credentials, const Platform& platfor
     // nothing could keep.
     if (auto error = store->prepare(Json::dumpPretty(credentials.root).size() + kRoomToGrow)) {
         TokenRefresh declined = outcome(TokenRefresh::Result::declined);
-        declined.declined = ServiceFaults::renewalDeclined("Codex", store->place(), error->reason);
+        declined.declined =
+            ServiceFaults::renewalDeclined(Services::kCodex.name, store->place(), error->reason);
         return declined;
     }
 
@@ -272,35 +264,37 @@ TokenRefresh refreshToken(CodexCredentials& credentials, const Platform& platfor
     renewed.root["tokens"] = renewed.tokens;
     renewed.root["last_refresh"] = FormatUtil::iso8601Fractional(platform.clock.now());
 
-    const std::string redeemed = fileHolds.value_or(*refresh);
-    Committed committed = commitToStore(renewed, redeemed, platform);
-    rememberUnless(!committed.warning, renewed, redeemed, platform);
+    const WriteBack::Renewed kept{
+        Accounts::pendingKey(platform, ServiceId::codex),
+        {fileHolds.value_or(*refresh), Json::dumpCompact(renewed.root), {}}};
+    WriteBack::Written written = commitToStore(renewed, kept, WriteBack::Attempt::first, platform);
 
-    if (committed.warning) result.warnings.push_back(*committed.warning);
+    result.warnings = std::move(written.warnings);
     // Someone logged in while the answer was on its way: their session is the one to use.
-    credentials = committed.newerInStore ? std::move(*committed.newerInStore) : std::move(renewed);
+    std::optional<CodexCredentials> login = loginInPlace(written, renewed.source);
+    credentials = login ? std::move(*login) : std::move(renewed);
     return result;
 }
 
 std::optional<KeptSession> retryPendingWrite(const Platform& platform,
                                              std::vector<std::string>& warnings) {
     if (!platform.pending) return std::nullopt;
-    std::optional<PendingSessions::Entry> pending = platform.pending->get(kPendingKey);
+    std::optional<PendingSessions::Entry> pending =
+        platform.pending->get(Accounts::pendingKey(platform, ServiceId::codex));
     if (!pending) return std::nullopt;
     std::optional<Json::Json> root = Json::parseObject(pending->document);
     std::optional<CodexCredentials> kept = root ? credentialsFrom(std::move(*root)) : std::nullopt;
     if (!kept || pending->stores.empty()) {
-        platform.pending->drop(kPendingKey);
+        platform.pending->drop(Accounts::pendingKey(platform, ServiceId::codex));
         return std::nullopt;
     }
     kept->source = sourceAt(pending->stores.front(), platform);
-    Committed committed = commitToStore(*kept, pending->redeemedRefreshToken, platform);
-    if (!committed.warning) {
-        // Written, or replaced meanwhile by a login: the store is the one to read now.
-        platform.pending->drop(kPendingKey);
-        return std::nullopt;
-    }
-    warnings.push_back(*committed.warning);
+    const WriteBack::Written written =
+        commitToStore(*kept, {Accounts::pendingKey(platform, ServiceId::codex), *pending},
+                      WriteBack::Attempt::retry, platform);
+    // Written, or replaced meanwhile by a login: the store is the one to read now.
+    if (!written.kept) return std::nullopt;
+    warnings.insert(warnings.end(), written.warnings.begin(), written.warnings.end());
     return KeptSession{std::move(*kept), pending->redeemedRefreshToken};
 }
 

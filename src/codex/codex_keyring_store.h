@@ -19,6 +19,7 @@ class CodexKeyringStore final : public SessionStore {
 
     std::string place() const override;
     std::filesystem::path lockFile() const override;
+    bool ours() const override { return false; }
     Content read() override;
     std::optional<WriteError> write(const std::string& bytes) override;
     std::optional<WriteError> prepare(std::size_t bytes) override;

@@ -48,7 +48,8 @@ ServiceUsage failed(std::string text) {
 // Logging in again helps only when the session itself was refused; a busy or failing service
 // is asked again at the next refresh.
 ServiceUsage failure(const HttpOutcome& answer) {
-    if (!answer.response) return failed(ServiceFaults::usageUnanswered("Codex", answer.failure));
+    if (!answer.response)
+        return failed(ServiceFaults::usageUnanswered(Services::kCodex.name, answer.failure));
     const long status = answer.response->status;
     std::string text =
         "No pude consultar el uso de Codex (HTTP " + NumberText::decimal(status) + ").";
@@ -73,6 +74,9 @@ bool refused(const HttpOutcome& answer) {
 // Names the folder searched when it is not the one everybody would look in first.
 std::string noCredentials(const Platform& platform) {
     const std::filesystem::path folder = platform.codexFolder();
+    if (!platform.firstAccount)
+        return ServiceFaults::noCredentialsIn(Services::kCodex.name,
+                                              folderText(folder, platform.home));
     if (isSameFolder(folder, defaultCodexFolder(platform.home))) return std::string(kNoCredentials);
     return std::string(kNoCredentialsIn) + folder.string() + std::string(kNoCredentialsInAdvice);
 }
@@ -107,10 +111,10 @@ std::variant<CodexCredentials, ServiceUsage> renewed(CodexCredentials credential
             if (auto stored = awaitSiblingSession(platform, refusedToken)) return *stored;
             return signedOut(failure(refusal));
         case TokenRefresh::Result::unavailable:
-            return failed(
-                ServiceFaults::renewalUnavailable("Codex", renewal.status, renewal.failure));
+            return failed(ServiceFaults::renewalUnavailable(Services::kCodex.name, renewal.status,
+                                                            renewal.failure));
         case TokenRefresh::Result::lockBusy:
-            return failed(ServiceFaults::otherProgramRenewing("Codex"));
+            return failed(ServiceFaults::otherProgramRenewing(Services::kCodex.name));
         case TokenRefresh::Result::declined:
             return failed(renewal.declined);
         case TokenRefresh::Result::noRefreshToken:

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "model/number_text.h"
+#include "model/services.h"
 
 namespace tarvenix::CodexProvider {
 
@@ -14,7 +15,7 @@ constexpr double kWeekBound = 518400;    // six days: from here on the window is
 std::optional<LimitRow> row(const Json::Json* window, std::string_view key, Instant now) {
     if (!window) return std::nullopt;
     LimitRow result;
-    result.id = "codex-" + std::string(key);
+    result.id = std::string(Services::kCodex.key) + "-" + std::string(key);
     result.usedPercent = Json::numberMember(*window, "used_percent").value_or(0);
     const auto windowSeconds = Json::numberMember(*window, "limit_window_seconds");
     result.title = windowTitle(windowSeconds.value_or(0), key);

@@ -8,6 +8,7 @@
 #include "credentials/file_session_store.h"
 #include "credentials/lock_files.h"
 #include "credentials/platform.h"
+#include "model/services.h"
 #include "platform/files.h"
 
 namespace tarvenix::CodexStores {
@@ -58,7 +59,7 @@ std::unique_ptr<SessionStore> storeFor(Source source, const Platform& platform) 
 
 std::filesystem::path renewalLockFile(const Platform& platform) {
     const std::filesystem::path file = authFile(platform.codexFolder());
-    return LockFiles::inStateFolder(platform.stateFolder(), "codex",
+    return LockFiles::inStateFolder(platform.stateFolder(), Services::kCodex.key,
                                     Files::resolveLinks(file).value_or(file).string());
 }
 

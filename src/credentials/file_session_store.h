@@ -15,6 +15,7 @@ class FileSessionStore final : public SessionStore {
 
     std::string place() const override;
     std::filesystem::path lockFile() const override;
+    bool ours() const override { return false; }
     Content read() override;
     std::optional<WriteError> write(const std::string& bytes) override;
     // Makes a temporary file of that size in the file's folder, the way a write would, and

@@ -20,6 +20,7 @@ class KeyringSessionStore final : public SessionStore {
 
     std::string place() const override;
     std::filesystem::path lockFile() const override;
+    bool ours() const override { return ownership_ == Ownership::ours; }
     Content read() override;
     std::optional<WriteError> write(const std::string& bytes) override;
     // Another program's item was just read, so the keyring answers; our own copy needs a

@@ -31,6 +31,9 @@ struct Platform {
     ToolFolders folders = {};
     // How long a renewal waits for a session's lock that another process holds.
     std::chrono::milliseconds lockWait{10'000};
+    // False for an account of the `accounts` setting: its tool folder is in `folders`, and what
+    // we keep of its session (our keyring copy, the pending renewal) is keyed on that folder.
+    bool firstAccount = true;
 
     // stateDir, or else the default state folder under the home, never the environment's: only
     // tests leave it empty, and their locks stay in their own home.
@@ -52,7 +55,8 @@ struct Platform {
                         .stateDir = stateDir,
                         .pending = pending,
                         .folders = folders,
-                        .lockWait = lockWait};
+                        .lockWait = lockWait,
+                        .firstAccount = firstAccount};
     }
 };
 

@@ -52,4 +52,9 @@ std::string renewalDeclined(std::string_view service, const std::string& place,
            " (" + reason + ").";
 }
 
+std::string noCredentialsIn(std::string_view service, std::string_view folder) {
+    return "No encontré credenciales de " + std::string(service) + " en " + std::string(folder) +
+           ".";
+}
+
 }  // namespace tarvenix::ServiceFaults

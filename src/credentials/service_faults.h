@@ -23,6 +23,10 @@ std::string usageUnanswered(std::string_view service, HttpFailure failure);
 std::string renewalUnavailable(std::string_view service, long status,
                                std::optional<HttpFailure> failure);
 
+// An account of the `accounts` setting whose folder holds no session:
+// "No encontré credenciales de <service> en <folder>."
+std::string noCredentialsIn(std::string_view service, std::string_view folder);
+
 // Another process held the session's lock for the whole wait: nothing was traded.
 std::string otherProgramRenewing(std::string_view service);
 

@@ -38,14 +38,6 @@ std::filesystem::path defaultClaudeFolder(const std::filesystem::path& home) {
     return home / ".claude";
 }
 
-bool isSameFolder(const std::filesystem::path& folder, const std::filesystem::path& other) {
-    auto normal = [](const std::filesystem::path& path) {
-        std::filesystem::path lexical = path.lexically_normal();
-        return lexical.has_filename() ? lexical : lexical.parent_path();
-    };
-    return normal(folder) == normal(other);
-}
-
 ToolFolders resolveToolFolders(const Settings& settings, const std::filesystem::path& home,
                                const EnvironmentLookup& environment) {
     ToolFolders folders;

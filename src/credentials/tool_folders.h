@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "model/account.h"
+
 namespace tarvenix {
 
 class Settings;
@@ -21,10 +23,6 @@ struct ToolFolders {
 
 std::filesystem::path defaultCodexFolder(const std::filesystem::path& home);
 std::filesystem::path defaultClaudeFolder(const std::filesystem::path& home);
-
-// Whether `folder` names the tool's default folder (written either way, with or without a
-// trailing slash).
-bool isSameFolder(const std::filesystem::path& folder, const std::filesystem::path& other);
 
 // Name → value; nothing when the variable is unset.
 using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;

@@ -13,25 +13,28 @@ Outcome writeOrFail(SessionStore& store, const std::string& bytes) {
 
 }  // namespace
 
-Outcome commit(SessionStore& store, const Rule& rule) {
+Outcome commit(SessionStore& store, const Rule& rule, Attempt attempt) {
     // Busy or impossible to make (a read-only folder), the lock only orders our own writers;
     // a renewed session that is dropped for want of it would be lost for good.
     const FileLock lock(store.lockFile(), kLockWait);
-    return commitHeld(store, rule);
+    return commitHeld(store, rule, attempt);
 }
 
-Outcome commitHeld(SessionStore& store, const Rule& rule) {
+Outcome commitHeld(SessionStore& store, const Rule& rule, Attempt attempt) {
     const SessionStore::Content content = store.read();
     std::optional<Json::OrderedJson> current;
     if (content.kind == SessionStore::Content::Kind::bytes) {
         current = Json::parseOrderedObject(content.bytes);
     }
-    if (rule.always) {
+    const bool ours = store.ours();
+    if (ours && attempt == Attempt::first) {
         return writeOrFail(store, rule.replacement(current ? &*current : nullptr));
     }
     switch (content.kind) {
         case SessionStore::Content::Kind::missing:
-            if (rule.createWhenMissing) return writeOrFail(store, rule.replacement(nullptr));
+            if (ours && attempt == Attempt::retry) {
+                return writeOrFail(store, rule.replacement(nullptr));
+            }
             return Outcome{Outcome::Kind::leftMissing, {}, {}};
         case SessionStore::Content::Kind::unreadable:
         case SessionStore::Content::Kind::locked:

@@ -21,9 +21,6 @@ constexpr double kLongestLookBack = 8 * 86'400;
 // before it is read again.
 constexpr double kRereadSeconds = 600;
 
-// The account is empty until a service can have more than one signed in.
-const std::string kAccount;
-
 Instant windowLookBack(const LimitRow& row, Instant now) {
     if (row.resetsAt && row.windowSeconds && *row.windowSeconds > 0)
         return *row.resetsAt - *row.windowSeconds - Projection::kSameWindowSeconds;
@@ -68,7 +65,8 @@ UsageHistory* HistoryRecorder::history(ServiceUsage& usage) {
     return history_.get();
 }
 
-void HistoryRecorder::take(std::string_view service, ServiceUsage& usage) {
+void HistoryRecorder::take(std::string_view service, ServiceUsage& usage,
+                           std::string_view account) {
     const long long days = HistorySettings::days(settings_);
     // Without rows there is nothing to record or to attach: the file is not even opened.
     if (days == 0 || usage.stale || usage.rows.empty()) return;
@@ -81,7 +79,7 @@ void HistoryRecorder::take(std::string_view service, ServiceUsage& usage) {
         samples.reserve(usage.rows.size());
         for (const LimitRow& row : usage.rows) {
             samples.push_back(HistorySample{.service = std::string(service),
-                                            .account = kAccount,
+                                            .account = std::string(account),
                                             .rowId = row.id,
                                             .title = row.title,
                                             .usedPercent = row.usedPercent,
@@ -101,26 +99,29 @@ void HistoryRecorder::take(std::string_view service, ServiceUsage& usage) {
         if (auto text = outcomeText(outcome); !text.empty())
             diagnostics_.debug("historial: " + std::string(text));
     }
-    attachLocked(*open, service, usage, now, true);
+    attachLocked(*open, service, account, usage, now, true);
 }
 
-void HistoryRecorder::attach(std::string_view service, ServiceUsage& usage) {
+void HistoryRecorder::attach(std::string_view service, ServiceUsage& usage,
+                             std::string_view account) {
     if (HistorySettings::days(settings_) == 0 || usage.rows.empty()) return;
     const std::scoped_lock lock(mutex_);
     if (UsageHistory* open = history(usage))
-        attachLocked(*open, service, usage, clock_.now(), false);
+        attachLocked(*open, service, account, usage, clock_.now(), false);
 }
 
 void HistoryRecorder::attachLocked(UsageHistory& history, std::string_view service,
-                                   ServiceUsage& usage, Instant now, bool withCurrent) {
+                                   std::string_view account, ServiceUsage& usage, Instant now,
+                                   bool withCurrent) {
     for (LimitRow& row : usage.rows) {
         const Instant lookBack = windowLookBack(row, now);
-        auto& known = windows_[std::string(service) + '\n' + row.id];
+        auto& known = windows_[std::string(service) + '\n' + std::string(account) + '\n' + row.id];
         const Instant from =
             known.empty() ? lookBack : std::max(lookBack, known.back().at - kRereadSeconds);
         std::erase_if(
             known, [&](const auto& sample) { return sample.at < lookBack || sample.at >= from; });
-        auto fresh = history.windowSamples(std::string(service), kAccount, row.id, from);
+        auto fresh =
+            history.windowSamples(std::string(service), std::string(account), row.id, from);
         known.insert(known.end(), fresh.begin(), fresh.end());
         auto samples = known;
         if (withCurrent) {

@@ -32,17 +32,18 @@ class HistoryRecorder {
 
     // A fetch's outcome: its rows are recorded when it succeeded, and each row gets its window's
     // points either way. What the user must hear about the file goes into `usage.warnings`.
-    void take(std::string_view service, ServiceUsage& usage);
+    // `account` is the history's account column: empty for a service's first account.
+    void take(std::string_view service, ServiceUsage& usage, std::string_view account = {});
     // Only the points, for records fetched by another process (the running tray program).
-    void attach(std::string_view service, ServiceUsage& usage);
+    void attach(std::string_view service, ServiceUsage& usage, std::string_view account = {});
 
     const std::filesystem::path& file() const { return file_; }
 
   private:
     // The open history, opening it when there is none yet; null when it cannot be used now.
     UsageHistory* history(ServiceUsage& usage);
-    void attachLocked(UsageHistory& history, std::string_view service, ServiceUsage& usage,
-                      Instant now, bool withCurrent);
+    void attachLocked(UsageHistory& history, std::string_view service, std::string_view account,
+                      ServiceUsage& usage, Instant now, bool withCurrent);
 
     std::filesystem::path file_;
     const Settings& settings_;
@@ -51,8 +52,8 @@ class HistoryRecorder {
     UsageHistory::Options options_;
     std::mutex mutex_;
     std::unique_ptr<UsageHistory> history_;
-    // Each row's samples read so far, by service and row id: a later fetch reads only what came
-    // since, not a whole week again.
+    // Each row's samples read so far, by service, account and row id: a later fetch reads only what
+    // came since, not a whole week again.
     std::map<std::string, std::vector<Projection::WindowSample>> windows_;
 };
 

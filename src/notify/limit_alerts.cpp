@@ -22,6 +22,13 @@ bool windowEnded(const Mark& mark, const LimitRow& row, Instant now) {
     return now >= *mark.resetsAt && *row.resetsAt > *mark.resetsAt;
 }
 
+// A row's key in the state and its notification's id: the row's id, which carries its service's
+// prefix, for a service's first account; the account's prefix and the row's id for another.
+std::string keyOf(const Service& service, const LimitRow& row) {
+    if (row.id.starts_with(service.idPrefix)) return row.id;
+    return std::string(service.idPrefix) + row.id;
+}
+
 std::string summaryOf(const Service& service, const LimitRow& row) {
     return std::string(service.name) + " · " + row.title;
 }
@@ -31,11 +38,12 @@ Alert thresholdAlert(const Service& service, const LimitRow& row, Instant now, b
     std::string body = NumberText::decimal(used) + " % usado";
     if (row.resetsAt) body += " · se reinicia en " + FormatUtil::countdown(*row.resetsAt, now);
     if (auto pace = LimitPace::text(row, now, PercentMode::used)) body += " · " + *pace;
-    return Alert{Alert::Kind::threshold, row.id, summaryOf(service, row), std::move(body), highest};
+    return Alert{Alert::Kind::threshold, keyOf(service, row), summaryOf(service, row),
+                 std::move(body), highest};
 }
 
 Alert resetAlert(const Service& service, const LimitRow& row) {
-    return Alert{Alert::Kind::reset, row.id, summaryOf(service, row),
+    return Alert{Alert::Kind::reset, keyOf(service, row), summaryOf(service, row),
                  "Se ha reiniciado: vuelve a estar disponible", false};
 }
 
@@ -60,8 +68,9 @@ std::vector<Alert> evaluate(State& state, const Service& service,
 
     std::set<std::string> seen;
     for (const LimitRow& row : service.usage.rows) {
-        seen.insert(row.id);
-        auto [entry, fresh] = state.try_emplace(row.id, Mark{row.resetsAt, 0});
+        const std::string key = keyOf(service, row);
+        seen.insert(key);
+        auto [entry, fresh] = state.try_emplace(key, Mark{row.resetsAt, 0});
         Mark& mark = entry->second;
         if (!fresh && windowEnded(mark, row, now)) {
             if (mark.told >= highest) alerts.push_back(resetAlert(service, row));
@@ -85,6 +94,14 @@ std::vector<Alert> evaluate(State& state, const Service& service,
             ++it;
     }
     return alerts;
+}
+
+std::string idPrefix(const Account& account) {
+    const std::string key(Services::info(account.service).key);
+    if (account.isFirst()) return key + "-";
+    std::filesystem::path folder = account.folder.lexically_normal();
+    if (!folder.has_filename()) folder = folder.parent_path();
+    return key + ":" + folder.string() + "\n";
 }
 
 }  // namespace tarvenix::LimitAlerts

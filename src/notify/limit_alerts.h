@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/account.h"
 #include "model/instant.h"
 #include "model/service_usage.h"
 
@@ -19,24 +20,29 @@ struct Mark {
     double told = 0;                  // the highest threshold told in it; 0 for none
     bool operator==(const Mark&) const = default;
 };
-// By row id; the ids carry their service's prefix.
+// By row id; the ids carry their account's prefix (idPrefix).
 using State = std::map<std::string, Mark>;
 
 struct Alert {
     enum class Kind { threshold, reset };
     Kind kind;
-    std::string rowId;
+    std::string rowId;     // the row's key in the state
     std::string summary;   // "Claude Code · Sesión de 5 h"
     std::string body;      // "82 % usado · se reinicia en 1h 5m"
     bool highest = false;  // a threshold alert for the highest threshold, the most urgent
 };
 
-// One service as the evaluation sees it.
+// One account as the evaluation sees it.
 struct Service {
-    std::string_view name;      // "Claude Code"
-    std::string_view idPrefix;  // "claude-"
+    std::string_view name;      // "Claude Code", "Claude Code · Trabajo"
+    std::string_view idPrefix;  // idPrefix(account)
     const ServiceUsage& usage;
 };
+
+// What the account's row ids are prefixed with in the state: "claude-" for a service's first
+// account, as always; for another "claude:", its folder and a line feed, which no other account's
+// prefix starts with.
+std::string idPrefix(const Account& account);
 
 // A reset time that moves by less than this is the same window: services that tell the time
 // left rather than the reset instant give a slightly different instant on every answer.

@@ -40,6 +40,8 @@ class Settings {
     std::optional<std::string> readString(std::string_view key) const;
     // The numbers of an array, skipping members that are not numbers.
     std::optional<std::vector<double>> readNumbers(std::string_view key) const;
+    // The value as it is stored, for settings with a shape of their own (a list of objects).
+    std::optional<nlohmann::json> readJson(std::string_view key) const { return readValue(key); }
 
     // Why the file as it is now does not read as settings; nothing when it does or is missing.
     std::optional<SettingsProblem> problem() const;

@@ -1,4 +1,7 @@
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/output.h"
 #include "program/modes.h"
@@ -11,10 +14,12 @@ namespace tarvenix::Entry {
 
 int runCheckMode(const Diagnostics& diagnostics) {
     ProgramContext context(diagnostics);
-    // Both services at once; the report waits for both and lists Claude first.
-    const UsageRecords records = fetchBoth(context);
-    const std::string report = formatCheckReport(
-        {{"Claude Code", records.claude}, {"Codex", records.codex}}, context.clock());
+    // Every account at once; the report waits for all and lists them service by service.
+    const UsageRecords records = fetchAll(context);
+    std::vector<std::pair<std::string, ServiceUsage>> accounts;
+    for (const AccountUsage& entry : records.accounts)
+        accounts.emplace_back(accountTitle(entry.account), entry.usage);
+    const std::string report = formatCheckReport(accounts, context.clock());
     const bool written = writeAll(stdout, report);
     writeAll(stderr, warningLines(records));
     return written ? 0 : 1;

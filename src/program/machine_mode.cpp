@@ -11,7 +11,7 @@ namespace tarvenix::Entry {
 int runMachineMode(MachineKind kind, const Diagnostics& diagnostics) {
     ProgramContext context(diagnostics);
     const MachineAnswer answer =
-        machineAnswer(kind, fetchBoth(context), context.settings(), context.clock().now());
+        machineAnswer(kind, fetchAll(context), context.settings(), context.clock().now());
     const bool written = writeAll(stdout, answer.out);
     writeAll(stderr, answer.err);
     return written ? answer.status : 1;

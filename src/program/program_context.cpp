@@ -112,24 +112,30 @@ ProgramContext::ProgramContext(const Diagnostics& diagnostics, KeyringPrompts pr
     // Kept for the life of the process: a renewed session that could not be written is used and
     // written again by the next fetch.
     platform_.pending = &pending_;
+    for (const std::string& warning : accounts().warnings)
+        writeAll(stderr, "Aviso: " + warning + "\n");
     history_ = std::make_unique<HistoryRecorder>(historyFile(platform_.home), settings_, clock_,
                                                  diagnostics_);
 }
 
 ProgramContext::~ProgramContext() = default;
 
-ServiceUsage ProgramContext::fetchClaude() {
-    ServiceUsage usage = timedFetch(diagnostics_, trustWarning_, "Claude Code",
-                                    [this] { return ClaudeProvider::fetch(platform_); });
-    history_->take("claude", usage);
+ServiceUsage ProgramContext::fetch(const Account& account) {
+    const Platform platform = Accounts::forAccount(platform_, account);
+    ServiceUsage usage =
+        timedFetch(diagnostics_, trustWarning_, accountTitle(account), [&platform, &account] {
+            return account.service == ServiceId::claude ? ClaudeProvider::fetch(platform)
+                                                        : CodexProvider::fetch(platform);
+        });
+    history_->take(Services::info(account.service).key, usage,
+                   Accounts::accountKey(platform, account.service));
     return usage;
 }
 
-ServiceUsage ProgramContext::fetchCodex() {
-    ServiceUsage usage = timedFetch(diagnostics_, trustWarning_, "Codex",
-                                    [this] { return CodexProvider::fetch(platform_); });
-    history_->take("codex", usage);
-    return usage;
+void ProgramContext::attachHistory(AccountUsage& entry) {
+    history_->attach(Services::info(entry.account.service).key, entry.usage,
+                     Accounts::accountKey(Accounts::forAccount(platform_, entry.account),
+                                          entry.account.service));
 }
 
 std::optional<UpdateInfo> ProgramContext::checkForUpdate() {
@@ -142,8 +148,8 @@ std::optional<UpdateInfo> ProgramContext::checkForUpdate() {
 
 UsageStore::Dependencies ProgramContext::storeDependencies(Executor& executor) {
     return UsageStore::Dependencies{
-        .fetchClaude = [this] { return fetchClaude(); },
-        .fetchCodex = [this] { return fetchCodex(); },
+        .accounts = [this] { return accounts().accounts; },
+        .fetch = [this](const Account& account) { return fetch(account); },
         .checkUpdateIfDue =
             [this] {
                 const Instant before = AppSettings::lastUpdateCheck(settings_);

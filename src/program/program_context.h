@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "credentials/accounts.h"
 #include "credentials/pending_sessions.h"
 #include "credentials/platform.h"
 #include "history/history_recorder.h"
@@ -42,10 +43,13 @@ class ProgramContext {
     HistoryRecorder& history() { return *history_; }
     const Diagnostics& diagnostics() const { return diagnostics_; }
 
-    // One fetch of each service, with a diagnostics line for its outcome and time; a successful
+    // Every account, read from the settings anew, with the setting's ignored entries.
+    Accounts::Found accounts() const { return Accounts::find(platform_); }
+    // One fetch of an account, with a diagnostics line for its outcome and time; a successful
     // one is recorded in the usage history, and its rows carry their window's points.
-    ServiceUsage fetchClaude();
-    ServiceUsage fetchCodex();
+    ServiceUsage fetch(const Account& account);
+    // Only the points of the usage history, for a record fetched by another process.
+    void attachHistory(AccountUsage& entry);
 
     // The settings window's update check, with its diagnostics line.
     std::optional<UpdateInfo> checkForUpdate();

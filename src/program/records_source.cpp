@@ -1,17 +1,22 @@
 #include "program/records_source.h"
 
 #include <thread>
+#include <vector>
 
 #include "program/program_context.h"
 #include "report/terminal_texts.h"
 
 namespace tarvenix::Entry {
 
-UsageRecords fetchBoth(ProgramContext& context) {
+UsageRecords fetchAll(ProgramContext& context) {
     UsageRecords records;
+    for (const Account& account : context.accounts().accounts)
+        records.accounts.push_back({account, {}});
     {
-        std::jthread claudeFetch([&] { records.claude = context.fetchClaude(); });
-        std::jthread codexFetch([&] { records.codex = context.fetchCodex(); });
+        std::vector<std::jthread> fetches;
+        for (AccountUsage& entry : records.accounts)
+            fetches.emplace_back(
+                [&context, &entry] { entry.usage = context.fetch(entry.account); });
     }
     useTerminalTexts(records);
     return records;

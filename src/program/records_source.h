@@ -6,11 +6,7 @@ namespace tarvenix::Entry {
 
 class ProgramContext;
 
-// Both services fetched at the same time; returns when both are in.
-UsageRecords fetchBoth(ProgramContext& context);
-
-// The running tray program's records when one answers on its socket, else fetchBoth(): a status
-// bar that runs us every minute must not add a request per minute to each vendor.
-UsageRecords currentRecords(ProgramContext& context);
+// Every account fetched at the same time; returns when all are in.
+UsageRecords fetchAll(ProgramContext& context);
 
 }  // namespace tarvenix::Entry

@@ -13,6 +13,7 @@
 #include "notify/limit_pace.h"
 #include "settings/app_settings.h"
 #include "store/menu_bar_text.h"
+#include "store/tray_status.h"
 
 namespace tarvenix::Entry {
 
@@ -20,23 +21,20 @@ namespace {
 
 using Document = nlohmann::ordered_json;
 
-struct NamedService {
-    std::string_view id;
-    std::string_view name;
-    const ServiceUsage& usage;
-    bool shown;
-};
-
-std::vector<NamedService> services(const UsageRecords& records, const Settings* settings) {
-    return {
-        {"claude", "Claude Code", records.claude, !settings || AppSettings::showClaude(*settings)},
-        {"codex", "Codex", records.codex, !settings || AppSettings::showCodex(*settings)}};
+// The records of the services the settings show.
+std::vector<const AccountUsage*> shown(const UsageRecords& records, const Settings& settings) {
+    std::vector<const AccountUsage*> accounts;
+    for (const AccountUsage& entry : records.accounts)
+        if (AppSettings::isShown(settings, entry.account.service)) accounts.push_back(&entry);
+    return accounts;
 }
 
 // What every output below is made from: the vendors' texts with their control characters gone.
 UsageRecords printable(const UsageRecords& records) {
-    return {PrintableText::clean(records.claude), PrintableText::clean(records.codex),
-            records.fromTray};
+    UsageRecords clean{{}, records.fromTray};
+    for (const AccountUsage& entry : records.accounts)
+        clean.accounts.push_back({entry.account, PrintableText::clean(entry.usage)});
+    return clean;
 }
 
 // Texts reach us from the vendors; a byte that is not UTF-8 must not stop the output.
@@ -77,32 +75,34 @@ Document rowDocument(const LimitRow& row, Instant now) {
             {"projection", projectionDocument(row, now)}};
 }
 
-std::string rowTooltip(std::string_view name, const LimitRow& row, PercentMode mode, Instant now) {
-    std::string line =
-        std::string(name) + " · " + row.title + ": " +
-        NumberText::decimal(PercentModes::valueFromLeftPercent(mode, leftPercent(row))) +
-        (mode == PercentMode::used ? " % usado" : " % restante");
-    if (row.resetsAt) line += " · se reinicia en " + FormatUtil::countdown(*row.resetsAt, now);
-    if (row.detail) line += " · " + *row.detail;
-    return line;
-}
-
 }  // namespace
+
+UsageRecords UsageRecords::ofFirstAccounts(ServiceUsage claude, ServiceUsage codex, bool fromTray) {
+    return {{{Account{ServiceId::claude, {}, {}}, std::move(claude)},
+             {Account{ServiceId::codex, {}, {}}, std::move(codex)}},
+            fromTray};
+}
 
 std::string jsonReport(const UsageRecords& shown, Instant now) {
     const UsageRecords records = printable(shown);
     Document list = Document::array();
-    for (const NamedService& service : services(records, nullptr)) {
+    for (const AccountUsage& entry : records.accounts) {
+        const ServiceInfo& service = Services::info(entry.account.service);
+        const ServiceUsage& usage = entry.usage;
         Document rows = Document::array();
-        for (const LimitRow& row : service.usage.rows) rows.push_back(rowDocument(row, now));
-        list.push_back({{"id", service.id},
-                        {"name", service.name},
-                        {"planBadge", optionalText(service.usage.planBadge)},
-                        {"error", optionalText(service.usage.error)},
-                        {"warnings", service.usage.warnings},
-                        {"updatedAt", instantText(service.usage.updatedAt)},
-                        {"stale", service.usage.stale},
-                        {"rows", std::move(rows)}});
+        for (const LimitRow& row : usage.rows) rows.push_back(rowDocument(row, now));
+        list.push_back(
+            {{"id", service.key},
+             {"name", service.name},
+             {"account",
+              {{"name", entry.account.isFirst() ? Document() : Document(entry.account.name)},
+               {"folder", entry.account.folder.string()}}},
+             {"planBadge", optionalText(usage.planBadge)},
+             {"error", optionalText(usage.error)},
+             {"warnings", usage.warnings},
+             {"updatedAt", instantText(usage.updatedAt)},
+             {"stale", usage.stale},
+             {"rows", std::move(rows)}});
     }
     const Document document = {{"schemaVersion", kJsonSchemaVersion},
                                {"source", records.fromTray ? "tray" : "fetch"},
@@ -112,27 +112,16 @@ std::string jsonReport(const UsageRecords& shown, Instant now) {
 }
 
 int jsonExitStatus(const UsageRecords& records, const Settings& settings) {
-    for (const NamedService& service : services(records, &settings))
-        if (service.shown && service.usage.error) return 1;
+    for (const AccountUsage* entry : shown(records, settings))
+        if (entry->usage.error) return 1;
     return 0;
 }
 
 std::string tooltipText(const UsageRecords& shown, const Settings& settings, Instant now) {
     const UsageRecords records = printable(shown);
-    const PercentMode mode = AppSettings::percentMode(settings);
-    std::vector<std::string> lines;
-    for (const NamedService& service : services(records, &settings)) {
-        if (!service.shown) continue;
-        if (service.usage.error)
-            lines.push_back(std::string(service.name) + " · " + *service.usage.error);
-        for (const LimitRow& row : service.usage.rows)
-            lines.push_back(rowTooltip(service.name, row, mode, now));
-        if (service.usage.stale && service.usage.updatedAt && !service.usage.rows.empty())
-            lines.push_back(std::string(service.name) + " · Actualizado " +
-                            FormatUtil::ago(*service.usage.updatedAt, now));
-        for (const std::string& warning : service.usage.warnings)
-            lines.push_back(std::string(service.name) + " · Aviso: " + warning);
-    }
+    const std::vector<std::string> lines =
+        TrayStatus::tooltipLines(TrayStatus::shownAccounts(records.accounts, settings),
+                                 AppSettings::percentMode(settings), now);
     std::string joined;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0) joined += '\n';
@@ -144,9 +133,8 @@ std::string tooltipText(const UsageRecords& shown, const Settings& settings, Ins
 std::optional<double> worstShownLeft(const UsageRecords& records, const Settings& settings,
                                      Instant now) {
     std::optional<double> worst;
-    for (const NamedService& service : services(records, &settings)) {
-        if (!service.shown) continue;
-        if (auto left = MenuBarText::worstLeft(service.usage, now, settings))
+    for (const AccountUsage* entry : shown(records, settings)) {
+        if (auto left = MenuBarText::worstLeft(entry->usage, now, settings))
             worst = worst ? std::min(*worst, *left) : *left;
     }
     return worst;
@@ -157,10 +145,9 @@ std::string statusClass(const UsageRecords& records, const Settings& settings, I
     if (worst && *worst <= MenuBarText::kCriticalLeft) return "critical";
     bool anyError = false;
     bool anyWarning = false;
-    for (const NamedService& service : services(records, &settings)) {
-        if (!service.shown) continue;
-        anyError = anyError || service.usage.error.has_value();
-        anyWarning = anyWarning || !service.usage.warnings.empty();
+    for (const AccountUsage* entry : shown(records, settings)) {
+        anyError = anyError || entry->usage.error.has_value();
+        anyWarning = anyWarning || !entry->usage.warnings.empty();
     }
     if ((worst && *worst <= MenuBarText::kWarningLeft) || anyWarning) return "warning";
     return anyError ? "error" : "normal";
@@ -170,8 +157,8 @@ std::string waybarLine(const UsageRecords& records, const Settings& settings, In
     const std::optional<double> worst = worstShownLeft(records, settings, now);
     const std::string className = statusClass(records, settings, now);
     bool anyStale = false;
-    for (const NamedService& service : services(records, &settings))
-        anyStale = anyStale || (service.shown && service.usage.stale);
+    for (const AccountUsage* entry : shown(records, settings))
+        anyStale = anyStale || entry->usage.stale;
     // waybar reads both as Pango markup.
     Document line = {{"text", PrintableText::escapeMarkup(statusLine(records, settings, now))},
                      {"tooltip", PrintableText::escapeMarkup(tooltipText(records, settings, now))},
@@ -183,11 +170,10 @@ std::string waybarLine(const UsageRecords& records, const Settings& settings, In
 }
 
 std::string statusLine(const UsageRecords& records, const Settings& settings, Instant now) {
-    std::string line =
-        PrintableText::clean(MenuBarText::text(records.claude, records.codex, settings, now));
+    std::string line = PrintableText::clean(MenuBarText::text(records.accounts, settings, now));
     // A renewed session that could not be saved: the one-line bars have no tooltip to tell it.
-    for (const NamedService& service : services(records, &settings)) {
-        if (service.shown && !service.usage.warnings.empty()) return line + " ⚠";
+    for (const AccountUsage* entry : shown(records, settings)) {
+        if (!entry->usage.warnings.empty()) return line + " ⚠";
     }
     return line;
 }
@@ -195,8 +181,13 @@ std::string statusLine(const UsageRecords& records, const Settings& settings, In
 std::string warningLines(const UsageRecords& shown) {
     const UsageRecords records = printable(shown);
     std::string lines;
-    for (const ServiceUsage* usage : {&records.claude, &records.codex})
-        for (const std::string& warning : usage->warnings) lines += "Aviso: " + warning + "\n";
+    for (const AccountUsage& entry : records.accounts) {
+        // A first account's warnings read as they always did; another's say whose they are.
+        const std::string whose =
+            entry.account.isFirst() ? std::string() : accountTitle(entry.account) + ": ";
+        for (const std::string& warning : entry.usage.warnings)
+            lines.append("Aviso: ").append(whose).append(warning).append("\n");
+    }
     return lines;
 }
 

@@ -3,7 +3,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "model/account_usage.h"
 #include "model/instant.h"
 #include "model/service_usage.h"
 
@@ -13,17 +15,21 @@ class Settings;
 
 namespace tarvenix::Entry {
 
-// The two records the headless outputs are made of, and where they came from.
+// The records the headless outputs are made of, and where they came from.
 struct UsageRecords {
-    ServiceUsage claude;
-    ServiceUsage codex;
+    // Service by service, each service's first account and then its others.
+    std::vector<AccountUsage> accounts;
     bool fromTray = false;  // the running tray program's records, not a fetch of our own
+
+    // The records of the two first accounts alone.
+    static UsageRecords ofFirstAccounts(ServiceUsage claude, ServiceUsage codex,
+                                        bool fromTray = false);
 };
 
-// 2: each row tells its projection.
-inline constexpr int kJsonSchemaVersion = 2;
+// 2: each row tells its projection. 3: an entry per account, each with its "account".
+inline constexpr int kJsonSchemaVersion = 3;
 
-// `--json`: one document with both services, whatever the settings show (the schema is in the
+// `--json`: one document with every account, whatever the settings show (the schema is in the
 // README). `now` is the instant the countdowns are measured from.
 std::string jsonReport(const UsageRecords& records, Instant now);
 // 0 when no service the settings show has an error, 1 otherwise.
@@ -41,15 +47,14 @@ std::optional<double> worstShownLeft(const UsageRecords& records, const Settings
 // settings show take part; values kept through an error add the class "stale".
 std::string waybarLine(const UsageRecords& records, const Settings& settings, Instant now);
 
-// Per shown service its error, then one tooltip line per row ("Claude Code · Sesión de 5 h: 63 %
-// restante · se reinicia en 2h 13m") and the age of rows kept through the error; joined by line
+// The tray item's tooltip (TrayStatus::tooltipLines) over the shown accounts, joined by line
 // feeds.
 std::string tooltipText(const UsageRecords& records, const Settings& settings, Instant now);
 
 // `--status`: the tray summary, without the line feed; `now` judges the age of kept values.
 std::string statusLine(const UsageRecords& records, const Settings& settings, Instant now);
 
-// "Aviso: <text>" for every warning of both records, each on its own line.
+// "Aviso: <text>" for every warning of every record, each on its own line.
 std::string warningLines(const UsageRecords& records);
 
 }  // namespace tarvenix::Entry

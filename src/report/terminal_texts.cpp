@@ -15,8 +15,8 @@ std::string terminalText(std::string text) {
 }
 
 void useTerminalTexts(UsageRecords& records) {
-    for (ServiceUsage* usage : {&records.claude, &records.codex})
-        if (usage->error) usage->error = terminalText(std::move(*usage->error));
+    for (AccountUsage& entry : records.accounts)
+        if (entry.usage.error) entry.usage.error = terminalText(std::move(*entry.usage.error));
 }
 
 }  // namespace tarvenix::Entry

@@ -31,12 +31,8 @@ std::int64_t refreshIntervalMinutes(const Settings& settings) {
     return std::min(minutes, kMaxRefreshIntervalMinutes);
 }
 
-bool showClaude(const Settings& settings) {
-    return settings.readBool(SettingsKeys::kShowClaude).value_or(true);
-}
-
-bool showCodex(const Settings& settings) {
-    return settings.readBool(SettingsKeys::kShowCodex).value_or(true);
+bool isShown(const Settings& settings, ServiceId service) {
+    return settings.readBool(Services::info(service).showKey).value_or(true);
 }
 
 MenuBarStyle menuBarStyle(const Settings& settings) {
@@ -81,12 +77,8 @@ bool setRefreshIntervalMinutes(Settings& settings, std::int64_t minutes) {
     return settings.write(SettingsKeys::kRefreshIntervalMinutes, minutes, kUser);
 }
 
-bool setShowClaude(Settings& settings, bool shown) {
-    return settings.write(SettingsKeys::kShowClaude, shown, kUser);
-}
-
-bool setShowCodex(Settings& settings, bool shown) {
-    return settings.write(SettingsKeys::kShowCodex, shown, kUser);
+bool setShown(Settings& settings, ServiceId service, bool shown) {
+    return settings.write(Services::info(service).showKey, shown, kUser);
 }
 
 bool setMenuBarStyle(Settings& settings, MenuBarStyle style) {

@@ -9,6 +9,7 @@
 #include "model/instant.h"
 #include "model/menu_bar_style.h"
 #include "model/percent_mode.h"
+#include "model/services.h"
 
 namespace tarvenix {
 class LoginItem;
@@ -26,8 +27,9 @@ inline const std::vector<double> kDefaultNotifyThresholds = {80, 95};
 
 // The interval the store uses: a stored value of 0 or less (or none) means 5.
 std::int64_t refreshIntervalMinutes(const Settings& settings);
-bool showClaude(const Settings& settings);  // true unless stored as the boolean false
-bool showCodex(const Settings& settings);
+// Whether the service's accounts are shown and fetched: true unless its show key (the table
+// of services) is stored as the boolean false.
+bool isShown(const Settings& settings, ServiceId service);
 MenuBarStyle menuBarStyle(const Settings& settings);  // unknown text: iconAndPercents
 PercentMode percentMode(const Settings& settings);    // used only for the exact text "used"
 bool hasShownWelcome(const Settings& settings);
@@ -50,8 +52,7 @@ std::optional<std::string> unreadableWarning(const Settings& settings);
 // choices (interval, shown services, style, percent mode, thresholds) replace a file that does
 // not read as settings, keeping it as settings.json.bad; what the program remembers does not.
 bool setRefreshIntervalMinutes(Settings& settings, std::int64_t minutes);
-bool setShowClaude(Settings& settings, bool shown);
-bool setShowCodex(Settings& settings, bool shown);
+bool setShown(Settings& settings, ServiceId service, bool shown);
 bool setMenuBarStyle(Settings& settings, MenuBarStyle style);
 bool setPercentMode(Settings& settings, PercentMode mode);
 bool setHasShownWelcome(Settings& settings, bool shown);

@@ -2,13 +2,15 @@
 
 #include <string_view>
 
+#include "model/services.h"
+
 // Every key of the settings file, in one table.
 namespace tarvenix::SettingsKeys {
 
 // The user's choices.
 inline constexpr std::string_view kRefreshIntervalMinutes = "refreshIntervalMinutes";
-inline constexpr std::string_view kShowClaude = "showClaude";
-inline constexpr std::string_view kShowCodex = "showCodex";
+inline constexpr std::string_view kShowClaude = Services::kClaude.showKey;
+inline constexpr std::string_view kShowCodex = Services::kCodex.showKey;
 inline constexpr std::string_view kMenuBarStyle = "menuBarStyle";
 inline constexpr std::string_view kPercentMode = "percentMode";
 inline constexpr std::string_view kNotifyThresholds = "notifyThresholds";
@@ -25,6 +27,9 @@ inline constexpr std::string_view kLastUpdateCheck = "lastUpdateCheck";
 // The folders of the two command-line tools, when they are not where the tools' variables say.
 inline constexpr std::string_view kCodexHome = "codexHome";
 inline constexpr std::string_view kClaudeConfigDir = "claudeConfigDir";
+// More accounts of either tool, each in a folder of its own: a list of
+// {"service": "claude"|"codex", "folder": "~/.claude-work", "name": "Trabajo"}.
+inline constexpr std::string_view kAccounts = "accounts";
 
 // Each remote host: "host" or "host:port".
 inline constexpr std::string_view kCodexTokenHost = "codexTokenHost";

@@ -32,42 +32,44 @@ std::optional<double> worstLeft(const ServiceUsage& usage, Instant now, const Se
     return worst;
 }
 
-std::string text(const ServiceUsage& claude, const ServiceUsage& codex, const Settings& settings,
-                 Instant now) {
-    MenuBarStyle style = AppSettings::menuBarStyle(settings);
-    PercentMode mode = AppSettings::percentMode(settings);
+std::string shape(const std::vector<Figure>& figures, MenuBarStyle style, PercentMode mode) {
     if (style == MenuBarStyle::iconOnly) return {};
-
-    bool showClaude = AppSettings::showClaude(settings);
-    bool showCodex = AppSettings::showCodex(settings);
-    std::optional<double> claudeWorst =
-        showClaude ? worstLeft(claude, now, settings) : std::nullopt;
-    std::optional<double> codexWorst = showCodex ? worstLeft(codex, now, settings) : std::nullopt;
-
     if (style == MenuBarStyle::iconAndWorst) {
-        std::vector<double> collected;
-        if (claudeWorst) collected.push_back(*claudeWorst);
-        if (codexWorst) collected.push_back(*codexWorst);
-        if (collected.empty()) return {};
-        return shownPercent(mode, *std::min_element(collected.begin(), collected.end()));
+        std::optional<double> worst;
+        for (const Figure& figure : figures)
+            if (figure.left) worst = worst ? std::min(*worst, *figure.left) : *figure.left;
+        return worst ? shownPercent(mode, *worst) : std::string();
     }
-
-    std::vector<std::string> parts;
-    auto add = [&](std::string_view letter, const std::optional<double>& worst) {
-        std::string part(letter);
-        part += ' ';
-        part += worst ? shownPercent(mode, *worst) : std::string(kNoValue);
-        parts.push_back(std::move(part));
-    };
-    if (showClaude) add("C", claudeWorst);
-    if (showCodex) add("X", codexWorst);
-
     std::string joined;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) joined += kSeparator;
-        joined += parts[i];
+    for (const Figure& figure : figures) {
+        if (!joined.empty()) joined += kSeparator;
+        joined += Services::info(figure.service).letter;
+        joined += ' ';
+        joined += figure.left ? shownPercent(mode, *figure.left) : std::string(kNoValue);
     }
     return joined;
+}
+
+std::string text(const std::vector<AccountUsage>& accounts, const Settings& settings, Instant now) {
+    std::vector<Figure> figures;
+    for (const ServiceInfo& service : Services::kAll) {
+        if (!AppSettings::isShown(settings, service.id)) continue;
+        Figure figure{service.id, std::nullopt};
+        for (const AccountUsage& entry : accounts) {
+            if (entry.account.service != service.id) continue;
+            if (auto left = worstLeft(entry.usage, now, settings))
+                figure.left = figure.left ? std::min(*figure.left, *left) : *left;
+        }
+        figures.push_back(figure);
+    }
+    return shape(figures, AppSettings::menuBarStyle(settings), AppSettings::percentMode(settings));
+}
+
+std::string widest(const Settings& settings) {
+    std::vector<Figure> figures;
+    for (const ServiceInfo& service : Services::kAll)
+        if (AppSettings::isShown(settings, service.id)) figures.push_back({service.id, 100.0});
+    return shape(figures, AppSettings::menuBarStyle(settings), PercentMode::remaining);
 }
 
 }  // namespace tarvenix::MenuBarText

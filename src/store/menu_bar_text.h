@@ -2,8 +2,12 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "model/account_usage.h"
 #include "model/instant.h"
+#include "model/menu_bar_style.h"
+#include "model/percent_mode.h"
 #include "model/service_usage.h"
 
 namespace tarvenix {
@@ -22,8 +26,21 @@ inline constexpr double kWarningLeft = 25;
 // values too old to pass as current.
 std::optional<double> worstLeft(const ServiceUsage& usage, Instant now, const Settings& settings);
 
-// The summary beside the tray icon, from the two records and the settings as they are now.
-std::string text(const ServiceUsage& claude, const ServiceUsage& codex, const Settings& settings,
-                 Instant now);
+// One shown service's figure for the label: the worst left of its accounts, if any is known.
+struct Figure {
+    ServiceId service;
+    std::optional<double> left;
+};
+
+// The label's one shape, for the tray and `--status` alike: per service its letter and figure
+// ("C 63% · X –"), or the smallest figure alone, or nothing, as the style says.
+std::string shape(const std::vector<Figure>& figures, MenuBarStyle style, PercentMode mode);
+
+// The summary beside the tray icon: per shown service the worst left of its accounts.
+std::string text(const std::vector<AccountUsage>& accounts, const Settings& settings, Instant now);
+
+// The widest summary the settings can make (every shown service at 100 %), which the tray sizes
+// its label by.
+std::string widest(const Settings& settings);
 
 }  // namespace tarvenix::MenuBarText

@@ -3,6 +3,7 @@
 #include "model/format_util.h"
 #include "model/number_text.h"
 #include "notify/limit_pace.h"
+#include "settings/app_settings.h"
 #include "store/menu_bar_text.h"
 
 namespace tarvenix::TrayStatus {
@@ -32,6 +33,7 @@ std::vector<std::string> tooltipLines(const std::vector<Service>& shown, Percent
                 std::string line = service.name + " · " + row.title + ": " + percentText(row, mode);
                 if (row.resetsAt)
                     line += " · se reinicia en " + FormatUtil::countdown(*row.resetsAt, now);
+                if (row.detail) line += " · " + *row.detail;
                 if (auto pace = LimitPace::text(row, now, mode)) line += " · " + *pace;
                 lines.push_back(std::move(line));
             }
@@ -39,9 +41,20 @@ std::vector<std::string> tooltipLines(const std::vector<Service>& shown, Percent
                 lines.push_back(service.name + " · Actualizado " +
                                 FormatUtil::ago(*usage.updatedAt, now));
         }
-        for (const std::string& warning : usage.warnings) lines.push_back("Aviso: " + warning);
+        for (const std::string& warning : usage.warnings)
+            lines.push_back(service.name + " · Aviso: " + warning);
     }
     return lines;
+}
+
+std::vector<Service> shownAccounts(const std::vector<AccountUsage>& accounts,
+                                   const Settings& settings) {
+    std::vector<Service> shown;
+    for (const AccountUsage& entry : accounts) {
+        if (AppSettings::isShown(settings, entry.account.service))
+            shown.push_back({accountTitle(entry.account), entry.usage});
+    }
+    return shown;
 }
 
 std::string_view emptyCardText(const ServiceUsage& usage) {

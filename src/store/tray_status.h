@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/account_usage.h"
 #include "model/instant.h"
 #include "model/percent_mode.h"
 #include "model/service_usage.h"
@@ -19,19 +20,24 @@ namespace tarvenix::TrayStatus {
 inline constexpr std::string_view kLoading = "Cargando\u2026";
 inline constexpr std::string_view kNoLimits = "Sin límites que mostrar.";
 
-// One shown service as the tray item sees it.
+// One shown account as the tray item sees it.
 struct Service {
-    std::string name;  // "Claude Code"
+    std::string name;  // "Claude Code", "Claude Code · Trabajo"
     const ServiceUsage& usage;
 };
+
+// The accounts of the services the settings show, in their order, each named by its title.
+std::vector<Service> shownAccounts(const std::vector<AccountUsage>& accounts,
+                                   const Settings& settings);
 
 // "84 % restante", "16 % usado": the row's percentage as the panel writes it.
 std::string percentText(const LimitRow& row, PercentMode mode);
 
-// Per service its error, then one line per row it shows ("Claude Code · Sesión de 5 h: 84 %
-// restante · se reinicia en 1h 5m", then the pace when the limit would run out before it resets)
-// and the age of rows kept through the error, or the line of a card without rows; then each of
-// its warnings after "Aviso: ". With no service shown, the panel's hint.
+// The tooltip of the tray item and of `--waybar`: per account its error ("Codex: No pude …"),
+// then one line per row it shows ("Claude Code · Sesión de 5 h: 84 % restante · se reinicia en
+// 1h 5m", then the row's detail and the pace when the limit would run out before it resets) and
+// the age of rows kept through the error, or the line of a card without rows; then each of its
+// warnings ("Claude Code · Aviso: …"). With no service shown, the panel's hint.
 std::vector<std::string> tooltipLines(const std::vector<Service>& shown, PercentMode mode,
                                       Instant now);
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <map>
+
 #include <QObject>
 #include <QThreadPool>
 
@@ -24,12 +27,23 @@ class QtExecutor final : public QObject, public Executor {
     // libcrypto's thread cleanup after libcrypto itself was torn down, and crashes.
     ~QtExecutor() override;
     void post(std::function<void()> job) override;
-    std::unique_ptr<RepeatingTimer> startRepeatingTimer(double seconds,
-                                                        std::function<void()> job) override;
+    std::unique_ptr<TimerHandle> startTimer(double seconds, std::function<void()> job) override;
     void runInBackground(std::function<void()> job) override;
+
+    // Stops the timer `serial` names, if its job has not run yet.
+    void stopTimer(int id, quint64 serial);
+
+  protected:
+    void timerEvent(QTimerEvent* event) override;
 
   private:
     QThreadPool workers_;
+    struct Pending {
+        quint64 serial;  // Qt reuses the ids of ended timers; a handle names its own by this
+        std::function<void()> job;
+    };
+    std::map<int, Pending> timers_;  // by Qt's timer id, until each fires
+    quint64 nextSerial_ = 1;
 };
 
 }  // namespace tarvenix::ui

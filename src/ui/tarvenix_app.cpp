@@ -7,13 +7,17 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "credentials/account_suggestions.h"
 #include "model/menu_bar_style.h"
 #include "model/printable_text.h"
 #include "notify/alert_state_file.h"
+#include "notify/limit_alerts.h"
 #include "platform/settings.h"
+#include "settings/account_settings.h"
 #include "settings/app_settings.h"
 #include "settings/endpoints.h"
 #include "settings/settings_keys.h"
+#include "store/menu_bar_text.h"
 #include "store/tray_status.h"
 #include "ui/accessibility.h"
 #include "ui/change_notifier.h"
@@ -22,6 +26,7 @@
 #include "ui/tray/desktop_notifications.h"
 #include "ui/tray/tray_controller.h"
 #include "ui/tray/tray_icon_image.h"
+#include "ui/windows/folder_sessions.h"
 #include "ui/windows/settings_window.h"
 #include "ui/windows/welcome_window.h"
 
@@ -31,12 +36,9 @@ namespace {
 
 // The settings the tray text depends on; a change of any of them redraws it at once.
 bool shapesSummary(std::string_view key) {
-    return key == SettingsKeys::kMenuBarStyle || key == SettingsKeys::kShowClaude ||
-           key == SettingsKeys::kShowCodex || key == SettingsKeys::kPercentMode;
+    return key == SettingsKeys::kMenuBarStyle || Services::isShowKey(key) ||
+           key == SettingsKeys::kPercentMode;
 }
-
-const char* const kClaudeName = "Claude Code";
-const char* const kCodexName = "Codex";
 
 // The highest threshold is the one that must not be missed; a reset is good news.
 DesktopNotifications::Urgency urgencyOf(const LimitAlerts::Alert& alert) {
@@ -107,9 +109,16 @@ TarvenixApp::TarvenixApp(Dependencies dependencies, QObject* parent)
     connect(changes_.get(), &ChangeNotifier::storeChanged, this, [this] {
         updateSummary();
         reviewLimits();
+        if (accountsChanged_) refreshForAccounts();
     });
     connect(changes_.get(), &ChangeNotifier::settingChanged, this, [this](const QString& key) {
         if (shapesSummary(key.toStdString())) updateSummary();
+        if (key.toStdString() == SettingsKeys::kAccounts) {
+            accountsChanged_ = true;
+            refreshForAccounts();
+        }
+        // The interval and the shown services decide when the store next wakes.
+        store_->reschedule();
     });
 }
 
@@ -135,9 +144,8 @@ void TarvenixApp::start() {
 
 void TarvenixApp::updateSummary() {
     tray_->setSummary(QString::fromStdString(store_->menuBarText()), labelGuide(deps_.settings));
-    std::vector<TrayStatus::Service> shown;
-    if (AppSettings::showClaude(deps_.settings)) shown.push_back({kClaudeName, store_->claude()});
-    if (AppSettings::showCodex(deps_.settings)) shown.push_back({kCodexName, store_->codex()});
+    const std::vector<TrayStatus::Service> shown =
+        TrayStatus::shownAccounts(store_->accounts(), deps_.settings);
     QStringList lines;
     for (const std::string& line :
          TrayStatus::tooltipLines(shown, AppSettings::percentMode(deps_.settings), store_->now()))
@@ -145,33 +153,34 @@ void TarvenixApp::updateSummary() {
     // Re-read at every tick, so the line goes once the file is mended.
     if (auto unreadable = AppSettings::unreadableWarning(deps_.settings))
         lines << QStringLiteral("Aviso: ") + QString::fromStdString(*unreadable);
+    for (const std::string& warning : AccountSettings::read(deps_.settings, deps_.home).warnings)
+        lines << QStringLiteral("Aviso: ") + QString::fromStdString(warning);
     tray_->setDetails(lines, TrayStatus::needsAttention(shown, deps_.settings, store_->now()));
 }
 
 void TarvenixApp::reviewLimits() {
+    // Each shown account by its title, its limits under a prefix of its own.
+    std::vector<std::pair<std::string, std::string>> names;
+    std::vector<const ServiceUsage*> records;
+    for (const AccountUsage& entry : store_->accounts()) {
+        if (!AppSettings::isShown(deps_.settings, entry.account.service)) continue;
+        names.emplace_back(accountTitle(entry.account), LimitAlerts::idPrefix(entry.account));
+        records.push_back(&entry.usage);
+    }
     std::vector<LimitAlerts::Service> shown;
-    if (AppSettings::showClaude(deps_.settings))
-        shown.push_back({kClaudeName, "claude-", store_->claude()});
-    if (AppSettings::showCodex(deps_.settings))
-        shown.push_back({kCodexName, "codex-", store_->codex()});
+    for (std::size_t i = 0; i < names.size(); ++i)
+        shown.push_back({names[i].first, names[i].second, *records[i]});
     notifier_->review(shown, AppSettings::notifyThresholds(deps_.settings), store_->now());
 }
 
+void TarvenixApp::refreshForAccounts() {
+    if (store_->isRefreshing()) return;
+    accountsChanged_ = false;
+    store_->refresh();
+}
+
 QString TarvenixApp::labelGuide(const Settings& settings) {
-    const bool claude = AppSettings::showClaude(settings);
-    const bool codex = AppSettings::showCodex(settings);
-    switch (AppSettings::menuBarStyle(settings)) {
-        case MenuBarStyle::iconOnly:
-            return {};
-        case MenuBarStyle::iconAndWorst:
-            return claude || codex ? QStringLiteral("100%") : QString();
-        case MenuBarStyle::iconAndPercents:
-            break;
-    }
-    QStringList parts;
-    if (claude) parts << QStringLiteral("C 100%");
-    if (codex) parts << QStringLiteral("X 100%");
-    return parts.join(QStringLiteral(" · "));
+    return QString::fromStdString(MenuBarText::widest(settings));
 }
 
 void TarvenixApp::togglePanelAt(QPoint click) {
@@ -212,6 +221,13 @@ void TarvenixApp::openSettings() {
                     .openWelcome = [this] { openWelcome(); },
                     .folders = deps_.folders.under(deps_.home),
                 },
+                .accounts =
+                    AccountsSettingsPage::Sources{
+                        .home = deps_.home,
+                        .firsts =
+                            AccountSuggestions::firstAccounts(deps_.folders.under(deps_.home)),
+                        .holds = folderSessions(deps_.keyring),
+                    },
             },
             *changes_);
         // Closed, it is built afresh next time, reading the login state again.
@@ -229,9 +245,13 @@ void TarvenixApp::openWelcome() {
     detecting_ = true;
     // The window opens once the sessions have been looked for, without holding the tray up
     // while a keyring takes its time to answer.
-    detection_.start([this] {
+    const ToolFolders folders = deps_.folders.under(deps_.home);
+    std::vector<Account> listed = AccountSettings::read(deps_.settings, deps_.home,
+                                                        AccountSuggestions::firstAccounts(folders))
+                                      .accounts;
+    detection_.start([this, folders, listed = std::move(listed)] {
         const DetectedServices found =
-            DetectedServices::detect(deps_.keyring, deps_.folders.under(deps_.home));
+            DetectedServices::detect(deps_.keyring, folders, deps_.home, listed);
         QMetaObject::invokeMethod(
             this,
             [this, found] {

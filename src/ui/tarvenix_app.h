@@ -86,6 +86,9 @@ class TarvenixApp : public QObject {
   private:
     void updateSummary();
     void reviewLimits();
+    // A refresh for accounts added, renamed or removed, once no other is running: a refresh
+    // asked for during one is dropped, and the store reads the accounts when one starts.
+    void refreshForAccounts();
     void openUrl(const std::string& url);
 
     Dependencies deps_;
@@ -103,6 +106,7 @@ class TarvenixApp : public QObject {
     // Looks for the tools' sessions for the welcome window: the keyring may be slow to answer.
     QThreadPool detection_;
     bool detecting_ = false;
+    bool accountsChanged_ = false;
 };
 
 }  // namespace tarvenix::ui

@@ -151,12 +151,14 @@ TEST_F(MachineOutput, JsonHoldsBothServicesWithEveryDocumentedField) {
     const ProgramResult result = run({"--json"});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     const json document = json::parse(result.out);
-    EXPECT_EQ(document["schemaVersion"], 2);
+    EXPECT_EQ(document["schemaVersion"], 3);
     EXPECT_EQ(document["source"], "fetch");
     ASSERT_EQ(document["services"].size(), 2u);
     const json& claude = document["services"][0];
     EXPECT_EQ(claude["id"], "claude");
     EXPECT_EQ(claude["name"], "Claude Code");
+    EXPECT_EQ(claude["account"],
+              json({{"name", nullptr}, {"folder", (home.path() / ".claude").string()}}));
     EXPECT_EQ(claude["planBadge"], "Max");
     EXPECT_TRUE(claude["error"].is_null());
     ASSERT_EQ(claude["rows"].size(), 3u);
@@ -233,7 +235,7 @@ TEST_F(MachineOutput, OneFailingServiceMakesJsonExitOneAndWaybarStillZero) {
     EXPECT_EQ(line["percentage"], 17);
     EXPECT_EQ(line["text"], "C – · X 17%");
     EXPECT_EQ(line["tooltip"],
-              "Claude Code · No pude consultar el uso de Claude (HTTP 503).\n"
+              "Claude Code: No pude consultar el uso de Claude (HTTP 503).\n"
               "Codex · Sesión de 5 h: 17 % restante · se reinicia en ahora\n"
               "Codex · Semanal: 70 % restante · se reinicia en ahora");
 }

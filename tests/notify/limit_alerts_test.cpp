@@ -166,5 +166,40 @@ TEST(AlertThresholds, ALimitAtExactlyAThresholdHasReachedIt) {
               1u);
 }
 
+// Two accounts of one service have rows of the same ids: each is told about its own, and one
+// losing its limits forgets none of the other's.
+TEST(AccountAlerts, EachAccountKeepsItsOwnMarks) {
+    const Account first{ServiceId::claude, "/home/u/.claude", ""};
+    const Account work{ServiceId::claude, "/home/u/.claude-work/", "Trabajo"};
+    const Account nested{ServiceId::claude, "/home/u/.claude-work-2", "Dos"};
+    EXPECT_EQ(LimitAlerts::idPrefix(first), "claude-");
+    EXPECT_EQ(LimitAlerts::idPrefix(work), "claude:/home/u/.claude-work\n");
+    LimitAlerts::State state;
+    const ServiceUsage high = usage({session(85, kNow + kHour)});
+    std::vector<std::string> told;
+    for (const Account& account : {first, work, nested}) {
+        const std::string prefix = LimitAlerts::idPrefix(account);
+        for (const Alert& alert :
+             LimitAlerts::evaluate(state, {accountTitle(account), prefix, high}, kThresholds, kNow))
+            told.push_back(alert.rowId + " " + alert.summary);
+    }
+    EXPECT_EQ(told,
+              (std::vector<std::string>{
+                  "claude-5h Claude Code · Sesión de 5 h",
+                  "claude:/home/u/.claude-work\nclaude-5h Claude Code · Trabajo · Sesión de 5 h",
+                  "claude:/home/u/.claude-work-2\nclaude-5h Claude Code · Dos · Sesión de 5 h"}));
+
+    const std::string workPrefix = LimitAlerts::idPrefix(work);
+    EXPECT_TRUE(LimitAlerts::evaluate(state,
+                                      {"Claude Code · Trabajo", workPrefix,
+                                       usage({LimitRow{.id = "claude-other", .title = "Otro"}})},
+                                      kThresholds, kNow)
+                    .empty());
+    EXPECT_EQ(state.size(), 3u);
+    EXPECT_TRUE(state.contains("claude-5h"));
+    EXPECT_TRUE(state.contains(LimitAlerts::idPrefix(nested) + "claude-5h"));
+    EXPECT_FALSE(state.contains(workPrefix + "claude-5h"));
+}
+
 }  // namespace
 }  // namespace tarvenix

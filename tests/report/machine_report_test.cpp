@@ -6,6 +6,7 @@
 #include "platform/settings.h"
 #include "report/machine_answer.h"
 #include "report/status_bar_lines.h"
+#include "support/service_accounts.h"
 #include "support/temp_home.h"
 
 namespace tarvenix::Entry {
@@ -37,6 +38,10 @@ ServiceUsage failed(std::string error) {
     return usage;
 }
 
+UsageRecords both(ServiceUsage claude, ServiceUsage codex, bool fromTray = false) {
+    return UsageRecords::ofFirstAccounts(std::move(claude), std::move(codex), fromTray);
+}
+
 class MachineReportTest : public ::testing::Test {
   protected:
     testing::TempHome home;
@@ -44,14 +49,14 @@ class MachineReportTest : public ::testing::Test {
 };
 
 TEST_F(MachineReportTest, TheTooltipHasOneLinePerShownRowInThePercentMode) {
-    UsageRecords records{
+    UsageRecords records = UsageRecords::ofFirstAccounts(
         withRows({row("claude-session", "Sesión de 5 h", 37),
                   row("claude-extra", "Créditos extra", 10, std::nullopt, "$2.00 / $20.00")}),
-        failed("No pude consultar el uso de Codex (HTTP 500).")};
+        failed("No pude consultar el uso de Codex (HTTP 500)."));
     EXPECT_EQ(tooltipText(records, settings, kNow),
               "Claude Code · Sesión de 5 h: 63 % restante · se reinicia en 2h 13m\n"
               "Claude Code · Créditos extra: 90 % restante · $2.00 / $20.00\n"
-              "Codex · No pude consultar el uso de Codex (HTTP 500).");
+              "Codex: No pude consultar el uso de Codex (HTTP 500).");
     settings.write("percentMode", "used");
     settings.write("showCodex", false);
     EXPECT_EQ(tooltipText(records, settings, kNow),
@@ -78,7 +83,8 @@ TEST_P(WaybarClass, FollowsTheWorstShownLimitThenErrors) {
     for (double used : c.claudeUsed) rows.push_back(row("claude-x", "X", used));
     // A row without a reset time counts in neither the tray summary nor the class.
     rows.push_back(row("claude-extra", "Créditos extra", 100, std::nullopt));
-    UsageRecords records{withRows(rows), c.codexFails ? failed("caído") : ServiceUsage{}};
+    UsageRecords records = UsageRecords::ofFirstAccounts(
+        withRows(rows), c.codexFails ? failed("caído") : ServiceUsage{});
     settings.write("showCodex", c.codexShown);
     const json line = json::parse(waybarLine(records, settings, kNow));
     EXPECT_EQ(line["class"], c.className);
@@ -107,7 +113,8 @@ TEST_P(WaybarClass, TheColouredLinesFollowTheSameLevels) {
     const ClassCase& c = GetParam();
     std::vector<LimitRow> rows;
     for (double used : c.claudeUsed) rows.push_back(row("claude-x", "X", used));
-    UsageRecords records{withRows(rows), c.codexFails ? failed("caído") : ServiceUsage{}};
+    UsageRecords records = UsageRecords::ofFirstAccounts(
+        withRows(rows), c.codexFails ? failed("caído") : ServiceUsage{});
     settings.write("showCodex", c.codexShown);
     std::string colour;
     if (c.className == "warning") colour = "#e5a50a";
@@ -121,7 +128,8 @@ TEST_P(WaybarClass, TheColouredLinesFollowTheSameLevels) {
 }
 
 TEST_F(MachineReportTest, TheColouredLinesAsTheBarsRead) {
-    UsageRecords records{withRows({row("claude-session", "Sesión de 5 h", 80)}), ServiceUsage{}};
+    UsageRecords records = UsageRecords::ofFirstAccounts(
+        withRows({row("claude-session", "Sesión de 5 h", 80)}), ServiceUsage{});
     EXPECT_EQ(i3blocksLines(records, settings, kNow), "C 20% · X –\n20%\n#e5a50a\n");
     EXPECT_EQ(polybarLine(records, settings, kNow), "%{F#e5a50a}C 20% · X –%{F-}\n");
     // In the used mode the short text is the used share, as the summary is.
@@ -138,7 +146,7 @@ TEST_F(MachineReportTest, TheJsonDocumentKeepsTheRawNumbersAndMarksWhatIsMissing
                   row("claude-extra", "Créditos extra", 12.5, std::nullopt, "$1.00 / $8.00")});
     claude.planBadge = "Max";
     claude.updatedAt = kNow - 60;
-    const json document = json::parse(jsonReport({claude, failed("caído"), true}, kNow));
+    const json document = json::parse(jsonReport(both(claude, failed("caído"), true), kNow));
     EXPECT_EQ(document["source"], "tray");
     EXPECT_EQ(document["generatedAt"], "2027-01-15T08:00:00.000Z");
     const json& rows = document["services"][0]["rows"];
@@ -153,12 +161,12 @@ TEST_F(MachineReportTest, TheJsonDocumentKeepsTheRawNumbersAndMarksWhatIsMissing
     EXPECT_EQ(document["services"][1]["error"], "caído");
     EXPECT_TRUE(document["services"][1]["planBadge"].is_null());
     EXPECT_FALSE(document["services"][0]["stale"]);
-    EXPECT_EQ(jsonExitStatus({claude, failed("caído")}, settings), 1);
-    EXPECT_EQ(jsonExitStatus({claude, ServiceUsage{}}, settings), 0);
+    EXPECT_EQ(jsonExitStatus(both(claude, failed("caído")), settings), 1);
+    EXPECT_EQ(jsonExitStatus(both(claude, ServiceUsage{}), settings), 0);
     settings.write("showCodex", false);
-    EXPECT_EQ(jsonExitStatus({claude, failed("caído")}, settings), 0)
+    EXPECT_EQ(jsonExitStatus(both(claude, failed("caído")), settings), 0)
         << "a hidden service's error is not the status bar's";
-    EXPECT_EQ(jsonExitStatus({failed("caído"), ServiceUsage{}}, settings), 1);
+    EXPECT_EQ(jsonExitStatus(both(failed("caído"), ServiceUsage{}), settings), 1);
 }
 
 // The tray's record after a failed refresh that followed a good one.
@@ -172,7 +180,8 @@ ServiceUsage keptThroughError(double age) {
 }
 
 TEST_F(MachineReportTest, KeptValuesKeepTheirNumbersAndSayTheyAreStale) {
-    const UsageRecords records{keptThroughError(180), withRows({row("codex-a", "A", 10)}), true};
+    const UsageRecords records = UsageRecords::ofFirstAccounts(
+        keptThroughError(180), withRows({row("codex-a", "A", 10)}), true);
     const json document = json::parse(jsonReport(records, kNow));
     const json& claude = document["services"][0];
     EXPECT_EQ(claude["stale"], true);
@@ -187,14 +196,15 @@ TEST_F(MachineReportTest, KeptValuesKeepTheirNumbersAndSayTheyAreStale) {
     EXPECT_EQ(line["class"], json::array({"warning", "stale"}));
     EXPECT_EQ(line["percentage"], 20);
     EXPECT_EQ(line["tooltip"],
-              "Claude Code · No pude consultar el uso de Claude (HTTP 500).\n"
+              "Claude Code: No pude consultar el uso de Claude (HTTP 500).\n"
               "Claude Code · Sesión de 5 h: 20 % restante · se reinicia en 2h 13m\n"
               "Claude Code · Actualizado hace 3 min\n"
               "Codex · A: 90 % restante · se reinicia en 2h 13m");
     EXPECT_EQ(statusLine(records, settings, kNow), "C 20% \u00b7 X 90%");
 
     // Older than two refresh intervals: the text no longer passes them off as current.
-    const UsageRecords old{keptThroughError(11 * 60), withRows({row("codex-a", "A", 10)}), true};
+    const UsageRecords old = UsageRecords::ofFirstAccounts(
+        keptThroughError(11 * 60), withRows({row("codex-a", "A", 10)}), true);
     const json oldLine = json::parse(waybarLine(old, settings, kNow));
     EXPECT_EQ(oldLine["text"], "C \u2013 \u00b7 X 90%");
     EXPECT_EQ(oldLine["class"], json::array({"error", "stale"}));
@@ -203,13 +213,13 @@ TEST_F(MachineReportTest, KeptValuesKeepTheirNumbersAndSayTheyAreStale) {
 
 TEST_F(MachineReportTest, TextThatIsNotUtf8DoesNotStopTheOutput) {
     const std::string broken = "caído \xff\xfe";
-    const std::string out = jsonReport({failed(broken), ServiceUsage{}}, kNow);
+    const std::string out = jsonReport(both(failed(broken), ServiceUsage{}), kNow);
     EXPECT_NO_THROW({
         const auto report = json::parse(out);
         EXPECT_TRUE(report.is_object());
     });
     EXPECT_NO_THROW({
-        const auto line = json::parse(waybarLine({failed(broken), {}}, settings, kNow));
+        const auto line = json::parse(waybarLine(both(failed(broken), {}), settings, kNow));
         EXPECT_TRUE(line.is_object());
     });
 }
@@ -219,7 +229,7 @@ TEST_F(MachineReportTest, WarningsAreOneAvisoLineEach) {
     claude.warnings = {"no pude guardar la sesión renovada en /x: disco lleno"};
     ServiceUsage codex;
     codex.warnings = {"uno", "dos"};
-    EXPECT_EQ(warningLines({claude, codex}),
+    EXPECT_EQ(warningLines(both(claude, codex)),
               "Aviso: no pude guardar la sesión renovada en /x: disco lleno\n"
               "Aviso: uno\n"
               "Aviso: dos\n");
@@ -230,7 +240,8 @@ TEST_F(MachineReportTest, WarningsAreOneAvisoLineEach) {
 TEST_F(MachineReportTest, AWarningReachesEveryMachineOutput) {
     ServiceUsage claude = withRows({row("claude-session", "Sesión de 5 h", 10)});
     claude.warnings = {"no pude guardar la sesión renovada en /x: disco lleno"};
-    const UsageRecords records{claude, withRows({row("codex-a", "A", 10)}), false};
+    const UsageRecords records =
+        UsageRecords::ofFirstAccounts(claude, withRows({row("codex-a", "A", 10)}), false);
 
     const json document = json::parse(jsonReport(records, kNow));
     EXPECT_EQ(document["services"][0]["warnings"],
@@ -248,7 +259,7 @@ TEST_F(MachineReportTest, AWarningReachesEveryMachineOutput) {
 TEST_F(MachineReportTest, EachAnswerCarriesItsOutputItsWarningsAndItsStatus) {
     ServiceUsage claude = withRows({row("claude-session", "Sesión de 5 h", 12.25, kNow + 3600)});
     claude.warnings = {"no pude guardar la sesión renovada en /x: disco lleno"};
-    const UsageRecords records{claude, failed("caído"), true};
+    const UsageRecords records = both(claude, failed("caído"), true);
     for (const MachineKind kind : {MachineKind::json, MachineKind::waybar, MachineKind::status,
                                    MachineKind::i3blocks, MachineKind::polybar}) {
         SCOPED_TRACE(std::string(MachineExchange::request(kind)));

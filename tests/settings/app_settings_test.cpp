@@ -30,8 +30,8 @@ struct Choices {
 
 Choices read(const Settings& settings) {
     return {AppSettings::refreshIntervalMinutes(settings),
-            AppSettings::showClaude(settings),
-            AppSettings::showCodex(settings),
+            AppSettings::isShown(settings, ServiceId::claude),
+            AppSettings::isShown(settings, ServiceId::codex),
             AppSettings::menuBarStyle(settings),
             AppSettings::percentMode(settings),
             AppSettings::hasShownWelcome(settings),
@@ -132,8 +132,8 @@ TEST(AppSettingsWriting, EachSetterWritesItsKeyAndKeepsTheOthers) {
     Settings settings(home.settingsPath());
 
     ASSERT_TRUE(AppSettings::setRefreshIntervalMinutes(settings, 15));
-    ASSERT_TRUE(AppSettings::setShowClaude(settings, false));
-    ASSERT_TRUE(AppSettings::setShowCodex(settings, false));
+    ASSERT_TRUE(AppSettings::setShown(settings, ServiceId::claude, false));
+    ASSERT_TRUE(AppSettings::setShown(settings, ServiceId::codex, false));
     ASSERT_TRUE(AppSettings::setMenuBarStyle(settings, MenuBarStyle::iconAndWorst));
     ASSERT_TRUE(AppSettings::setPercentMode(settings, PercentMode::used));
     ASSERT_TRUE(AppSettings::setHasShownWelcome(settings, true));

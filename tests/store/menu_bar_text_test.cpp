@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/settings.h"
+#include "support/service_accounts.h"
 #include "support/temp_home.h"
 
 namespace tarvenix {
@@ -52,7 +53,8 @@ TEST_P(MenuBarTextTable, Summarises) {
     if (!row.settings.empty()) home.write(".config/tarvenix/settings.json", row.settings);
     Settings settings(home.settingsPath());
 
-    EXPECT_EQ(MenuBarText::text(row.claude, row.codex, settings, kNow), row.expected);
+    EXPECT_EQ(MenuBarText::text(testing::firstRecords(row.claude, row.codex), settings, kNow),
+              row.expected);
 }
 
 // Kept through an error, as the tray's store keeps them, `age` seconds after their answer.
@@ -140,6 +142,27 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"showClaude":false,"showCodex":false,"menuBarStyle":"iconOnly"})", kLeft63,
                  kLeft12, ""}),
     [](const auto& info) { return info.param.name; });
+
+// Several accounts per service: each service's letter once, with the worst left of its accounts,
+// and the label's guide as wide as the shape the settings give.
+TEST(MenuBarTextAccounts, EachServiceShowsTheWorstOfItsAccounts) {
+    TempHome home;
+    Settings settings(home.settingsPath());
+    std::vector<AccountUsage> accounts = testing::firstRecords(kLeft63, kEmpty);
+    accounts.push_back({{ServiceId::claude, "/w", "Trabajo"}, kLeft12});
+    accounts.push_back({{ServiceId::codex, "/p", "Personal"}, kLeft80});
+    accounts.push_back({{ServiceId::codex, "/q", "Otra"}, kEmpty});
+
+    EXPECT_EQ(MenuBarText::text(accounts, settings, kNow), "C 12% \u00b7 X 80%");
+    EXPECT_EQ(MenuBarText::widest(settings), "C 100% \u00b7 X 100%");
+    ASSERT_TRUE(settings.write("showClaude", false));
+    EXPECT_EQ(MenuBarText::text(accounts, settings, kNow), "X 80%");
+    EXPECT_EQ(MenuBarText::widest(settings), "X 100%");
+    ASSERT_TRUE(settings.write("menuBarStyle", "iconAndWorst"));
+    EXPECT_EQ(MenuBarText::widest(settings), "100%");
+    ASSERT_TRUE(settings.write("showCodex", false));
+    EXPECT_EQ(MenuBarText::widest(settings), "");
+}
 
 }  // namespace
 }  // namespace tarvenix

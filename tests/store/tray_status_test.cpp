@@ -8,6 +8,7 @@
 
 #include "platform/settings.h"
 #include "store/menu_bar_text.h"
+#include "support/service_accounts.h"
 #include "support/temp_home.h"
 
 namespace tarvenix {
@@ -43,8 +44,9 @@ TEST(TrayTooltip, OneLinePerRowThenTheWarnings) {
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "Claude Code · Sesión de 5 h: 20 % restante · se reinicia en 2h 20m · al "
                          "ritmo actual se agota en 40m, antes del reinicio",
-                         "Claude Code · Créditos extra: 88 % restante",
-                         "Aviso: no pude guardar la sesión renovada en /x: permiso denegado",
+                         "Claude Code · Créditos extra: 88 % restante · $1.25 / $10.00 USD",
+                         "Claude Code · Aviso: no pude guardar la sesión renovada en /x: permiso "
+                         "denegado",
                          "Codex: Sesión caducada",
                      }));
 }
@@ -55,7 +57,7 @@ TEST(TrayTooltip, FollowsThePercentModeAndSaysWhenLoading) {
     const auto lines = TrayStatus::tooltipLines({{"Claude Code", claude}, {"Codex", codex}},
                                                 PercentMode::used, kNow);
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[1], "Claude Code · Créditos extra: 13 % usado");
+    EXPECT_EQ(lines[1], "Claude Code · Créditos extra: 13 % usado · $1.25 / $10.00 USD");
     EXPECT_EQ(lines[3], "Codex: Cargando\u2026");
 }
 
@@ -78,7 +80,7 @@ TEST(TrayTooltip, KeptRowsFollowTheErrorWithTheirAgeAndAnEmptyAnswerSaysSo) {
                          "Claude Code: No pude consultar el uso de Claude (HTTP 500).",
                          "Claude Code · Sesión de 5 h: 20 % restante · se reinicia en 2h 20m · al "
                          "ritmo actual se agota en 40m, antes del reinicio",
-                         "Claude Code · Créditos extra: 88 % restante",
+                         "Claude Code · Créditos extra: 88 % restante · $1.25 / $10.00 USD",
                          "Claude Code · Actualizado hace 7 min",
                          "Codex: Sin límites que mostrar.",
                      }));
@@ -114,7 +116,7 @@ TEST_P(TrayAttention, AsksWhileTheLabelsFigureHasAtMostATenthLeft) {
     }
     EXPECT_EQ(TrayStatus::needsAttention({{"Codex", usage}}, settings, kNow), c.expected);
     const ServiceUsage none;
-    EXPECT_EQ(MenuBarText::text(none, usage, settings, kNow), c.label);
+    EXPECT_EQ(MenuBarText::text(testing::firstRecords(none, usage), settings, kNow), c.label);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,6 @@
 #include "store/usage_store.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -16,10 +17,12 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fixed_clock.h"
+#include "model/format_util.h"
 #include "platform/settings.h"
 #include "settings/app_settings.h"
 #include "settings/settings_keys.h"
 #include "support/manual_executor.h"
+#include "support/service_accounts.h"
 #include "support/temp_home.h"
 
 namespace tarvenix {
@@ -158,8 +161,8 @@ class UsageStoreTest : public ::testing::Test {
   protected:
     std::unique_ptr<UsageStore> makeStore() {
         return std::make_unique<UsageStore>(UsageStore::Dependencies{
-            .fetchClaude = claude.fetcher(),
-            .fetchCodex = codex.fetcher(),
+            .accounts = testing::firstAccounts,
+            .fetch = testing::byService(claude.fetcher(), codex.fetcher()),
             .checkUpdateIfDue = update.checker(),
             .settings = settings,
             .clock = clock,
@@ -245,16 +248,16 @@ TEST_F(UsageStoreTest, RunsBothFetchesAtTheSameTime) {
     auto codexStarted = std::make_shared<Gate>();
     std::atomic<bool> claudeSawCodexRunning = false;
     auto store = std::make_unique<UsageStore>(
-        UsageStore::Dependencies{.fetchClaude =
+        UsageStore::Dependencies{.accounts = testing::firstAccounts,
+                                 .fetch = testing::byService(
                                      [&] {
                                          claudeSawCodexRunning = codexStarted->wait();
                                          return usageWithRow("claude-session", 10);
                                      },
-                                 .fetchCodex =
                                      [&] {
                                          codexStarted->open();
                                          return usageWithRow("codex-primary", 20);
-                                     },
+                                     }),
                                  .checkUpdateIfDue = update.checker(),
                                  .settings = settings,
                                  .clock = clock,
@@ -336,16 +339,18 @@ INSTANTIATE_TEST_SUITE_P(
                          {"claude=1 codex=rows refreshing=yes now=+0 update=9.0",
                           "claude=2 codex=error refreshing=no now=+0 update=9.0",
                           "claude=2 codex=error refreshing=no now=+0 update=10.0"}},
+        // The rows reset at +3600: their countdowns turn just past +0 ("59m") and +60 ("58m").
         AnnouncementCase{"ATickThatOnlyMovesTheTime",
                          {},
                          {},
-                         [](UsageStore&, ManualExecutor& executor) { executor.advance(30); },
-                         {"claude=1 codex=rows refreshing=no now=+30 update=-"}},
+                         [](UsageStore&, ManualExecutor& executor) { executor.advance(90); },
+                         {"claude=1 codex=rows refreshing=no now=+0 update=-",
+                          "claude=1 codex=rows refreshing=no now=+60 update=-"}},
         AnnouncementCase{"ATickThatStartsARefreshIsOneChangeWithIt",
                          [](Settings& s) { AppSettings::setRefreshIntervalMinutes(s, 1); },
                          {},
                          [](UsageStore&, ManualExecutor& executor) { executor.advance(60); },
-                         {"claude=1 codex=rows refreshing=no now=+30 update=-",
+                         {"claude=1 codex=rows refreshing=no now=+0 update=-",
                           "claude=1 codex=rows refreshing=yes now=+60 update=-",
                           "claude=2 codex=error refreshing=no now=+60 update=-"}},
         AnnouncementCase{"ADroppedRefreshChangesNothing",
@@ -359,8 +364,8 @@ INSTANTIATE_TEST_SUITE_P(
                           "claude=2 codex=error refreshing=no now=+0 update=-"}},
         AnnouncementCase{"WithNothingShownTheStartAndTheEndStillTell",
                          [](Settings& s) {
-                             AppSettings::setShowClaude(s, false);
-                             AppSettings::setShowCodex(s, false);
+                             AppSettings::setShown(s, ServiceId::claude, false);
+                             AppSettings::setShown(s, ServiceId::codex, false);
                          },
                          {},
                          [](UsageStore& store, ManualExecutor&) { store.refresh(); },
@@ -386,7 +391,8 @@ TEST_F(UsageStoreTest, TwoQuickRefreshCallsFetchEachServiceOnce) {
 struct IntervalCase {
     std::string name;
     std::string storedInterval;              // JSON value, empty for none
-    std::vector<double> expectedFetchTimes;  // seconds after creation, within the first 400 s
+    std::vector<double> expectedFetchTimes;  // seconds after creation, within the first 390 s
+    double lastWake;                         // by 390 s
 };
 
 void PrintTo(const IntervalCase& row, std::ostream* out) { *out << row.name; }
@@ -394,9 +400,10 @@ void PrintTo(const IntervalCase& row, std::ostream* out) { *out << row.name; }
 class UsageStoreInterval : public UsageStoreTest,
                            public ::testing::WithParamInterface<IntervalCase> {};
 
-// The first refresh starts at 0.01 s; ticks fall every 30 s; a refresh is due once a whole
-// interval has passed since the previous one began.
-TEST_P(UsageStoreInterval, RefreshesAtTheFirstTickAfterAWholeInterval) {
+// The first refresh starts at 0.01 s; the next once a whole interval has passed since the
+// previous one began, to the instant; nothing shown moves with time in between, and the store
+// sleeps at most its longest wait.
+TEST_P(UsageStoreInterval, RefreshesOnceAWholeIntervalHasPassed) {
     const IntervalCase& row = GetParam();
     if (!row.storedInterval.empty()) {
         ASSERT_TRUE(settings.write(SettingsKeys::kRefreshIntervalMinutes,
@@ -412,7 +419,7 @@ TEST_P(UsageStoreInterval, RefreshesAtTheFirstTickAfterAWholeInterval) {
     });
     clock.advance(0.01);
     settle();
-    for (int tick = 0; tick < 13; ++tick) {
+    for (int step = 0; step < 13; ++step) {
         executor.advance(30);
         settle();
     }
@@ -422,20 +429,21 @@ TEST_P(UsageStoreInterval, RefreshesAtTheFirstTickAfterAWholeInterval) {
         EXPECT_NEAR(started[i], row.expectedFetchTimes[i], 1e-6) << "refresh " << i;
     }
     EXPECT_EQ(claude.fetches(), static_cast<int>(row.expectedFetchTimes.size()));
-    EXPECT_GE(store->now() - kStart, 390) << "every tick moves now";
+    EXPECT_NEAR(store->now() - kStart, row.lastWake, 1e-6) << "the store woke then last";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Intervals, UsageStoreInterval,
     ::testing::Values(
-        IntervalCase{"OneMinuteSkipsTheTickAt60", "1", {0.01, 90, 150, 210, 270, 330, 390}},
-        IntervalCase{"TwoMinutes", "2", {0.01, 150, 270, 390}},
-        IntervalCase{"AbsentMeansFive", "", {0.01, 330}},
-        IntervalCase{"ZeroMeansFive", "0", {0.01, 330}},
-        IntervalCase{"MinusThreeMeansFive", "-3", {0.01, 330}},
-        IntervalCase{"TextIsTheWrongType", "\"1\"", {0.01, 330}},
-        IntervalCase{"FractionIsTheWrongType", "1.5", {0.01, 330}},
-        IntervalCase{"HugeValueDoesNotOverflow", "9223372036854775807", {0.01}}),
+        IntervalCase{
+            "OneMinute", "1", {0.01, 60.01, 120.01, 180.01, 240.01, 300.01, 360.01}, 360.01},
+        IntervalCase{"TwoMinutes", "2", {0.01, 120.01, 240.01, 360.01}, 360.01},
+        IntervalCase{"AbsentMeansFive", "", {0.01, 300.01}, 300.01},
+        IntervalCase{"ZeroMeansFive", "0", {0.01, 300.01}, 300.01},
+        IntervalCase{"MinusThreeMeansFive", "-3", {0.01, 300.01}, 300.01},
+        IntervalCase{"TextIsTheWrongType", "\"1\"", {0.01, 300.01}, 300.01},
+        IntervalCase{"FractionIsTheWrongType", "1.5", {0.01, 300.01}, 300.01},
+        IntervalCase{"HugeValueDoesNotOverflow", "9223372036854775807", {0.01}, 300.01}),
     [](const auto& info) { return info.param.name; });
 
 // The keyring may ask to unlock only during the first refresh and those asked for from outside,
@@ -451,8 +459,8 @@ TEST_F(UsageStoreTest, OnlyAskedRefreshesHoldAPromptWindowWhileTheyFetch) {
         return usageWithRow("claude-session", 10);
     };
     auto store = std::make_unique<UsageStore>(UsageStore::Dependencies{
-        .fetchClaude = fetch,
-        .fetchCodex = codex.fetcher(),
+        .accounts = testing::firstAccounts,
+        .fetch = testing::byService(fetch, codex.fetcher()),
         .checkUpdateIfDue = update.checker(),
         .settings = settings,
         .clock = clock,
@@ -485,22 +493,20 @@ TEST_F(UsageStoreTest, ATickDuringARunningRefreshNeverStartsASecondOne) {
     ASSERT_TRUE(store->isRefreshing());
     ASSERT_TRUE(claude.waitForFetches(1));
 
-    // At 90 s a whole minute has passed since the refresh began: the tick calls refresh(), and
-    // the guard drops it rather than queueing it.
-    executor.advance(60);
-    executor.runPending();
-    executor.advance(30);
+    // Long past a whole minute since the refresh began, the store wakes (at its longest wait)
+    // and starts no second refresh while the first runs.
+    executor.advance(UsageStore::kLongestWait + 1);
     executor.runPending();
     EXPECT_EQ(claude.fetches(), 1);
     EXPECT_TRUE(store->isRefreshing());
-    EXPECT_NEAR(store->now() - kStart, 90, 1e-6);
+    EXPECT_NEAR(store->now() - kStart, UsageStore::kLongestWait + 0.01, 1e-6);
 
     gate->open();
     settle();
     EXPECT_FALSE(store->isRefreshing());
-    EXPECT_EQ(claude.fetches(), 1) << "the dropped call was not queued";
+    EXPECT_EQ(claude.fetches(), 1) << "no refresh was queued meanwhile";
 
-    executor.advance(30);  // 120 s: the interval has passed since 0.01 s
+    executor.advance(0);  // the interval has long passed: the next one is due at once
     settle();
     EXPECT_EQ(claude.fetches(), 2);
 }
@@ -512,7 +518,7 @@ TEST_F(UsageStoreTest, AHiddenServiceIsNotFetchedAndKeepsItsOldRecord) {
     settle();
     ASSERT_EQ(codex.fetches(), 1);
 
-    ASSERT_TRUE(AppSettings::setShowCodex(settings, false));
+    ASSERT_TRUE(AppSettings::setShown(settings, ServiceId::codex, false));
     store->refresh();
     settle();
     EXPECT_EQ(codex.fetches(), 1);
@@ -521,7 +527,7 @@ TEST_F(UsageStoreTest, AHiddenServiceIsNotFetchedAndKeepsItsOldRecord) {
     EXPECT_EQ(store->codex().rows.at(0).usedPercent, 20) << "the hidden record is untouched";
 
     // Shown again, it shows the old record until the next refresh.
-    ASSERT_TRUE(AppSettings::setShowCodex(settings, true));
+    ASSERT_TRUE(AppSettings::setShown(settings, ServiceId::codex, true));
     EXPECT_EQ(store->codex().rows.at(0).usedPercent, 20);
     EXPECT_EQ(store->menuBarText(), "C 45% \u00b7 X 80%");
     store->refresh();
@@ -530,8 +536,8 @@ TEST_F(UsageStoreTest, AHiddenServiceIsNotFetchedAndKeepsItsOldRecord) {
 }
 
 TEST_F(UsageStoreTest, WithBothHiddenNothingIsFetchedButTheCycleStillRuns) {
-    ASSERT_TRUE(AppSettings::setShowClaude(settings, false));
-    ASSERT_TRUE(AppSettings::setShowCodex(settings, false));
+    ASSERT_TRUE(AppSettings::setShown(settings, ServiceId::claude, false));
+    ASSERT_TRUE(AppSettings::setShown(settings, ServiceId::codex, false));
     auto store = makeStore();
     settle();
     ASSERT_EQ(update.calls(), 1);
@@ -715,14 +721,187 @@ TEST_F(UsageStoreTest, EachStoreTicksOnItsOwnTimerUntilItIsGone) {
     settle();
     ASSERT_EQ(executor.timerCount(), 2);
 
-    executor.advance(30);
-    EXPECT_EQ(first->now(), kStart + 30) << "a later store does not take over the first's timer";
-    EXPECT_EQ(second->now(), kStart + 30);
+    // Nothing shown moves with time: each wakes when its refresh is due.
+    executor.advance(300);
+    EXPECT_EQ(first->now(), kStart + 300) << "a later store does not take over the first's timer";
+    EXPECT_EQ(second->now(), kStart + 300);
+    settle();
 
     first.reset();
     EXPECT_EQ(executor.timerCount(), 1);
-    executor.advance(30);
-    EXPECT_EQ(second->now(), kStart + 60);
+    executor.advance(300);
+    EXPECT_EQ(second->now(), kStart + 600);
+}
+
+}  // namespace
+}  // namespace tarvenix
+
+namespace tarvenix {
+namespace {
+
+LimitRow resettingIn(const std::string& id, double seconds) {
+    return LimitRow{.id = id, .title = id, .usedPercent = 30, .resetsAt = kStart + seconds};
+}
+
+// When the store next wakes after a refresh that ended at kStart: the first instant on the
+// minute grid at which a shown text reads otherwise, else the refresh, else its longest wait.
+struct WakeCase {
+    const char* name;
+    ServiceUsage answer;
+    int intervalMinutes;
+    bool agesShown;
+    double wakesAfter;  // seconds after kStart
+};
+
+void PrintTo(const WakeCase& row, std::ostream* out) { *out << row.name; }
+
+class UsageStoreWake : public UsageStoreTest, public ::testing::WithParamInterface<WakeCase> {};
+
+TEST_P(UsageStoreWake, WakesOnlyWhenAShownTextTurnsOrARefreshIsDue) {
+    const WakeCase& row = GetParam();
+    ASSERT_TRUE(AppSettings::setShown(settings, ServiceId::codex, false));
+    ASSERT_TRUE(AppSettings::setRefreshIntervalMinutes(settings, row.intervalMinutes));
+    claude.answer({row.answer});
+    auto store = makeStore();
+    settle();
+    if (row.agesShown) {
+        store->setAgesShown(true);
+        settle();
+    }
+    ASSERT_EQ(executor.timerCount(), 1);
+    ASSERT_TRUE(executor.nextDue());
+    EXPECT_NEAR(*executor.nextDue() - kStart, row.wakesAfter, 1e-6);
+}
+
+ServiceUsage withRows(std::vector<LimitRow> rows, double updatedBefore = 0) {
+    ServiceUsage usage;
+    usage.rows = std::move(rows);
+    usage.updatedAt = kStart - updatedBefore;
+    return usage;
+}
+
+ServiceUsage keptThroughAnError(std::vector<LimitRow> rows, double updatedBefore) {
+    ServiceUsage usage = withRows(std::move(rows), updatedBefore);
+    usage.error = "Sin conexión";
+    usage.stale = true;
+    return usage;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, UsageStoreWake,
+    ::testing::Values(
+        // "2h 5m" turns to "2h 4m" just past +30 s.
+        WakeCase{"ACountdownTurnsAtItsMinute", withRows({resettingIn("a", 7530)}), 5, false, 30.01},
+        // Two countdowns turn on the soonest's grid: "1h 0m" → "59m" past +20 s.
+        WakeCase{"TheSoonestResetSetsTheGrid",
+                 withRows({resettingIn("late", 20000 + 45), resettingIn("soon", 3620)}), 5, false,
+                 20.01},
+        // "3d 0h" turns only at +1800 s: the refresh comes first.
+        WakeCase{"DaysTurnHourlySoTheRefreshComesFirst", withRows({resettingIn("w", 261000)}), 5,
+                 false, 300},
+        WakeCase{"NothingTurnsWithinTheLongestWait", withRows({resettingIn("w", 261000)}), 60,
+                 false, UsageStore::kLongestWait},
+        WakeCase{"NoResetNoCountdown", withRows({LimitRow{.id = "x", .title = "x"}}), 5, false,
+                 300},
+        // The panel's "Actualizado hace 20 s" turns to "hace 1 min" at +40 s.
+        WakeCase{"AnAgeMovesWhileThePanelShowsIt",
+                 withRows({LimitRow{.id = "x", .title = "x"}}, 20), 5, true, 40.01},
+        WakeCase{"AnAgeIsNoTextWhileThePanelIsHidden",
+                 withRows({LimitRow{.id = "x", .title = "x"}}, 20), 5, false, 300},
+        // Kept through an error for 9 min 50 s, the numbers are too old at +10 s and the label
+        // turns to a dash on the next tick of the grid.
+        WakeCase{"KeptNumbersGrowTooOld", keptThroughAnError({resettingIn("w", 261000)}, 590), 5,
+                 false, 60.01}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Over a quarter of an hour, two countdowns on different seconds: one tick a minute, each on the
+// soonest reset's grid, and each one changes what is shown.
+TEST_F(UsageStoreTest, EveryTickTurnsAShownTextOnOneMinuteGrid) {
+    ASSERT_TRUE(AppSettings::setShown(settings, ServiceId::codex, false));
+    ASSERT_TRUE(AppSettings::setRefreshIntervalMinutes(settings, 60));
+    claude.answer({withRows({resettingIn("soon", 7210), resettingIn("late", 10845)})});
+    auto store = makeStore();
+    settle();
+    std::vector<double> ticks;
+    std::vector<std::string> shown{store->menuBarText() + " " +
+                                   FormatUtil::countdown(kStart + 7210, store->now()) + " " +
+                                   FormatUtil::countdown(kStart + 10845, store->now())};
+    store->subscribe([&] {
+        ticks.push_back(store->now() - kStart);
+        shown.push_back(store->menuBarText() + " " +
+                        FormatUtil::countdown(kStart + 7210, store->now()) + " " +
+                        FormatUtil::countdown(kStart + 10845, store->now()));
+    });
+    executor.advance(900);
+
+    ASSERT_EQ(ticks.size(), 15U);
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        EXPECT_NEAR(ticks[i], 10.01 + 60.0 * static_cast<double>(i), 1e-6) << "tick " << i;
+        EXPECT_NE(shown[i + 1], shown[i]) << "tick " << i << " changed nothing";
+    }
+    EXPECT_EQ(claude.fetches(), 1);
+}
+
+}  // namespace
+}  // namespace tarvenix
+
+namespace tarvenix {
+namespace {
+
+// The accounts as the settings give them at each refresh: a record follows its account (by
+// service and folder) through a rename and a move in the list, a removed account's goes, a new
+// one starts loading, and only the shown services' accounts are fetched.
+TEST(UsageStoreAccounts, EachRecordFollowsItsAccount) {
+    testing::TempHome home;
+    Settings settings(home.settingsPath());
+    testing::FixedClock clock;
+    ManualExecutor executor(clock);
+    std::vector<Account> accounts = {{ServiceId::claude, "/h/.claude", ""},
+                                     {ServiceId::claude, "/h/.claude-work", "Trabajo"},
+                                     {ServiceId::codex, "/h/.codex", ""}};
+    std::mutex mutex;
+    std::vector<std::string> fetched;
+    int round = 0;
+    auto store = std::make_unique<UsageStore>(UsageStore::Dependencies{
+        .accounts = [&] { return accounts; },
+        .fetch =
+            [&](const Account& account) {
+                std::lock_guard lock(mutex);
+                fetched.push_back(account.folder.string());
+                ServiceUsage usage;
+                usage.planBadge = account.folder.string() + " " + std::to_string(round);
+                return usage;
+            },
+        .checkUpdateIfDue = [] { return std::optional<UpdateInfo>(); },
+        .settings = settings,
+        .clock = clock,
+        .executor = executor});
+    ASSERT_EQ(store->accounts().size(), 3u) << "the cards are there before the first answer";
+    ASSERT_TRUE(executor.runUntilIdle());
+    EXPECT_EQ(fetched.size(), 3u);
+    EXPECT_EQ(store->accounts()[1].usage.planBadge, "/h/.claude-work 0");
+    EXPECT_EQ(store->claude().planBadge, "/h/.claude 0");
+
+    // Renamed, moved to the end, a new one before it, the first Codex account hidden.
+    round = 1;
+    fetched.clear();
+    accounts = {{ServiceId::claude, "/h/.claude", ""},
+                {ServiceId::codex, "/h/.codex", ""},
+                {ServiceId::claude, "/h/.claude-new", "Nueva"},
+                {ServiceId::claude, "/h/.claude-work/", "Empresa"}};
+    ASSERT_TRUE(AppSettings::setShown(settings, ServiceId::codex, false));
+    store->refresh();
+    // While the fetches run, every account shows what it had.
+    EXPECT_EQ(store->accounts()[3].account.name, "Empresa");
+    EXPECT_EQ(store->accounts()[3].usage.planBadge, "/h/.claude-work 0");
+    EXPECT_EQ(store->accounts()[2].usage.planBadge, std::nullopt);
+    ASSERT_TRUE(executor.runUntilIdle());
+    std::sort(fetched.begin(), fetched.end());
+    EXPECT_EQ(fetched,
+              (std::vector<std::string>{"/h/.claude", "/h/.claude-new", "/h/.claude-work/"}));
+    EXPECT_EQ(store->accounts()[1].usage.planBadge, "/h/.codex 0") << "hidden, kept as it was";
+    EXPECT_EQ(store->accounts()[2].usage.planBadge, "/h/.claude-new 1");
+    EXPECT_EQ(store->accounts()[3].usage.planBadge, "/h/.claude-work/ 1");
 }
 
 }  // namespace

@@ -26,12 +26,12 @@ void ManualExecutor::post(std::function<void()> job) {
 
 namespace {
 
-class ManualRepeatingTimer final : public RepeatingTimer {
+class ManualTimerHandle final : public TimerHandle {
   public:
-    explicit ManualRepeatingTimer(std::shared_ptr<bool> stopped) : stopped_(std::move(stopped)) {}
-    ~ManualRepeatingTimer() override { *stopped_ = true; }
-    ManualRepeatingTimer(const ManualRepeatingTimer&) = delete;
-    ManualRepeatingTimer& operator=(const ManualRepeatingTimer&) = delete;
+    explicit ManualTimerHandle(std::shared_ptr<bool> stopped) : stopped_(std::move(stopped)) {}
+    ~ManualTimerHandle() override { *stopped_ = true; }
+    ManualTimerHandle(const ManualTimerHandle&) = delete;
+    ManualTimerHandle& operator=(const ManualTimerHandle&) = delete;
 
   private:
     std::shared_ptr<bool> stopped_;
@@ -39,11 +39,10 @@ class ManualRepeatingTimer final : public RepeatingTimer {
 
 }  // namespace
 
-std::unique_ptr<RepeatingTimer> ManualExecutor::startRepeatingTimer(double seconds,
-                                                                    std::function<void()> job) {
+std::unique_ptr<TimerHandle> ManualExecutor::startTimer(double seconds, std::function<void()> job) {
     auto stopped = std::make_shared<bool>(false);
-    timers_.push_back(Timer{seconds, clock_.now() + seconds, std::move(job), stopped});
-    return std::make_unique<ManualRepeatingTimer>(std::move(stopped));
+    timers_.push_back(Timer{clock_.now() + std::max(seconds, 0.0), std::move(job), stopped});
+    return std::make_unique<ManualTimerHandle>(std::move(stopped));
 }
 
 void ManualExecutor::runInBackground(std::function<void()> job) {
@@ -91,13 +90,22 @@ void ManualExecutor::advance(double seconds) {
             if (timer.due <= target && (!next || timer.due < next->due)) next = &timer;
         }
         if (!next) break;
-        clock_.set(next->due);
-        next->due += next->interval;
-        // A copy: the job may start another timer, which moves the vector.
-        std::function<void()> job = next->job;
+        // One already due when the test moved the clock itself fires at the clock's time.
+        clock_.set(std::max(clock_.now(), next->due));
+        // Taken out first: the job may start another timer, which moves the vector.
+        std::function<void()> job = std::move(next->job);
+        *next->stopped = true;
         job();
     }
     clock_.set(target);
+}
+
+std::optional<double> ManualExecutor::nextDue() const {
+    std::optional<double> earliest;
+    for (const Timer& timer : timers_) {
+        if (!*timer.stopped && (!earliest || timer.due < *earliest)) earliest = timer.due;
+    }
+    return earliest;
 }
 
 int ManualExecutor::timerCount() const {

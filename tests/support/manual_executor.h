@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -19,9 +20,10 @@ namespace tarvenix::testing {
 // - runInBackground() starts a real thread at once, so blocking work really runs concurrently;
 //   what it posts back waits in the queue, so the owning thread's state changes only when the
 //   test lets it.
-// - advance() moves the fixed clock and fires the repeating timers whose time has come, each at
-//   its exact due time, in due order; it runs no posted job. A timer whose handle is gone never
-//   fires again, and the handle may outlive the executor.
+// - advance() moves the fixed clock and fires the timers whose time has come, each at its exact
+//   due time (or now, when the test moved the clock past it), in due order; it runs no posted
+//   job. A timer whose handle is gone never fires, and
+//   the handle may outlive the executor.
 // The destructor waits for the background threads and drops the jobs still queued.
 class ManualExecutor final : public Executor {
   public:
@@ -31,8 +33,7 @@ class ManualExecutor final : public Executor {
     ManualExecutor& operator=(const ManualExecutor&) = delete;
 
     void post(std::function<void()> job) override;
-    std::unique_ptr<RepeatingTimer> startRepeatingTimer(double seconds,
-                                                        std::function<void()> job) override;
+    std::unique_ptr<TimerHandle> startTimer(double seconds, std::function<void()> job) override;
     void runInBackground(std::function<void()> job) override;
 
     // Runs the jobs queued at the moment of the call, and returns how many. Jobs queued while
@@ -44,12 +45,13 @@ class ManualExecutor final : public Executor {
     bool runUntilIdle(std::chrono::milliseconds limit = std::chrono::seconds(10));
     void advance(double seconds);
 
-    // The timers whose handles are still alive.
+    // The timers whose handles are still alive and which have not fired.
     int timerCount() const;
+    // When the earliest of them is due, in the clock's seconds.
+    std::optional<double> nextDue() const;
 
   private:
     struct Timer {
-        double interval;
         double due;
         std::function<void()> job;
         std::shared_ptr<bool> stopped;  // set by the handle's destructor

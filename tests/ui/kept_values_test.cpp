@@ -23,6 +23,7 @@
 #include "store/usage_store.h"
 #include "support/manual_executor.h"
 #include "support/program_home.h"
+#include "support/service_accounts.h"
 #include "support/temp_home.h"
 #include "support/tls_test_server.h"
 #include "ui/panel/service_section.h"
@@ -111,8 +112,9 @@ class KeptValuesTest : public ::testing::Test {
 
     std::unique_ptr<UsageStore> makeStore() {
         return std::make_unique<UsageStore>(UsageStore::Dependencies{
-            .fetchClaude = [this] { return ClaudeProvider::fetch(platform); },
-            .fetchCodex = [] { return ServiceUsage{}; },
+            .accounts = testing::firstAccounts,
+            .fetch = testing::byService([this] { return ClaudeProvider::fetch(platform); },
+                                        [] { return ServiceUsage{}; }),
             .checkUpdateIfDue = [] { return std::optional<UpdateInfo>{}; },
             .settings = settings,
             .clock = clock,
@@ -154,7 +156,7 @@ TEST_P(KeptThroughFaults, EveryOutputKeepsTheLastGoodNumbersAndNamesTheFault) {
     EXPECT_EQ(card.findChild<QLabel*>("updated")->text(), QStringLiteral("Actualizado hace 1 min"));
 
     // --json and --waybar, as the tray answers them.
-    const Entry::UsageRecords records{kept, store.codex(), true};
+    const auto records = Entry::UsageRecords::ofFirstAccounts(kept, store.codex(), true);
     const json document = json::parse(Entry::jsonReport(records, store.now()));
     EXPECT_EQ(document["services"][0]["stale"], true);
     EXPECT_EQ(document["services"][0]["rows"].size(), 3u);

@@ -213,7 +213,7 @@ TEST_F(NotificationsOnBus, ThresholdsTurnedOffTellNothing) {
 
 TEST_F(NotificationsOnBus, HiddenServicesAreNotToldAbout) {
     startServer();
-    AppSettings::setShowClaude(rig_->settings, false);
+    AppSettings::setShown(rig_->settings, ServiceId::claude, false);
     startApp(claudeAt(99, now() + 30 * 60, now()));
     flush();
     EXPECT_TRUE(server_.shown.empty());

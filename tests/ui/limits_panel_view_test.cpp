@@ -83,8 +83,8 @@ class PanelVisibility : public LimitsPanelViewTest,
 
 TEST_P(PanelVisibility, EachCardFollowsItsOwnSetting) {
     const VisibilityCase& c = GetParam();
-    AppSettings::setShowClaude(rig.settings, c.showClaude);
-    AppSettings::setShowCodex(rig.settings, c.showCodex);
+    AppSettings::setShown(rig.settings, ServiceId::claude, c.showClaude);
+    AppSettings::setShown(rig.settings, ServiceId::codex, c.showCodex);
     const auto panel = settledPanel();
 
     const auto sections = sectionsOf(*panel);
@@ -167,8 +167,8 @@ TEST_F(LimitsPanelViewTest, AlwaysThreeHundredSixtyWideWhateverTheContent) {
         std::string(600, 'x').replace(0, 40, "Error largo sin espacios y con espacios ");
     rig.update = UpdateInfo{"10.20.30-beta.1+build.5", "https://example.com/d", std::nullopt};
     const auto busy = settledPanel();
-    AppSettings::setShowClaude(rig.settings, false);
-    AppSettings::setShowCodex(rig.settings, false);
+    AppSettings::setShown(rig.settings, ServiceId::claude, false);
+    AppSettings::setShown(rig.settings, ServiceId::codex, false);
     LimitsPanelView empty(*rig.store, rig.settings, *rig.changes, {});
     empty.show();
 
@@ -240,11 +240,12 @@ TEST_F(LimitsPanelViewTest, SettingChangedOnAnotherThreadRedrawsTheOpenPanel) {
 TEST_F(LimitsPanelViewTest, StoreClockMovesTheRelativeTimes) {
     const auto panel = settledPanel();
     EXPECT_EQ(countVisibleLabels(panel.get(), QStringLiteral("Actualizado hace 0 s")), 2);
-    rig.executor.advance(
-        30);  // the clock and the store's tick: only `now` moves, no refresh is due
+    // The clock and the store's ticks, at each minute the countdowns turn: only `now` moves, no
+    // refresh is due.
+    rig.executor.advance(90);
     rig.executor.runPending();
-    EXPECT_EQ(countVisibleLabels(panel.get(), QStringLiteral("Actualizado hace 30 s")), 2);
-    EXPECT_EQ(countVisibleLabels(panel.get(), QStringLiteral("Se reinicia en 59m")), 3);
+    EXPECT_EQ(countVisibleLabels(panel.get(), QStringLiteral("Actualizado hace 1 min")), 2);
+    EXPECT_EQ(countVisibleLabels(panel.get(), QStringLiteral("Se reinicia en 58m")), 3);
 }
 
 // What merely moves on is shown in the widgets already there; only a change of shape, such as
@@ -286,7 +287,7 @@ TEST_F(LimitsPanelViewTest, ChangesOfValueKeepTheWidgetsAndChangesOfShapeMakeNew
     EXPECT_EQ(countVisibleLabels(panel.get(), QStringLiteral("7 % usado")), 1);
 
     // Another set of cards makes the sections again; the banner stays.
-    AppSettings::setShowClaude(rig.settings, false);
+    AppSettings::setShown(rig.settings, ServiceId::claude, false);
     deliverQueuedChanges();
     EXPECT_TRUE(sections.isNull());
     EXPECT_EQ(sectionsOf(*panel).size(), 1);

@@ -18,16 +18,20 @@
 #include <QDBusConnection>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "build_config.h"
+#include "codex/codex_stores.h"
+#include "fakes/memory_keyring.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
 #include "platform/login_item.h"
 #include "platform/settings.h"
+#include "settings/account_settings.h"
 #include "settings/app_settings.h"
 #include "settings/endpoints.h"
 #include "settings/settings_keys.h"
@@ -41,6 +45,7 @@
 #include "ui/widgets/busy_indicator.h"
 #include "ui/widgets/plain_text_button.h"
 #include "ui/widgets/round_icon_button.h"
+#include "ui/windows/folder_sessions.h"
 #include "ui/windows/general_settings_page.h"
 #include "ui/windows/welcome_window.h"
 #include "ui_test_support.h"
@@ -336,7 +341,7 @@ TEST_F(SettingsWindowTest, TheHelpTextFollowsTheStoredModeAndTheSegment) {
 
 TEST_F(SettingsWindowTest, AChangeMadeElsewhereReachesAnOpenWindow) {
     SettingsWindow& w = open();
-    AppSettings::setShowCodex(settings, false);
+    AppSettings::setShown(settings, ServiceId::codex, false);
     AppSettings::setRefreshIntervalMinutes(settings, 30);
     EXPECT_TRUE(
         spinUntil([&] { return !childWithText<QCheckBox>(w.general(), "Codex")->isChecked(); }));
@@ -384,7 +389,7 @@ TEST_F(SettingsWindowTest, AWindowClosedWhileAWriterIsAnnouncingIsNeverReached) 
 
     // A window open now still hears what another thread writes.
     SettingsWindow& w = open();
-    std::thread([&] { AppSettings::setShowCodex(settings, false); }).join();
+    std::thread([&] { AppSettings::setShown(settings, ServiceId::codex, false); }).join();
     EXPECT_TRUE(
         spinUntil([&] { return !childWithText<QCheckBox>(w.general(), "Codex")->isChecked(); }));
 }
@@ -479,6 +484,193 @@ TEST_F(SettingsWindowTest, WithoutAFeedTheCheckIsOffAndTheTabSaysWhereUpdatesCom
                                                 "actualizaciones llegan con tu gestor de "
                                                 "paquetes.")),
               1);
+}
+
+// The Cuentas tab over the temporary home, with the tools' stores as the program checks them and
+// a folder chooser that answers what the test says.
+class AccountsTabTest : public SettingsWindowTest {
+  protected:
+    // A look still running reads the keyring, which goes before the window.
+    ~AccountsTabTest() override {
+        if (window && window->accounts())
+            spinUntil([&] { return !window->accounts()->isLooking(); });
+    }
+    SettingsWindow& openAccounts() {
+        AboutSettingsPage::Actions about = aboutActions();
+        window = std::make_unique<SettingsWindow>(
+            SettingsWindow::Dependencies{
+                .settings = settings,
+                .loginItem = loginItem,
+                .executor = executor,
+                .about = std::move(about),
+                .accounts =
+                    AccountsSettingsPage::Sources{
+                        .home = home.path(),
+                        .firsts = {{ServiceId::claude, home.path() / ".claude", {}},
+                                   {ServiceId::codex, home.path() / ".codex", {}}},
+                        .holds = folderSessions(keyring),
+                        .chooseFolder =
+                            [this](QWidget*, const fs::path& start) {
+                                chooserStarts.push_back(start);
+                                return chosen;
+                            }},
+            },
+            changes);
+        window->show();
+        settle();
+        return *window;
+    }
+    // Lets the looks at folders end and the rows follow the settings.
+    void settle() {
+        EXPECT_TRUE(spinUntil([&] { return !window->accounts()->isLooking(); }));
+        QCoreApplication::processEvents();
+    }
+    std::vector<QString> labelsNamed(const char* objectName) const {
+        std::vector<QString> texts;
+        for (const QLabel* label : window->accounts()->findChildren<QLabel*>(objectName))
+            texts.push_back(label->text());
+        return texts;
+    }
+    QString message() const {
+        const QLabel* label = window->accounts()->findChild<QLabel*>("accountsMessage");
+        return label->isVisibleTo(window->accounts()) ? label->text() : QString();
+    }
+    nlohmann::json stored() const {
+        return Settings(settings.path()).readJson(SettingsKeys::kAccounts).value_or(nullptr);
+    }
+    void clickAdd() {
+        childWithText<QPushButton>(*window->accounts(), QStringLiteral("Añadir carpeta…"))->click();
+        settle();
+    }
+
+    testing::MemoryKeyring keyring;
+    std::optional<fs::path> chosen;
+    std::vector<fs::path> chooserStarts;
+};
+
+TEST_F(AccountsTabTest, AChosenFolderIsAddedRenamedAndRemoved) {
+    home.write(".claude/.credentials.json", "{}");
+    home.write("work-claude/.credentials.json", "{}");
+    home.write("notes/list.txt", "x");
+    SettingsWindow& w = openAccounts();
+    ASSERT_EQ(w.tabs().count(), 3);
+    EXPECT_EQ(w.tabs().tabText(1), "Cuentas");
+    EXPECT_EQ(labelsNamed("accountFolder"), (std::vector<QString>{"~/.claude", "~/.codex"}));
+    EXPECT_TRUE(labelsNamed("suggestionFolder").empty());
+
+    // Cancelled: nothing happens.
+    clickAdd();
+    EXPECT_EQ(chooserStarts, std::vector<fs::path>{home.path()});
+    EXPECT_EQ(message(), "");
+
+    chosen = home.path() / "notes";
+    clickAdd();
+    EXPECT_EQ(message(), "No encontré una sesión de Claude Code ni de Codex en ~/notes.");
+    EXPECT_FALSE(fs::exists(settings.path()));
+
+    chosen = home.path() / "work-claude";
+    clickAdd();
+    EXPECT_EQ(message(), "");
+    EXPECT_EQ(stored(),
+              nlohmann::json::parse(R"([{"service":"claude","folder":"~/work-claude"}])"));
+    EXPECT_TRUE(spinUntil([&] {
+        return labelsNamed("accountFolder") ==
+               std::vector<QString>{"~/.claude", "~/work-claude", "~/.codex"};
+    }));
+
+    for (const fs::path& again : {home.path() / "work-claude", home.path() / ".claude"}) {
+        chosen = again;
+        clickAdd();
+        EXPECT_EQ(message(),
+                  QString::fromStdString(folderText(again, home.path())) + " ya está en la lista.");
+    }
+    EXPECT_EQ(stored().size(), 1u);
+
+    auto* name = w.accounts()->findChild<QLineEdit*>("accountName");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), "work-claude");
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, "Trabajo");
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(stored(), nlohmann::json::parse(
+                            R"([{"service":"claude","folder":"~/work-claude","name":"Trabajo"}])"));
+    // Back to the folder's name, which the list then leaves out.
+    QCoreApplication::processEvents();
+    name->selectAll();
+    QTest::keyClicks(name, "work-claude");
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(stored(),
+              nlohmann::json::parse(R"([{"service":"claude","folder":"~/work-claude"}])"));
+
+    childWithText<QPushButton>(*w.accounts(), "Quitar")->click();
+    EXPECT_EQ(stored(), nlohmann::json::array());
+    EXPECT_TRUE(spinUntil([&] {
+        return labelsNamed("accountFolder") == std::vector<QString>{"~/.claude", "~/.codex"};
+    }));
+}
+
+TEST_F(AccountsTabTest, ASuggestionIsAddedByItsButtonAlone) {
+    home.write(".claude/.credentials.json", "{}");
+    home.write(".claude-work/.credentials.json", "{}");
+    home.write(".codex-personal/config.toml", "cli_auth_credentials_store = \"keyring\"\n");
+    keyring.insert({"Codex Auth",
+                    std::nullopt,
+                    "{}",
+                    {{"username", CodexStores::keyringKey(home.path() / ".codex-personal")}}});
+    SettingsWindow& w = openAccounts();
+    EXPECT_EQ(labelsNamed("suggestionFolder"),
+              (std::vector<QString>{"~/.claude-work", "~/.codex-personal"}));
+    EXPECT_FALSE(fs::exists(settings.path())) << "nothing is added by being found";
+
+    QPushButton* add = nullptr;
+    for (QPushButton* button : w.accounts()->findChildren<QPushButton*>())
+        if (button->text() == "Añadir" && button->accessibleDescription() == "~/.codex-personal")
+            add = button;
+    ASSERT_NE(add, nullptr);
+    add->click();
+    EXPECT_EQ(stored(),
+              nlohmann::json::parse(R"([{"service":"codex","folder":"~/.codex-personal"}])"));
+    EXPECT_TRUE(spinUntil([&] {
+        settle();
+        return labelsNamed("suggestionFolder") == std::vector<QString>{"~/.claude-work"};
+    }));
+    EXPECT_EQ(labelsNamed("accountFolder"),
+              (std::vector<QString>{"~/.claude", "~/.codex", "~/.codex-personal"}));
+}
+
+// An entry written by hand that is not an account is said, as the tooltip says it, and stays.
+TEST_F(AccountsTabTest, AnIgnoredEntryIsSaidAndKeptByTheEdits) {
+    home.write("work/.credentials.json", "{}");
+    ASSERT_TRUE(settings.write(SettingsKeys::kAccounts,
+                               nlohmann::json::parse(R"([{"service":"gemini","folder":"~/g"}])")));
+    openAccounts();
+    const auto* warnings = window->accounts()->findChild<QLabel*>("accountWarnings");
+    EXPECT_TRUE(warnings->isVisibleTo(window->accounts()));
+    EXPECT_EQ(warnings->text().toStdString(),
+              "Aviso: " + AccountSettings::read(settings, home.path()).warnings.at(0));
+    chosen = home.path() / "work";
+    clickAdd();
+    EXPECT_EQ(stored(), nlohmann::json::parse(R"([{"service":"gemini","folder":"~/g"},
+                                                  {"service":"claude","folder":"~/work"}])"));
+}
+
+TEST_F(AccountsTabTest, ASettingsFileThatCannotBeWrittenIsSaidAndTheButtonStaysUsable) {
+    home.write(".claude-work/.credentials.json", "{}");
+    fs::create_directories(settings.path().parent_path());
+    SettingsWindow& w = openAccounts();
+    QPushButton* add = childWithText<QPushButton>(*w.accounts(), "Añadir");
+    ASSERT_NE(add, nullptr);
+    fs::permissions(settings.path().parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        testing::WithoutRootOverride asAnyUser;
+        add->click();
+    }
+    fs::permissions(settings.path().parent_path(), fs::perms::owner_all);
+    EXPECT_EQ(message(), "No pude guardar los ajustes en " +
+                             QString::fromStdString(settings.path().string()) + ".");
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_FALSE(fs::exists(settings.path()));
 }
 
 // The tray program offers the check only when a feed host is set.
@@ -576,6 +768,7 @@ TEST(SettingsWindowInAppTest, OpensFromThePanelAndLeadsToTheWelcomeWindow) {
     ASSERT_NE(rig.app->settingsWindow(), nullptr);
     EXPECT_TRUE(rig.app->settingsWindow()->isVisible());
     EXPECT_FALSE(rig.app->panel().isVisible());
+    EXPECT_NE(rig.app->settingsWindow()->accounts(), nullptr) << "the Cuentas tab";
 
     childWithText<PlainTextButton>(rig.app->settingsWindow()->about(), "Ver guía de bienvenida")
         ->click();

@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "private_bus.h"
 #include "settings/app_settings.h"
@@ -264,8 +265,8 @@ TEST_F(TrayOnBus, TheLabelFollowsEveryBoundSettingAtOnce) {
          [](Settings& s) { AppSettings::setPercentMode(s, PercentMode::used); }, "C 37% · X –",
          "C 100% · X 100%",
          "Claude Code · Sesión: 37 % usado · se reinicia en 1h 0m\nCodex: Cargando…"},
-        {"Codex hidden", [](Settings& s) { AppSettings::setShowCodex(s, false); }, "C 37%",
-         "C 100%", "Claude Code · Sesión: 37 % usado · se reinicia en 1h 0m"},
+        {"Codex hidden", [](Settings& s) { AppSettings::setShown(s, ServiceId::codex, false); },
+         "C 37%", "C 100%", "Claude Code · Sesión: 37 % usado · se reinicia en 1h 0m"},
         {"the lowest only",
          [](Settings& s) { AppSettings::setMenuBarStyle(s, MenuBarStyle::iconAndWorst); }, "37%",
          "100%", "Claude Code · Sesión: 37 % usado · se reinicia en 1h 0m"},
@@ -277,13 +278,13 @@ TEST_F(TrayOnBus, TheLabelFollowsEveryBoundSettingAtOnce) {
          "Claude Code · Sesión: 63 % restante · se reinicia en 1h 0m"},
         {"both shown again, per service",
          [](Settings& s) {
-             AppSettings::setShowCodex(s, true);
+             AppSettings::setShown(s, ServiceId::codex, true);
              AppSettings::setMenuBarStyle(s, MenuBarStyle::iconAndPercents);
          },
          "C 63% · X –", "C 100% · X 100%",
          "Claude Code · Sesión: 63 % restante · se reinicia en 1h 0m\nCodex: Cargando…"},
-        {"Claude hidden", [](Settings& s) { AppSettings::setShowClaude(s, false); }, "X –",
-         "X 100%", "Codex: Cargando…"},
+        {"Claude hidden", [](Settings& s) { AppSettings::setShown(s, ServiceId::claude, false); },
+         "X –", "X 100%", "Codex: Cargando…"},
     };
     for (const LabelCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,7 +316,8 @@ TEST_F(TrayOnBus, TheTooltipShowsAVendorsTitleAsTextAndNothingElse) {
     rig.settle();
     EXPECT_EQ(toolTip().description,
               "Claude Code · &lt;b&gt;Sesión&lt;/b&gt; &amp; \uFFFD[31m\uFFFDrojo: 63 % restante · "
-              "se reinicia en 1h 0m\nAviso: aviso &lt;i&gt;\uFFFD&lt;/i&gt;\nCodex: Cargando…");
+              "se reinicia en 1h 0m\nClaude Code · Aviso: aviso &lt;i&gt;\uFFFD&lt;/i&gt;\nCodex: "
+              "Cargando…");
 }
 
 TEST_F(TrayOnBus, ASettingsFileThatDoesNotParseIsALineOfTheTooltipAndIsLeftAlone) {
@@ -334,6 +336,23 @@ TEST_F(TrayOnBus, ASettingsFileThatDoesNotParseIsALineOfTheTooltipAndIsLeftAlone
     EXPECT_EQ(rig.home.read(".config/tarvenix/settings.json"), typo);
 
     rig.home.write(".config/tarvenix/settings.json", "{\"hasShownWelcome\": true}");
+    rig.app->store().refresh();
+    rig.settle();
+    EXPECT_EQ(toolTip().description.toStdString().find("Aviso"), std::string::npos);
+}
+
+// An entry of the accounts setting that is not an account: one line, until it is mended.
+TEST_F(TrayOnBus, AnAccountEntryThatIsIgnoredIsALineOfTheTooltip) {
+    startWatcher();
+    TrayAppRig& rig = startApp();
+    ASSERT_TRUE(rig.settings.write("accounts", nlohmann::json::array({{{"service", "claude"}}})));
+    rig.app->store().refresh();
+    rig.settle();
+    EXPECT_TRUE(toolTip().description.toStdString().ends_with(
+        "\nAviso: la cuenta 1 del ajuste accounts no dice su carpeta; no la uso."))
+        << toolTip().description.toStdString();
+
+    ASSERT_TRUE(rig.settings.write("accounts", nlohmann::json::array()));
     rig.app->store().refresh();
     rig.settle();
     EXPECT_EQ(toolTip().description.toStdString().find("Aviso"), std::string::npos);
@@ -391,7 +410,7 @@ TEST_F(TrayOnBus, AsksForAttentionWhileALimitHasATenthLeft) {
 
     // Hiding the service that asked ends it at once, and hosts hear of the new main picture.
     const int icons = recorder.icons;
-    AppSettings::setShowClaude(rig.settings, false);
+    AppSettings::setShown(rig.settings, ServiceId::claude, false);
     EXPECT_TRUE(spinUntil([&] { return property("Status").toString() == "Active"; }));
     EXPECT_TRUE(spinUntil([&] { return recorder.icons > icons; }));
     for (const char* name : {"IconPixmap", "AttentionIconPixmap"})

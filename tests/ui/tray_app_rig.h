@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "platform/login_item.h"
 #include "platform/settings.h"
 #include "store/usage_store.h"
+#include "support/service_accounts.h"
 #include "support/temp_home.h"
 #include "ui/tarvenix_app.h"
 #include "ui_test_support.h"
@@ -66,18 +68,23 @@ class TrayAppRig {
             .storeDependencies =
                 [this](Executor& executor) {
                     return UsageStore::Dependencies{
-                        .fetchClaude =
+                        .accounts =
                             [this] {
+                                std::lock_guard lock(mutex);
+                                return accounts;
+                            },
+                        .fetch = testing::byService(
+                            [this] {
+                                if (holdClaude) holdClaude->wait();
                                 ++claudeFetches;
                                 std::lock_guard lock(mutex);
                                 return claudeAnswer;
                             },
-                        .fetchCodex =
                             [this] {
                                 ++codexFetches;
                                 std::lock_guard lock(mutex);
                                 return codexAnswer;
-                            },
+                            }),
                         .checkUpdateIfDue = [] { return std::optional<UpdateInfo>(); },
                         .settings = settings,
                         .clock = clock,
@@ -116,6 +123,10 @@ class TrayAppRig {
     LoginItem loginItem;
     FixedClock clock;
     std::mutex mutex;
+    // The accounts the store reads at each refresh; set under `mutex`.
+    std::vector<Account> accounts = firstAccounts();
+    // When set, Claude's fetches wait for it to be ready.
+    std::optional<std::shared_future<void>> holdClaude;
     ServiceUsage claudeAnswer;
     ServiceUsage codexAnswer;
     std::atomic<int> claudeFetches{0};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/settings.h"
 #include "store/usage_store.h"
 #include "support/manual_executor.h"
+#include "support/service_accounts.h"
 #include "support/temp_home.h"
 #include "ui/accessibility.h"
 #include "ui/change_notifier.h"
@@ -70,15 +72,18 @@ class StoreRig {
 
     void makeStore() {
         store = std::make_unique<UsageStore>(UsageStore::Dependencies{
-            .fetchClaude =
-                [this] {
-                    ++claudeFetches;
-                    return claudeAnswer;
-                },
-            .fetchCodex =
-                [this] {
-                    ++codexFetches;
-                    return codexAnswer;
+            .accounts = [this] { return accounts; },
+            .fetch =
+                [this, first = testing::byService(
+                           [this] {
+                               ++claudeFetches;
+                               return claudeAnswer;
+                           },
+                           [this] {
+                               ++codexFetches;
+                               return codexAnswer;
+                           })](const Account& account) {
+                    return account.isFirst() ? first(account) : otherAnswers.at(account.name);
                 },
             .checkUpdateIfDue = [this] { return update; },
             .settings = settings,
@@ -95,6 +100,9 @@ class StoreRig {
     FixedClock clock;
     ServiceUsage claudeAnswer;
     ServiceUsage codexAnswer;
+    // The accounts the store fetches, and the answers of those after the first, by name.
+    std::vector<Account> accounts = firstAccounts();
+    std::map<std::string, ServiceUsage> otherAnswers;
     std::optional<UpdateInfo> update;
     std::atomic<int> claudeFetches{0};
     std::atomic<int> codexFetches{0};

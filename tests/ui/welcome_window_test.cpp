@@ -196,6 +196,30 @@ INSTANTIATE_TEST_SUITE_P(
         SourceDetectionCase{"an_api_key_codex_login", Place::codexApiKey, false, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Folders beside the defaults that hold a session are named, those already accounts left out.
+TEST(WelcomeWindowTest, NamesTheFoldersThatCouldBeMoreAccounts) {
+    ensureQtApplication();
+    testing::TempHome home;
+    MemoryKeyring keyring;
+    home.write(".claude/.credentials.json", "{}");
+    home.write(".claude-work/.credentials.json", "{}");
+    home.write(".codex-personal/auth.json", "{}");
+    const ToolFolders folders = ToolFolders{}.under(home.path());
+    auto line = [](const WelcomeWindow& window) {
+        const auto* label = window.findChild<QLabel*>("moreAccounts");
+        return label && label->isVisibleTo(&window) ? label->text() : QString();
+    };
+
+    EXPECT_EQ(line(WelcomeWindow(DetectedServices::detect(keyring, folders))), "");
+    EXPECT_EQ(line(WelcomeWindow(DetectedServices::detect(keyring, folders, home.path(), {}))),
+              "También hay sesiones en ~/.claude-work (Claude Code) y ~/.codex-personal (Codex); "
+              "añádelas en Ajustes › Cuentas.");
+    const std::vector<Account> listed = {
+        {ServiceId::claude, home.path() / ".claude-work", "Trabajo"}};
+    EXPECT_EQ(line(WelcomeWindow(DetectedServices::detect(keyring, folders, home.path(), listed))),
+              "También hay una sesión en ~/.codex-personal (Codex); añádela en Ajustes › Cuentas.");
+}
+
 TEST(WelcomeWindowTest, IsTheBienvenidaWindowAndReturnClosesIt) {
     ensureQtApplication();
     testing::TempHome home;
@@ -240,6 +264,7 @@ TEST(WelcomeWindowTest, IsTheBienvenidaWindowAndReturnClosesIt) {
 // no bus at all the program has no tray either, so its panel opens as an ordinary window.
 TEST(WelcomeWindowTest, OpensByItselfOnTheFirstLaunchOnly) {
     testing::TrayAppRig rig;
+    rig.home.write(".claude-work/.credentials.json", "{}");
     const QDBusConnection noBus(QStringLiteral("no-bus"));
     rig.make(noBus);
     rig.app->start();
@@ -247,6 +272,8 @@ TEST(WelcomeWindowTest, OpensByItselfOnTheFirstLaunchOnly) {
     EXPECT_TRUE(testing::spinUntil([&] { return rig.app->welcomeWindow() != nullptr; }));
     ASSERT_NE(rig.app->welcomeWindow(), nullptr);
     EXPECT_TRUE(rig.app->welcomeWindow()->isVisible());
+    EXPECT_EQ(rig.app->welcomeWindow()->detected().moreAccounts.size(), 1u)
+        << "the folder beside the default, found in the program's home";
     EXPECT_TRUE(AppSettings::hasShownWelcome(rig.settings));
     EXPECT_EQ(rig.app->tray().mode(), TrayController::Mode::none);
     EXPECT_TRUE(rig.app->panel().isVisible());

@@ -93,7 +93,9 @@ void LimitRowView::setRow(const LimitRow& row, Instant now, PercentMode mode) {
     percent_->setText(percentText(row, mode));
     Theme::setTextColour(percent_, percentColour(row, Theme::primary(palette())));
     bar_->setFill(fillPercent(row, mode), barColour(row));
-    bar_->setAccessibleName(title_->text() + QStringLiteral(": ") + percent_->text());
+    // Told to screen readers only when it reads otherwise.
+    const QString barName = title_->text() + QStringLiteral(": ") + percent_->text();
+    if (bar_->accessibleName() != barName) bar_->setAccessibleName(barName);
     sparkline_->setRow(row, now, barColour(row));
     sparkline_->setVisible(sparkline_->hasSeries());
     if (row.resetsAt) {

@@ -41,9 +41,12 @@ constexpr int kHeaderSpacing = 8;
 bool isPanelKey(const QString& name) {
     const QByteArray utf8 = name.toUtf8();
     const std::string_view key(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    return key == SettingsKeys::kShowClaude || key == SettingsKeys::kShowCodex ||
-           key == SettingsKeys::kRefreshIntervalMinutes || key == SettingsKeys::kPercentMode ||
-           key == SettingsKeys::kShowHistory;
+    return Services::isShowKey(key) || key == SettingsKeys::kRefreshIntervalMinutes ||
+           key == SettingsKeys::kPercentMode || key == SettingsKeys::kShowHistory;
+}
+
+QString fromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // The record as the panel shows it: without its history when the user hid that.
@@ -143,29 +146,25 @@ QWidget* LimitsPanelView::buildFooter() {
     return footer;
 }
 
-void LimitsPanelView::fillSections(bool claude, bool codex) {
+void LimitsPanelView::fillSections(const std::vector<Account>& shown) {
     // A new container rather than new contents: made now, it takes the panel's current palette.
     delete sections_;
-    claudeSection_ = nullptr;
-    codexSection_ = nullptr;
+    cards_.clear();
     sections_ = new QWidget(this);
     auto* column = new QVBoxLayout(sections_);
     column->setContentsMargins(0, 0, 0, 4);
     column->setSpacing(kSectionSpacing);
     const PercentMode mode = AppSettings::percentMode(settings_);
-    if (claude) {
-        claudeSection_ = new ServiceSection(
-            QStringLiteral("Claude Code"), QStringLiteral("\U0001F6CB\uFE0F"),
-            shownUsage(store_.claude(), settings_), store_.now(), mode, sections_);
-        column->addWidget(claudeSection_);
+    for (const AccountUsage& entry : store_.accounts()) {
+        if (!AppSettings::isShown(settings_, entry.account.service)) continue;
+        auto* card =
+            new ServiceSection(QString::fromStdString(accountTitle(entry.account)),
+                               fromView(Services::info(entry.account.service).emoji),
+                               shownUsage(entry.usage, settings_), store_.now(), mode, sections_);
+        cards_.push_back(card);
+        column->addWidget(card);
     }
-    if (codex) {
-        codexSection_ = new ServiceSection(QStringLiteral("Codex"), QStringLiteral("\U0001F300"),
-                                           shownUsage(store_.codex(), settings_), store_.now(),
-                                           mode, sections_);
-        column->addWidget(codexSection_);
-    }
-    if (!claude && !codex) {
+    if (shown.empty()) {
         auto* hint = Theme::plainLabel(
             QStringLiteral("Ambos servicios están ocultos. Actívalos en Ajustes."),
             Theme::callout(), Theme::secondary(palette()), sections_);
@@ -176,7 +175,7 @@ void LimitsPanelView::fillSections(bool claude, bool codex) {
     column_->insertWidget(banner_ ? 2 : 1, sections_);  // after the header and the banner
     // Shown now rather than on the next turn of the event loop, so the layout counts them at once.
     sections_->show();
-    shownServices_ = {claude, codex};
+    shownAccounts_ = shown;
 }
 
 void LimitsPanelView::showState(bool afresh) {
@@ -204,16 +203,20 @@ void LimitsPanelView::showState(bool afresh) {
         setTabOrder(refreshButton_, quitButton_);
     }
 
-    const bool claude = AppSettings::showClaude(settings_);
-    const bool codex = AppSettings::showCodex(settings_);
-    if (afresh || shownServices_ != std::pair(claude, codex)) {
-        fillSections(claude, codex);
+    // One card per shown account: the service's first, then its others in the settings' order.
+    std::vector<Account> shown;
+    std::vector<const ServiceUsage*> records;
+    for (const AccountUsage& entry : store_.accounts()) {
+        if (!AppSettings::isShown(settings_, entry.account.service)) continue;
+        shown.push_back(entry.account);
+        records.push_back(&entry.usage);
+    }
+    if (afresh || shownAccounts_ != shown) {
+        fillSections(shown);
     } else {
         const PercentMode mode = AppSettings::percentMode(settings_);
-        if (claudeSection_)
-            claudeSection_->setUsage(shownUsage(store_.claude(), settings_), store_.now(), mode);
-        if (codexSection_)
-            codexSection_->setUsage(shownUsage(store_.codex(), settings_), store_.now(), mode);
+        for (std::size_t i = 0; i < cards_.size(); ++i)
+            cards_[i]->setUsage(shownUsage(*records[i], settings_), store_.now(), mode);
     }
     fitHeight();
 }

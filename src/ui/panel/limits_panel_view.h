@@ -4,8 +4,11 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QWidget>
+
+#include "model/account.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -31,7 +34,8 @@ struct PanelActions {
         openUrl;  // the update banner; empty: QDesktopServices
 };
 
-// The program's main screen: header, update banner, one card per shown service, footer. It keeps
+// The program's main screen: header, update banner, one card per account of a shown service,
+// footer. It keeps
 // no state of its own and shows the store and the settings again whenever either changes.
 // 360 wide at the default desktop font, wider with a larger one; its height follows the content.
 class LimitsPanelView : public QWidget {
@@ -65,7 +69,7 @@ class LimitsPanelView : public QWidget {
     // Shows the current store and settings; `afresh` makes the cards again even when the shown
     // services are the same.
     void showState(bool afresh = false);
-    void fillSections(bool claude, bool codex);
+    void fillSections(const std::vector<Account>& shown);
     void applyColours();
     void fitHeight();
     void openUrl(const std::string& url);
@@ -74,8 +78,8 @@ class LimitsPanelView : public QWidget {
     Settings& settings_;
     PanelActions actions_;
     bool built_ = false;
-    // Which cards the sections hold: Claude's, Codex's; none yet before the first fill.
-    std::optional<std::pair<bool, bool>> shownServices_;
+    // Whose cards the sections hold; none yet before the first fill.
+    std::optional<std::vector<Account>> shownAccounts_;
 
     QVBoxLayout* column_ = nullptr;
     QLabel* title_ = nullptr;
@@ -83,8 +87,7 @@ class LimitsPanelView : public QWidget {
     RoundIconButton* refreshButton_ = nullptr;
     UpdateBanner* banner_ = nullptr;
     QWidget* sections_ = nullptr;
-    ServiceSection* claudeSection_ = nullptr;
-    ServiceSection* codexSection_ = nullptr;
+    std::vector<ServiceSection*> cards_;  // in the order of shownAccounts_
     QLabel* interval_ = nullptr;
     PlainTextButton* quitButton_ = nullptr;
 };

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "store/usage_store.h"
 #include "ui/accessibility.h"
 #include "ui/panel/popup_border.h"
 #include "ui/theme.h"
@@ -57,6 +58,7 @@ QRect availableAreaAt(QPoint point) {
 PanelWindow::PanelWindow(UsageStore& store, Settings& settings, ChangeNotifier& changes,
                          PanelActions actions, QWidget* parent)
     : QWidget(parent, popupFlags()),
+      store_(store),
       view_(new LimitsPanelView(store, settings, changes, std::move(actions))),
       scroll_(new QScrollArea(this)),
       noTrayNote_(Theme::plainLabel(
@@ -260,8 +262,15 @@ void PanelWindow::resizeEvent(QResizeEvent* event) {
     border_->setGeometry(rect());
 }
 
+void PanelWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The cards' "Actualizado hace …" moves every minute only while someone can read it.
+    store_.setAgesShown(true);
+}
+
 void PanelWindow::hideEvent(QHideEvent* event) {
     if (isPopup()) hiddenSince_.start();
+    store_.setAgesShown(false);
     QWidget::hideEvent(event);
 }
 

@@ -64,6 +64,7 @@ class PanelWindow : public QWidget {
     static QRect keptInside(QRect at, const QMargins& frame, const QRect& available);
 
   protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -81,6 +82,7 @@ class PanelWindow : public QWidget {
     // framed the window, a title bar's height until then.
     QMargins frameAround() const;
 
+    UsageStore& store_;
     LimitsPanelView* view_;
     QScrollArea* scroll_;
     QLabel* noTrayNote_;

@@ -47,9 +47,11 @@ ServiceSection::ServiceSection(const QString& name, const QString& emoji, const 
     emojiLabel->setText(emoji);
     emojiLabel->setFont(Theme::font(13));
     heading_->addWidget(emojiLabel);
-    heading_->addWidget(Theme::plainLabel(name, Theme::font(15, QFont::DemiBold),
-                                          Theme::secondary(palette()), this));
-    heading_->addStretch(1);
+    auto* title = Theme::plainLabel(name, Theme::font(15, QFont::DemiBold),
+                                    Theme::secondary(palette()), this);
+    // An account's name may make the header longer than the panel is wide.
+    Theme::wrapText(title);
+    heading_->addWidget(title, 1);
     column->addLayout(heading_);
 
     card_ = new RoundedCard(this);

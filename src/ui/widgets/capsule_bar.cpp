@@ -23,7 +23,9 @@ CapsuleBar::CapsuleBar(QWidget* parent) : QWidget(parent) {
 }
 
 void CapsuleBar::setFill(double fillPercent, const QColor& colour) {
-    fillPercent_ = std::clamp(fillPercent, 0.0, 100.0);
+    const double fill = std::clamp(fillPercent, 0.0, 100.0);
+    if (fill == fillPercent_ && colour == fillColour_) return;
+    fillPercent_ = fill;
     fillColour_ = colour;
     update();
 }

@@ -27,6 +27,7 @@ RoundIconButton::RoundIconButton(QString iconName, const QString& toolTip, QWidg
 }
 
 void RoundIconButton::setBusy(bool busy) {
+    if (busy == busy_) return;
     busy_ = busy;
     spinner_->setVisible(busy);
     update();
@@ -34,13 +35,17 @@ void RoundIconButton::setBusy(bool busy) {
 
 QSize RoundIconButton::sizeHint() const { return {kSize, kSize}; }
 
-void RoundIconButton::paintEvent(QPaintEvent*) {
+void RoundIconButton::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
     // Pressing darkens the circle a little; there is no other chrome.
-    painter.setBrush(Theme::primaryAt(palette(), isDown() ? 0.14 : 0.06));
-    painter.drawEllipse(QRectF(0, 0, kSize, kSize));
+    const QColor circle = Theme::primaryAt(palette(), isDown() ? 0.14 : 0.06);
+    circle_.draw(painter, *this, *event, circle.rgba(), [&](QPainter& shape) {
+        shape.setRenderHint(QPainter::Antialiasing);
+        shape.setPen(Qt::NoPen);
+        shape.setBrush(circle);
+        shape.drawEllipse(QRectF(0, 0, kSize, kSize));
+    });
+    painter.setRenderHint(QPainter::Antialiasing);
     if (!busy_) {
         const qreal offset = (kSize - kIconSize) / 2.0;
         paintTintedIcon(painter, iconName_, Theme::primary(palette()),

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "ui/panel/panel_button.h"
+#include "ui/widgets/shape_cache.h"
 
 namespace tarvenix::ui {
 
@@ -30,6 +31,7 @@ class RoundIconButton : public PanelButton {
     QString iconName_;
     bool busy_ = false;
     BusyIndicator* spinner_;
+    ShapeCache circle_;
 };
 
 }  // namespace tarvenix::ui

@@ -13,19 +13,25 @@ RoundedCard::RoundedCard(QWidget* parent) : QWidget(parent), column_(new QVBoxLa
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-void RoundedCard::paintEvent(QPaintEvent*) {
+void RoundedCard::paintEvent(QPaintEvent* event) {
+    const QColor fill = Theme::textBackground(palette(), 0.7);
+    const QColor line = Theme::primaryAt(palette(), 0.06);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(rect());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Theme::textBackground(palette(), 0.7));
-    painter.drawRoundedRect(box, kRadius, kRadius);
-    // The outline is inset by half its width so that it stays inside the box.
-    constexpr qreal kStroke = 1;
-    painter.setPen(QPen(Theme::primaryAt(palette(), 0.06), kStroke));
-    painter.setBrush(Qt::NoBrush);
-    const QRectF outline = box.adjusted(kStroke / 2, kStroke / 2, -kStroke / 2, -kStroke / 2);
-    painter.drawRoundedRect(outline, kRadius - kStroke / 2, kRadius - kStroke / 2);
+    shape_.draw(painter, *this, *event, (quint64{fill.rgba()} << 32) | line.rgba(),
+                [&](QPainter& shape) {
+                    shape.setRenderHint(QPainter::Antialiasing);
+                    const QRectF box(rect());
+                    shape.setPen(Qt::NoPen);
+                    shape.setBrush(fill);
+                    shape.drawRoundedRect(box, kRadius, kRadius);
+                    // The outline is inset by half its width so that it stays inside the box.
+                    constexpr qreal kStroke = 1;
+                    shape.setPen(QPen(line, kStroke));
+                    shape.setBrush(Qt::NoBrush);
+                    const QRectF outline =
+                        box.adjusted(kStroke / 2, kStroke / 2, -kStroke / 2, -kStroke / 2);
+                    shape.drawRoundedRect(outline, kRadius - kStroke / 2, kRadius - kStroke / 2);
+                });
 }
 
 }  // namespace tarvenix::ui

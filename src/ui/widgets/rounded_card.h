@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "ui/widgets/shape_cache.h"
+
 class QVBoxLayout;
 
 namespace tarvenix::ui {
@@ -21,6 +23,7 @@ class RoundedCard : public QWidget {
 
   private:
     QVBoxLayout* column_;
+    ShapeCache shape_;
 };
 
 }  // namespace tarvenix::ui

@@ -37,15 +37,30 @@ QString SparklineView::description(const std::vector<UsagePoint>& points) {
            QString::fromStdString(FormatUtil::countdown(points.back().at, points.front().at));
 }
 
+std::vector<QPoint> SparklineView::picture() const {
+    // In quarter pixels: a move the eye cannot see is no reason to paint again.
+    std::vector<QPoint> drawn;
+    if (!hasSeries()) return drawn;
+    auto quarter = [](QPointF point) { return (point * 4).toPoint(); };
+    for (const QPointF& point : linePoints()) drawn.push_back(quarter(point));
+    if (auto end = projectionEnd()) drawn.push_back(quarter(*end));
+    return drawn;
+}
+
 void SparklineView::setRow(const LimitRow& row, Instant now, const QColor& colour) {
+    const std::vector<QPoint> before = picture();
+    const QColor colourBefore = colour_;
+    place(row, now, colour);
+    if (picture() != before || colour_ != colourBefore) update();
+    const QString description = SparklineView::description(points_);
+    if (description != accessibleDescription()) setAccessibleDescription(description);
+}
+
+void SparklineView::place(const LimitRow& row, Instant now, const QColor& colour) {
     points_ = row.history;
     colour_ = colour;
     projected_.reset();
-    if (!hasSeries()) {
-        setAccessibleDescription(QString());
-        update();
-        return;
-    }
+    if (!hasSeries()) return;
     const UsagePoint& last = points_.back();
     const bool windowKnown = row.resetsAt && row.windowSeconds && *row.windowSeconds > 0;
     start_ = windowKnown ? std::min(points_.front().at, *row.resetsAt - *row.windowSeconds)
@@ -58,8 +73,6 @@ void SparklineView::setRow(const LimitRow& row, Instant now, const QColor& colou
         projected_ = UsagePoint{*row.resetsAt, 100 - *outlook.leftAtReset};
     }
     if (projected_) end_ = std::max(end_, projected_->at);
-    setAccessibleDescription(description(points_));
-    update();
 }
 
 QPointF SparklineView::place(Instant at, double usedPercent) const {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QColor>
+#include <QPoint>
 #include <QPointF>
 #include <QWidget>
 
@@ -40,7 +41,11 @@ class SparklineView : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // Takes the row's series and the span it is drawn over.
+    void place(const LimitRow& row, Instant now, const QColor& colour);
     QPointF place(Instant at, double usedPercent) const;
+    // What paintEvent would draw, to tell whether it must draw again.
+    std::vector<QPoint> picture() const;
 
     std::vector<UsagePoint> points_;
     std::optional<UsagePoint> projected_;  // the dashed line's far end

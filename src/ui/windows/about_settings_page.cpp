@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "build_config.h"
+#include "model/services.h"
 #include "platform/executor.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
@@ -78,8 +79,8 @@ AboutSettingsPage::AboutSettingsPage(Executor& executor, Actions actions, QWidge
                                             Theme::font(11, QFont::Bold), Theme::primary(palette)),
                           0, Qt::AlignHCenter);
         for (const auto& [name, folder] :
-             {std::pair{QStringLiteral("Codex"), actions_.folders->codex},
-              std::pair{QStringLiteral("Claude Code"), actions_.folders->claude}}) {
+             {std::pair{QString::fromUtf8(Services::kCodex.name), actions_.folders->codex},
+              std::pair{QString::fromUtf8(Services::kClaude.name), actions_.folders->claude}}) {
             auto* line = Theme::plainLabel(
                 name + QStringLiteral(": ") + QString::fromStdString(folder.string()),
                 Theme::caption(), Theme::secondary(palette));

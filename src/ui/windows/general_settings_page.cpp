@@ -56,8 +56,6 @@ GeneralSettingsPage::GeneralSettingsPage(Settings& settings, LoginItem& loginIte
       loginItemError_(Theme::plainLabel(
           loginItemFailureText(loginItem.entryFile().parent_path(), QDir::homePath().toStdString()),
           Theme::caption(), Theme::warningText(QApplication::palette()))),
-      showClaude_(new QCheckBox(QStringLiteral("Claude Code"))),
-      showCodex_(new QCheckBox(QStringLiteral("Codex"))),
       menuBarStyle_(new QComboBox),
       percentMode_(new QButtonGroup(this)),
       percentHelp_(Theme::plainLabel(QString(), Theme::caption(),
@@ -75,8 +73,11 @@ GeneralSettingsPage::GeneralSettingsPage(Settings& settings, LoginItem& loginIte
     column->addWidget(section(QStringLiteral("Inicio"), login));
 
     auto* services = new QVBoxLayout;
-    services->addWidget(showClaude_);
-    services->addWidget(showCodex_);
+    for (const ServiceInfo& service : Services::kAll) {
+        auto* box = new QCheckBox(fromView(service.name));
+        serviceBoxes_.emplace_back(service.id, box);
+        services->addWidget(box);
+    }
     column->addWidget(section(QStringLiteral("Servicios"), services));
 
     for (MenuBarStyle style : MenuBarStyles::kAll)
@@ -123,10 +124,11 @@ GeneralSettingsPage::GeneralSettingsPage(Settings& settings, LoginItem& loginIte
 
     connect(launchAtLogin_, &QCheckBox::toggled, this,
             [this](bool enable) { launchAtLoginChanged(enable); });
-    connect(showClaude_, &QCheckBox::toggled, this,
-            [this](bool shown) { AppSettings::setShowClaude(settings_, shown); });
-    connect(showCodex_, &QCheckBox::toggled, this,
-            [this](bool shown) { AppSettings::setShowCodex(settings_, shown); });
+    for (const auto& [service, box] : serviceBoxes_) {
+        connect(box, &QCheckBox::toggled, this, [this, service = service](bool shown) {
+            AppSettings::setShown(settings_, service, shown);
+        });
+    }
     connect(menuBarStyle_, &QComboBox::currentIndexChanged, this, [this](int chosen) {
         const QString raw = menuBarStyle_->itemData(chosen).toString();
         if (auto style = MenuBarStyles::fromRaw(raw.toStdString()))
@@ -173,14 +175,14 @@ QString GeneralSettingsPage::loginItemFailureText(const std::filesystem::path& a
 }
 
 void GeneralSettingsPage::loadFromSettings() {
-    const QSignalBlocker blockClaude(showClaude_);
-    const QSignalBlocker blockCodex(showCodex_);
     const QSignalBlocker blockStyle(menuBarStyle_);
     const QSignalBlocker blockRefresh(refreshMinutes_);
     const QSignalBlocker blockNotify(notify_);
 
-    showClaude_->setChecked(AppSettings::showClaude(settings_));
-    showCodex_->setChecked(AppSettings::showCodex(settings_));
+    for (const auto& [service, box] : serviceBoxes_) {
+        const QSignalBlocker blockService(box);
+        box->setChecked(AppSettings::isShown(settings_, service));
+    }
     menuBarStyle_->setCurrentIndex(menuBarStyle_->findData(
         fromView(MenuBarStyles::rawValue(AppSettings::menuBarStyle(settings_)))));
     const QString mode = fromView(PercentModes::rawValue(AppSettings::percentMode(settings_)));

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include <QString>
 #include <QWidget>
+
+#include "model/services.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -45,8 +49,7 @@ class GeneralSettingsPage : public QWidget {
     LoginItem& loginItem_;
     QCheckBox* launchAtLogin_;
     QLabel* loginItemError_;
-    QCheckBox* showClaude_;
-    QCheckBox* showCodex_;
+    std::vector<std::pair<ServiceId, QCheckBox*>> serviceBoxes_;  // in the table's order
     QComboBox* menuBarStyle_;
     QButtonGroup* percentMode_;
     QLabel* percentHelp_;

@@ -33,6 +33,15 @@ SettingsWindow::SettingsWindow(Dependencies dependencies, ChangeNotifier& change
     const QColor iconColour = Theme::primary(QApplication::palette());
     tabs_->addTab(general_, QIcon(tintedIcon(IconNames::gear, iconColour, 16, devicePixelRatioF())),
                   QStringLiteral("General"));
+    if (dependencies.accounts) {
+        accounts_ = new AccountsSettingsPage(dependencies.settings, dependencies.executor,
+                                             std::move(*dependencies.accounts), changes);
+        tabs_->addTab(
+            accounts_,
+            QIcon(tintedIcon(QStringLiteral("person-2"), iconColour, 16, devicePixelRatioF())),
+            QStringLiteral("Cuentas"));
+        connect(accounts_, &AccountsSettingsPage::contentChanged, this, &SettingsWindow::fitHeight);
+    }
     tabs_->addTab(
         about_,
         QIcon(tintedIcon(QStringLiteral("info-circle"), iconColour, 16, devicePixelRatioF())),
@@ -63,9 +72,11 @@ SettingsWindow::SettingsWindow(Dependencies dependencies, ChangeNotifier& change
     poll->start();
     connect(&changes, &ChangeNotifier::settingChanged, this, &SettingsWindow::showFileProblem);
     showFileProblem();
-    // As tall as the taller tab, so switching tabs does not resize the window.
-    setFixedHeight(layout->totalHeightForWidth(kWidth));
+    fitHeight();
 }
+
+// As tall as the tallest tab, so switching tabs does not resize the window.
+void SettingsWindow::fitHeight() { setFixedHeight(layout()->totalHeightForWidth(kWidth)); }
 
 void SettingsWindow::showFileProblem() {
     const std::optional<std::string> unreadable = AppSettings::unreadableWarning(settings_);
@@ -74,7 +85,7 @@ void SettingsWindow::showFileProblem() {
     if (text == unreadable_->text() && unreadable_->isHidden() == !unreadable) return;
     unreadable_->setText(text);
     unreadable_->setVisible(unreadable.has_value());
-    setFixedHeight(layout()->totalHeightForWidth(kWidth));
+    fitHeight();
 }
 
 }  // namespace tarvenix::ui

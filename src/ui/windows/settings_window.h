@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "ui/windows/about_settings_page.h"
+#include "ui/windows/accounts_settings_page.h"
 
 class QLabel;
 class QTabWidget;
@@ -18,8 +19,8 @@ namespace tarvenix::ui {
 class ChangeNotifier;
 class GeneralSettingsPage;
 
-// The settings window: the General and About tabs, 440 wide, as tall as its content; above them,
-// while the settings file does not read as settings, a banner that says so.
+// The settings window: the General, Cuentas and About tabs, 440 wide, as tall as its content;
+// above them, while the settings file does not read as settings, a banner that says so.
 class SettingsWindow : public QWidget {
     Q_OBJECT
 
@@ -31,6 +32,8 @@ class SettingsWindow : public QWidget {
         LoginItem& loginItem;
         Executor& executor;
         AboutSettingsPage::Actions about;
+        // Where the Cuentas tab looks for accounts; nothing: the tab is left out.
+        std::optional<AccountsSettingsPage::Sources> accounts = std::nullopt;
     };
 
     // `changes` tells the General tab of settings written elsewhere.
@@ -39,16 +42,20 @@ class SettingsWindow : public QWidget {
     QTabWidget& tabs() { return *tabs_; }
     GeneralSettingsPage& general() { return *general_; }
     AboutSettingsPage& about() { return *about_; }
+    AccountsSettingsPage* accounts() { return accounts_; }  // when the tab is there
     const QLabel& unreadableBanner() const { return *unreadable_; }
 
     // Looks at the settings file again; also every two seconds on its own.
     void showFileProblem();
 
   private:
+    void fitHeight();
+
     Settings& settings_;
     QLabel* unreadable_;
     QTabWidget* tabs_;
     GeneralSettingsPage* general_;
+    AccountsSettingsPage* accounts_ = nullptr;
     AboutSettingsPage* about_;
 };
 

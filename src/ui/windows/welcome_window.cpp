@@ -1,5 +1,7 @@
 #include "ui/windows/welcome_window.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QFrame>
 #include <QGuiApplication>
@@ -12,11 +14,14 @@
 #include "claude/claude_stores.h"
 #include "codex/codex_credentials.h"
 #include "codex/codex_stores.h"
+#include "credentials/account_suggestions.h"
+#include "model/services.h"
 #include "platform/keyring.h"
 #include "ui/accessibility.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/widgets/icon_view.h"
+#include "ui/windows/folder_sessions.h"
 
 static void initWindowIconResources() { Q_INIT_RESOURCE(window_icons); }
 
@@ -72,7 +77,36 @@ QWidget* serviceRow(const QString& name, bool detected, const QString& hint,
     return line;
 }
 
+// "También hay una sesión en ~/.claude-work (Claude Code); añádela en Ajustes › Cuentas.", with
+// every folder named.
+QString moreAccountsText(const std::vector<DetectedServices::Folder>& folders) {
+    QString list;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        if (i > 0) list += i + 1 == folders.size() ? QStringLiteral(" y ") : QStringLiteral(", ");
+        const std::string_view service = Services::info(folders[i].service).name;
+        list += QString::fromStdString(folders[i].shown) + QStringLiteral(" (") +
+                QString::fromUtf8(service.data(), static_cast<qsizetype>(service.size())) +
+                QStringLiteral(")");
+    }
+    return folders.size() == 1 ? QStringLiteral("También hay una sesión en ") + list +
+                                     QStringLiteral("; añádela en Ajustes › Cuentas.")
+                               : QStringLiteral("También hay sesiones en ") + list +
+                                     QStringLiteral("; añádelas en Ajustes › Cuentas.");
+}
+
 }  // namespace
+
+DetectedServices DetectedServices::detect(Keyring& keyring, const ToolFolders& folders,
+                                          const std::filesystem::path& home,
+                                          const std::vector<Account>& listed) {
+    DetectedServices found = detect(keyring, folders);
+    std::vector<Account> taken = AccountSuggestions::firstAccounts(folders);
+    taken.insert(taken.end(), listed.begin(), listed.end());
+    for (const AccountSuggestion& more :
+         AccountSuggestions::find(home, taken, folderSessions(keyring)))
+        found.moreAccounts.push_back({more.service, folderText(more.folder, home)});
+    return found;
+}
 
 DetectedServices DetectedServices::detect(Keyring& keyring, const ToolFolders& folders) {
     DetectedServices found;
@@ -83,7 +117,7 @@ DetectedServices DetectedServices::detect(Keyring& keyring, const ToolFolders& f
 }
 
 WelcomeWindow::WelcomeWindow(DetectedServices detected, QWidget* parent)
-    : QDialog(parent), detected_(detected) {
+    : QDialog(parent), detected_(std::move(detected)) {
     initWindowIconResources();
     setWindowTitle(QStringLiteral("Bienvenida"));
     exposeAsWindow(*this);
@@ -126,10 +160,10 @@ WelcomeWindow::WelcomeWindow(DetectedServices detected, QWidget* parent)
     services->addWidget(Theme::plainLabel(QStringLiteral("Servicios detectados en este equipo"),
                                           Theme::font(11, QFont::Bold), Theme::primary(palette)));
     services->addWidget(
-        serviceRow(QStringLiteral("Claude Code"), detected_.claude,
+        serviceRow(QString::fromUtf8(Services::kClaude.name), detected_.claude,
                    QStringLiteral("Instala Claude Code y ejecuta `claude` para iniciar sesión.")));
     services->addWidget(serviceRow(
-        QStringLiteral("Codex"), detected_.codex,
+        QString::fromUtf8(Services::kCodex.name), detected_.codex,
         QStringLiteral("Instala Codex y ejecuta `codex login`."),
         detected_.codexApiKey ? QString::fromUtf8(CodexProvider::kApiKeyLogin) : QString()));
     if (!detected_.claude && !detected_.codex) {
@@ -138,6 +172,13 @@ WelcomeWindow::WelcomeWindow(DetectedServices detected, QWidget* parent)
             Theme::caption(), Theme::secondary(palette));
         missing->setWordWrap(true);
         services->addWidget(missing);
+    }
+    if (!detected_.moreAccounts.empty()) {
+        auto* more = Theme::plainLabel(moreAccountsText(detected_.moreAccounts), Theme::caption(),
+                                       Theme::secondary(palette));
+        more->setObjectName(QStringLiteral("moreAccounts"));
+        more->setWordWrap(true);
+        services->addWidget(more);
     }
     column->addLayout(services);
 

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <QDialog>
 
 #include "credentials/tool_folders.h"
+#include "model/account.h"
 
 namespace tarvenix {
 class Keyring;
@@ -20,13 +23,26 @@ struct DetectedServices {
     bool codex = false;
     // Codex is logged in with an API key, which shows no plan limits.
     bool codexApiKey = false;
+    // Folders beside the tools' defaults that hold a session and are no account yet, as people
+    // write them ("~/.claude-work").
+    struct Folder {
+        ServiceId service;
+        std::string shown;
+    };
+    std::vector<Folder> moreAccounts;
 
     // `folders` with no empty member (ToolFolders::under).
     static DetectedServices detect(Keyring& keyring, const ToolFolders& folders);
+    // The same, and the folders in `home` that could be more accounts, leaving out `listed` (the
+    // `accounts` setting's) and `folders`.
+    static DetectedServices detect(Keyring& keyring, const ToolFolders& folders,
+                                   const std::filesystem::path& home,
+                                   const std::vector<Account>& listed);
 };
 
 // The window of the first launch: where the tray item is, what to do when it is hidden, and
-// which tools were found, with a hint for each one that is missing. Centred, 430 wide, as tall
+// which tools were found, with a hint for each one that is missing, and the folders that could be
+// more accounts. Centred, 430 wide, as tall
 // as its content; "Entendido" (or Return) closes it.
 class WelcomeWindow : public QDialog {
     Q_OBJECT

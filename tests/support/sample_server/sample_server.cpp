@@ -2,13 +2,15 @@
 // the real program by hand against data that looks real (the tray screenshot). Reset times are
 // moved to the future at each request so the countdowns read as they would live.
 //
-//   tarvenix_sample_server --home DIR [--delay-ms N]
+//   tarvenix_sample_server --home DIR [--delay-ms N] [--limits N]
 //
 // writes a Claude Code and a Codex session into DIR, prints "host <host:port>" and "ca <path>",
-// and serves until its standard input closes. With --delay-ms every usage answer waits N ms.
+// and serves until its standard input closes. With --delay-ms every usage answer waits N ms;
+// with --limits Claude's answer is a list of N limits (a session and N - 1 weekly ones).
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -43,6 +45,20 @@ std::string claudeUsage() {
     return tarvenix::Json::dumpCompact(*usage);
 }
 
+// A session and weekly limits scoped to models "Modelo 1" onwards, each a little further used.
+std::string claudeLimits(int count) {
+    Json limits = Json::array();
+    for (int i = 0; i < count; ++i) {
+        Json limit = {{"kind", i == 0 ? "session" : "weekly_scoped"},
+                      {"percent", (7 * i + 12) % 97},
+                      {"resets_at", tarvenix::FormatUtil::iso8601Fractional(
+                                        now() + (i == 0 ? 2 * 3600 + 14 * 60 : 86400 + i * 3600))}};
+        if (i > 0) limit["scope"] = {{"model", {{"display_name", "Modelo " + std::to_string(i)}}}};
+        limits.push_back(std::move(limit));
+    }
+    return tarvenix::Json::dumpCompact(Json{{"limits", std::move(limits)}});
+}
+
 std::string codexUsage() {
     auto usage = tarvenix::Json::parseObject(tarvenix::testing::fixture("codex-usage.json"));
     if (!usage) return "{}";
@@ -71,20 +87,34 @@ bool writeSessions(const fs::path& home) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool delayed = argc == 5 && std::string(argv[3]) == "--delay-ms";
-    if ((argc != 3 && !delayed) || std::string(argv[1]) != "--home") {
-        std::fputs("usage: tarvenix_sample_server --home DIR [--delay-ms N]\n", stderr);
+    int delayMs = 0;
+    int limits = 0;
+    bool understood = argc >= 3 && argc % 2 == 1 && std::string(argv[1]) == "--home";
+    for (int i = 3; understood && i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        const int value = std::atoi(argv[i + 1]);
+        if (option == "--delay-ms")
+            delayMs = value;
+        else if (option == "--limits" && value > 0)
+            limits = value;
+        else
+            understood = false;
+    }
+    if (!understood) {
+        std::fputs("usage: tarvenix_sample_server --home DIR [--delay-ms N] [--limits N]\n",
+                   stderr);
         return 2;
     }
-    const std::chrono::milliseconds delay(delayed ? std::stoi(argv[4]) : 0);
+    const std::chrono::milliseconds delay(delayMs);
     if (!writeSessions(argv[2])) {
         std::fputs("tarvenix_sample_server: could not write the sessions\n", stderr);
         return 1;
     }
     using tarvenix::testing::ScriptedResponse;
     tarvenix::testing::TlsTestServer server;
-    server.handle("GET", "/api/oauth/usage", [delay](const auto&) {
-        ScriptedResponse response = ScriptedResponse::json(200, claudeUsage());
+    server.handle("GET", "/api/oauth/usage", [delay, limits](const auto&) {
+        ScriptedResponse response =
+            ScriptedResponse::json(200, limits > 0 ? claudeLimits(limits) : claudeUsage());
         response.delay = delay;
         return response;
     });
