@@ -1,12 +1,12 @@
 #include "settings/account_settings.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "model/number_text.h"
 #include "platform/files.h"
 #include "platform/settings.h"
 #include "settings/settings_keys.h"
@@ -18,12 +18,6 @@ namespace {
 using nlohmann::json;
 
 constexpr Settings::Origin kUser = Settings::Origin::user;
-
-std::string decimal(std::size_t value) {
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    return std::string(digits, result.ptr);
-}
 
 std::size_t characters(std::string_view text) {
     // UTF-8 continuation bytes are 10xxxxxx; every other byte starts a character.
@@ -55,7 +49,7 @@ bool sameAccount(const Account& one, const Account& other) {
 }
 
 std::string ignored(std::size_t position, const std::string& why) {
-    return "la cuenta " + decimal(position) + " del ajuste " +
+    return "la cuenta " + NumberText::decimal(position) + " del ajuste " +
            std::string(SettingsKeys::kAccounts) + " " + why + "; no la uso.";
 }
 
@@ -84,7 +78,7 @@ Parsed parse(const json& entry, const std::filesystem::path& home) {
     std::string name = stringAt(entry, "name").value_or("");
     if (characters(name) > kMaxNameLength) {
         return {std::nullopt,
-                "tiene un nombre de más de " + decimal(kMaxNameLength) + " caracteres"};
+                "tiene un nombre de más de " + NumberText::decimal(kMaxNameLength) + " caracteres"};
     }
     if (name.empty()) name = defaultName(path);
     return {Account{*id, path, name}, {}};
