@@ -1,20 +1,10 @@
 #include "credentials/tool_folders.h"
 
-#include "platform/settings.h"
-#include "settings/settings_keys.h"
+#include "settings/app_settings.h"
 
 namespace tarvenix {
 
 namespace {
-
-std::optional<std::filesystem::path> fromSetting(const Settings& settings, std::string_view key,
-                                                 const std::filesystem::path& home) {
-    std::optional<std::string> value = settings.readString(key);
-    if (!value || value->empty()) return std::nullopt;
-    if (*value == "~") return home;
-    if (value->starts_with("~/")) return home / value->substr(2);
-    return std::filesystem::path(*value);
-}
 
 std::optional<std::filesystem::path> fromEnvironment(const EnvironmentLookup& environment,
                                                      const char* name) {
@@ -42,10 +32,10 @@ ToolFolders resolveToolFolders(const Settings& settings, const std::filesystem::
                                const EnvironmentLookup& environment) {
     ToolFolders folders;
     folders.codex =
-        fromSetting(settings, SettingsKeys::kCodexHome, home)
+        AppSettings::toolFolder(settings, ServiceId::codex, home)
             .value_or(
                 fromEnvironment(environment, "CODEX_HOME").value_or(defaultCodexFolder(home)));
-    folders.claude = fromSetting(settings, SettingsKeys::kClaudeConfigDir, home)
+    folders.claude = AppSettings::toolFolder(settings, ServiceId::claude, home)
                          .value_or(fromEnvironment(environment, "CLAUDE_CONFIG_DIR")
                                        .value_or(defaultClaudeFolder(home)));
     return folders;

@@ -9,6 +9,7 @@
 #include "model/number_text.h"
 #include "platform/files.h"
 #include "platform/settings.h"
+#include "settings/app_settings.h"
 #include "settings/settings_keys.h"
 
 namespace tarvenix::AccountSettings {
@@ -30,12 +31,6 @@ std::optional<std::string> stringAt(const json& entry, const char* member) {
     const auto found = entry.find(member);
     if (found == entry.end() || !found->is_string()) return std::nullopt;
     return found->get<std::string>();
-}
-
-std::filesystem::path expanded(const std::string& folder, const std::filesystem::path& home) {
-    if (folder == "~") return home;
-    if (folder.starts_with("~/")) return home / folder.substr(2);
-    return folder;
 }
 
 // One folder whichever way it is written, links included.
@@ -70,7 +65,7 @@ Parsed parse(const json& entry, const std::filesystem::path& home) {
     }
     const std::optional<std::string> folder = stringAt(entry, "folder");
     if (!folder || folder->empty()) return {std::nullopt, "no dice su carpeta"};
-    const std::filesystem::path path = expanded(*folder, home);
+    const std::filesystem::path path = AppSettings::folderFromSetting(*folder, home);
     if (!path.is_absolute()) {
         return {std::nullopt,
                 "tiene una carpeta relativa (" + *folder + "); escríbela desde / o desde ~/"};
@@ -94,7 +89,8 @@ bool names(const json& entry, const Account& account, const std::filesystem::pat
     const std::optional<std::string> service = stringAt(entry, "service");
     const std::optional<std::string> folder = stringAt(entry, "folder");
     return service && Services::fromKey(*service) == account.service && folder &&
-           !folder->empty() && sameFolder(expanded(*folder, home), account.folder);
+           !folder->empty() &&
+           sameFolder(AppSettings::folderFromSetting(*folder, home), account.folder);
 }
 
 void setName(json& entry, const std::filesystem::path& folder, const std::string& name) {

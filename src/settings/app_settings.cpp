@@ -61,6 +61,21 @@ bool preferNativeWayland(const Settings& settings) {
     return settings.readBool(SettingsKeys::kPreferNativeWayland).value_or(false);
 }
 
+std::filesystem::path folderFromSetting(const std::string& text,
+                                        const std::filesystem::path& home) {
+    if (text == "~") return home;
+    if (text.starts_with("~/")) return home / text.substr(2);
+    return text;
+}
+
+std::optional<std::filesystem::path> toolFolder(const Settings& settings, ServiceId service,
+                                                const std::filesystem::path& home) {
+    const auto value = settings.readString(
+        service == ServiceId::claude ? SettingsKeys::kClaudeConfigDir : SettingsKeys::kCodexHome);
+    if (!value || value->empty()) return std::nullopt;
+    return folderFromSetting(*value, home);
+}
+
 Instant lastUpdateCheck(const Settings& settings) {
     return settings.readDouble(SettingsKeys::kLastUpdateCheck).value_or(0.0);
 }

@@ -39,6 +39,12 @@ std::optional<std::filesystem::path> caBundle(const Settings& settings);
 // Whether the tray program runs as a native Wayland client where it has the choice; false unless
 // stored as the boolean true.
 bool preferNativeWayland(const Settings& settings);
+// A folder as the settings write it: "~" is the home folder, and a leading "~/" starts there.
+std::filesystem::path folderFromSetting(const std::string& text, const std::filesystem::path& home);
+// The service's tool folder the settings name (claudeConfigDir, codexHome); absent when unset or
+// empty.
+std::optional<std::filesystem::path> toolFolder(const Settings& settings, ServiceId service,
+                                                const std::filesystem::path& home);
 Instant lastUpdateCheck(const Settings& settings);  // 0 when never written
 // Used percentages that call for a notification; [80, 95] unless an array is stored, and an
 // empty array turns them off.
