@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <malloc.h>
 
 #include <QMetaObject>
 #include <QPointer>
@@ -72,13 +71,6 @@ void QtExecutor::timerEvent(QTimerEvent* event) {
     job();
 }
 
-void QtExecutor::runInBackground(std::function<void()> job) {
-    workers_.start([job = std::move(job)] {
-        job();
-        // A fetch's parser, TLS and history leave freed pages between what stays in the worker's
-        // heap; handed back now, a day of refreshes leaves the tray no larger.
-        malloc_trim(0);
-    });
-}
+void QtExecutor::runInBackground(std::function<void()> job) { workers_.start(std::move(job)); }
 
 }  // namespace tarvenix::ui
