@@ -37,15 +37,6 @@ bool isTaken(ServiceId service, const std::filesystem::path& folder, const Liste
 
 }  // namespace
 
-std::vector<Account> firstAccounts(const ToolFolders& folders) {
-    std::vector<Account> firsts;
-    firsts.reserve(Services::kAll.size());
-    for (const ServiceInfo& service : Services::kAll)
-        firsts.push_back(
-            {service.id, service.id == ServiceId::claude ? folders.claude : folders.codex, {}});
-    return firsts;
-}
-
 std::vector<AccountSuggestion> find(const std::filesystem::path& home,
                                     const std::vector<Account>& taken,
                                     const FolderSessionCheck& holds) {

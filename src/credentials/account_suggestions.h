@@ -26,9 +26,6 @@ struct AccountSuggestion {
 
 namespace AccountSuggestions {
 
-// Each service's first account, in `folders` (with no empty member), in the table's order.
-std::vector<Account> firstAccounts(const ToolFolders& folders);
-
 // The folders in `home` beside a tool's default folder (`~/.claude-*`, `~/.codex-*`, and the
 // default itself) that hold a session of that tool, Claude Code's first, each service's in name
 // order. A folder in `taken` for the same service (the accounts already listed and the first

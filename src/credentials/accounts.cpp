@@ -5,11 +5,17 @@
 
 namespace tarvenix::Accounts {
 
-Found find(const Platform& platform) {
+std::vector<Account> firstAccounts(const ToolFolders& folders) {
     std::vector<Account> firsts;
     firsts.reserve(Services::kAll.size());
     for (const ServiceInfo& service : Services::kAll)
-        firsts.push_back({service.id, folderOf(platform, service.id), ""});
+        firsts.push_back(
+            {service.id, service.id == ServiceId::claude ? folders.claude : folders.codex, {}});
+    return firsts;
+}
+
+Found find(const Platform& platform) {
+    const std::vector<Account> firsts = firstAccounts(platform.folders.under(platform.home));
     AccountSettings::Read read = AccountSettings::read(platform.settings, platform.home, firsts);
     Found found{{}, std::move(read.warnings)};
     for (const Account& first : firsts) {

@@ -16,6 +16,9 @@ struct Found {
     std::vector<std::string> warnings;  // the setting's ignored entries, each after "Aviso: "
 };
 
+// Each service's first account, in `folders` (with no empty member), in the table's order.
+std::vector<Account> firstAccounts(const ToolFolders& folders);
+
 // The first account of each service is the folder the platform resolved; the `accounts` setting
 // adds the others, read anew at each call.
 Found find(const Platform& platform);

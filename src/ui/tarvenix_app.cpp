@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "credentials/account_suggestions.h"
+#include "credentials/accounts.h"
 #include "model/menu_bar_style.h"
 #include "model/printable_text.h"
 #include "notify/alert_state_file.h"
@@ -224,8 +225,7 @@ void TarvenixApp::openSettings() {
                 .accounts =
                     AccountsSettingsPage::Sources{
                         .home = deps_.home,
-                        .firsts =
-                            AccountSuggestions::firstAccounts(deps_.folders.under(deps_.home)),
+                        .firsts = Accounts::firstAccounts(deps_.folders.under(deps_.home)),
                         .holds = folderSessions(deps_.keyring),
                     },
             },
@@ -246,9 +246,9 @@ void TarvenixApp::openWelcome() {
     // The window opens once the sessions have been looked for, without holding the tray up
     // while a keyring takes its time to answer.
     const ToolFolders folders = deps_.folders.under(deps_.home);
-    std::vector<Account> listed = AccountSettings::read(deps_.settings, deps_.home,
-                                                        AccountSuggestions::firstAccounts(folders))
-                                      .accounts;
+    std::vector<Account> listed =
+        AccountSettings::read(deps_.settings, deps_.home, Accounts::firstAccounts(folders))
+            .accounts;
     detection_.start([this, folders, listed = std::move(listed)] {
         const DetectedServices found =
             DetectedServices::detect(deps_.keyring, folders, deps_.home, listed);

@@ -15,6 +15,7 @@
 #include "codex/codex_credentials.h"
 #include "codex/codex_stores.h"
 #include "credentials/account_suggestions.h"
+#include "credentials/accounts.h"
 #include "model/services.h"
 #include "platform/keyring.h"
 #include "ui/accessibility.h"
@@ -100,7 +101,7 @@ DetectedServices DetectedServices::detect(Keyring& keyring, const ToolFolders& f
                                           const std::filesystem::path& home,
                                           const std::vector<Account>& listed) {
     DetectedServices found = detect(keyring, folders);
-    std::vector<Account> taken = AccountSuggestions::firstAccounts(folders);
+    std::vector<Account> taken = Accounts::firstAccounts(folders);
     taken.insert(taken.end(), listed.begin(), listed.end());
     for (const AccountSuggestion& more :
          AccountSuggestions::find(home, taken, folderSessions(keyring)))
